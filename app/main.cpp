@@ -1,0 +1,169 @@
+// The tovrin executable: the game in a window, or headless under a script.
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Window.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+using namespace eng;
+
+namespace {
+
+const char* DefaultScene = "sandbox";
+
+void PrintHelp() {
+    std::cout << "Tovrin " << TOVRIN_VERSION << ": teach your little sister to drive.\n\n"
+              << "Usage: tovrin [options]\n\n"
+              << "  --help              show this help\n"
+              << "  --version           print the version\n"
+              << "  --data-dir DIR      keep settings, progress and recordings in DIR\n"
+              << "  --scene NAME        start in scene NAME\n"
+              << "  --headless          run with no window, no GL and no audio device\n"
+              << "  --script FILE       run an automation script (- for standard input)\n"
+              << "  --seed N            seed the random numbers\n";
+    for (auto& o : CommandLine::Options()) {
+        std::string left = o.flag + (o.usage.empty() ? "" : " " + o.usage);
+        std::cout << "  " << left << std::string(left.size() < 20 ? 20 - left.size() : 1, ' ') << o.help << "\n";
+    }
+    std::cout << "\nScenes:";
+    for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
+    std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
+                 "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, state, quit.\n";
+}
+
+int Fail(const std::string& msg) {
+    std::cerr << "tovrin: " << msg << "\n(try tovrin --help)\n";
+    return 2;
+}
+
+void WindowFrame(float dt) {
+    Input::BeginFrame();
+    Window::PumpEvents();
+    Engine::Frame(dt);
+    bool anyRenderer = false;
+    for (ISystem* s : Engine::Systems()) anyRenderer |= s->Order() >= 1000;
+    if (!anyRenderer) {
+        glViewport(0, 0, Screen::width(), Screen::height());
+        glClearColor(0.35f, 0.55f, 0.80f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    Window::Present();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string scene, script, dataDir;
+    bool headless = false;
+    struct Pending {
+        const CliOption* option;
+        std::vector<std::string> args;
+    };
+    std::vector<Pending> extra;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto need = [&](const char* what) -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs " + what);
+            return argv[++i];
+        };
+        try {
+            if (a == "--help" || a == "-h") {
+                PrintHelp();
+                return 0;
+            } else if (a == "--version") {
+                std::cout << "tovrin " << TOVRIN_VERSION << "\n";
+                return 0;
+            } else if (a == "--data-dir") {
+                dataDir = need("a folder");
+            } else if (a == "--scene") {
+                scene = need("a scene name");
+            } else if (a == "--headless") {
+                headless = true;
+            } else if (a == "--script") {
+                script = need("a file (or -)");
+            } else if (a == "--seed") {
+                Random::Global().Seed(std::stoull(need("a number")));
+            } else if (const CliOption* o = CommandLine::Find(a)) {
+                Pending p{o, {}};
+                for (int k = 0; k < o->argCount; ++k) p.args.push_back(need("more arguments"));
+                extra.push_back(p);
+            } else {
+                return Fail("unknown option '" + a + "'");
+            }
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+    }
+
+    if (!dataDir.empty()) {
+        if (!Paths::EnsureDir(dataDir)) return Fail("cannot use data folder '" + dataDir + "'");
+        Paths::SetDataDir(dataDir);
+    }
+    if (!scene.empty() && !SceneManager::HasScene(scene)) return Fail("unknown scene '" + scene + "'");
+
+    Engine::SetHeadless(true);
+    if (!headless) {
+        if (!Window::Open("Tovrin", 1280, 720)) {
+            std::cerr << "tovrin: no window could be opened; use --headless to run without one\n";
+            return 1;
+        }
+        Automation::SetFrameFunction(WindowFrame);
+    }
+
+    for (auto& p : extra) {
+        int code = p.option->run(p.args);
+        if (code >= 0) {
+            Window::Close();
+            return code;
+        }
+    }
+
+    if (scene.empty()) scene = SceneManager::HasScene(DefaultScene) ? DefaultScene : "";
+    if (!scene.empty()) SceneManager::LoadSceneNow(scene);
+    else SceneManager::LoadEmpty();
+
+    int code = 0;
+    if (!script.empty()) {
+        if (script == "-") {
+            code = Automation::Run(std::cin, std::cout, "<stdin>");
+        } else {
+            std::ifstream in(script);
+            if (!in) {
+                Window::Close();
+                return Fail("cannot read script '" + script + "'");
+            }
+            code = Automation::Run(in, std::cout, script);
+        }
+    } else {
+        using clock = std::chrono::steady_clock;
+        auto last = clock::now();
+        while (!Engine::QuitRequested()) {
+            auto now = clock::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (headless) {
+                Input::BeginFrame();
+                Engine::Frame(dt);
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            } else {
+                WindowFrame(dt);
+            }
+        }
+    }
+    SceneManager::UnloadAll();
+    Window::Close();
+    SDL_Quit();
+    return code;
+}

@@ -1,0 +1,189 @@
+#pragma once
+// Rigid-body physics on Bullet: bodies, colliders, triggers, contacts and queries.
+// The world steps once per engine fixed step, after FixedUpdate; trigger and
+// collision callbacks reach the components of both objects after each step.
+#include "engine/scene/Component.h"
+#include "engine/core/Math.h"
+#include <vector>
+
+namespace eng {
+
+class Rigidbody;
+class Collider;
+
+enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
+enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+// Per-axis freezing, combinable as flags.
+enum RigidbodyConstraints : int {
+    FreezeNone = 0,
+    FreezePositionX = 1 << 1,
+    FreezePositionY = 1 << 2,
+    FreezePositionZ = 1 << 3,
+    FreezeRotationX = 1 << 4,
+    FreezeRotationY = 1 << 5,
+    FreezeRotationZ = 1 << 6,
+    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+    FreezeAll = FreezePosition | FreezeRotation,
+};
+
+struct ContactPoint {
+    Vec3 point{0};
+    // Points from the other body towards this one (as seen by the receiver).
+    Vec3 normal{0, 1, 0};
+    float separation = 0;
+    Collider* thisCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+
+// What a collision callback receives. Seen from the receiving object: collider
+// and gameObject name the other side.
+struct Collision {
+    Collider* collider = nullptr;      // the other collider
+    Rigidbody* rigidbody = nullptr;    // the other body (may be null: static)
+    GameObject* gameObject = nullptr;  // the other object
+    Transform* transform = nullptr;
+    Vec3 relativeVelocity{0};          // other velocity minus ours... see note
+    Vec3 impulse{0};
+    std::vector<ContactPoint> contacts;
+    int contactCount() const { return int(contacts.size()); }
+    ContactPoint GetContact(int i) const { return contacts.at(i); }
+};
+// Note on relativeVelocity: like the usual engines, it is the velocity of this
+// body minus the other's at first contact (so hitting a wall at 3 m/s gives a
+// vector of length 3 pointing into the wall).
+
+struct RaycastHit {
+    Vec3 point{0};
+    Vec3 normal{0};
+    float distance = 0;
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    Transform* transform = nullptr;
+};
+
+class Rigidbody : public Component {
+public:
+    float mass = 1.f;
+    float drag = 0.f;         // linear damping per second
+    float angularDrag = 0.05f;
+    bool isKinematic = false;
+    bool useGravity = true;
+    RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
+    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
+    int constraints = FreezeNone;
+    Vec3 centerOfMass{0};
+    bool automaticCenterOfMass = true;
+
+    Vec3 velocity() const;
+    void SetVelocity(const Vec3& v);
+    Vec3 angularVelocity() const; // radians per second
+    void SetAngularVelocity(const Vec3& w);
+    Vec3 position() const;
+    Quat rotation() const;
+    // Teleport the body (no sweep).
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    // Move in the next step (kinematic bodies sweep and push; dynamic ones teleport).
+    void MovePosition(const Vec3& p);
+    void MoveRotation(const Quat& q);
+    void AddForce(const Vec3& f, ForceMode mode = ForceMode::Force);
+    void AddTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(const Vec3& f, const Vec3& pos, ForceMode mode = ForceMode::Force);
+    void Sleep();
+    void WakeUp();
+    bool IsSleeping() const;
+    // Apply field changes made after creation (mass, kinematic, constraints...).
+    void ApplySettings();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    struct Impl;
+    Impl* impl = nullptr;
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{0};
+    float friction = 0.6f;
+    float bounciness = 0.f;
+
+    Rigidbody* attachedRigidbody() const;
+    // World-space bounds (axis aligned).
+    Vec3 boundsMin() const;
+    Vec3 boundsMax() const;
+    // Closest point on the collider to p (p itself when inside).
+    Vec3 ClosestPoint(const Vec3& p) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    // Re-create the shape after size changes.
+    void Refresh();
+
+    struct Impl;
+    Impl* impl = nullptr;
+
+protected:
+    friend class PhysicsWorld;
+    virtual void* CreateShape(const Vec3& scale) = 0; // returns btCollisionShape*
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1};
+protected:
+    void* CreateShape(const Vec3& scale) override;
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+protected:
+    void* CreateShape(const Vec3& scale) override;
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.f;
+    int direction = 1; // 0 X, 1 Y, 2 Z
+protected:
+    void* CreateShape(const Vec3& scale) override;
+};
+
+// Triangle mesh (static) or convex hull (with a dynamic body).
+class MeshCollider : public Collider {
+public:
+    std::vector<Vec3> vertices;
+    std::vector<unsigned> indices;
+    bool convex = false;
+protected:
+    void* CreateShape(const Vec3& scale) override;
+};
+
+class Physics {
+public:
+    static Vec3 gravity();
+    static void SetGravity(const Vec3& g);
+    // Layer masks: bit i selects layer i; queries ignore triggers unless asked.
+    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = 1e6f,
+                        int layerMask = -1, bool hitTriggers = false);
+    static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f, int layerMask = -1);
+    static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
+                                              int layerMask = -1);
+    static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, int layerMask = -1,
+                                                bool hitTriggers = true);
+    // Pushes transform changes made by code into the physics world now.
+    static void SyncTransforms();
+    // Steps the world by dt now (the engine calls this each fixed step).
+    static void Simulate(float dt);
+};
+
+} // namespace eng

@@ -1,0 +1,159 @@
+#include "engine/platform/Automation.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include "engine/core/Time.h"
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+namespace eng {
+namespace {
+std::map<std::string, Automation::CommandFn>& Commands() {
+    static std::map<std::string, Automation::CommandFn> m;
+    return m;
+}
+std::vector<std::pair<std::string, Automation::StateFn>>& States() {
+    static std::vector<std::pair<std::string, Automation::StateFn>> v;
+    return v;
+}
+std::function<void(float)>& FrameFn() {
+    static std::function<void(float)> f;
+    return f;
+}
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+bool ParseFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+void Automation::RegisterCommand(const std::string& name, CommandFn fn) { Commands()[name] = std::move(fn); }
+bool Automation::HasCommand(const std::string& name) { return Commands().count(name) > 0; }
+
+void Automation::RegisterState(const std::string& name, StateFn fn) {
+    for (auto& [n, f] : States())
+        if (n == name) {
+            f = std::move(fn);
+            return;
+        }
+    States().push_back({name, std::move(fn)});
+}
+
+nlohmann::json Automation::State() {
+    nlohmann::json j = nlohmann::json::object();
+    j["scene"] = SceneManager::ActiveSceneName();
+    j["time"] = Time::time();
+    for (auto& [n, f] : States()) f(j);
+    return j;
+}
+
+void Automation::SetFrameFunction(std::function<void(float)> fn) { FrameFn() = std::move(fn); }
+
+void Automation::RunFrame() {
+    if (FrameFn()) {
+        FrameFn()(FrameDt);
+        return;
+    }
+    Input::BeginFrame();
+    Engine::Frame(FrameDt);
+}
+
+void Automation::RunFor(float seconds) {
+    int frames = int(std::lround(seconds / FrameDt));
+    for (int i = 0; i < frames && !Engine::QuitRequested(); ++i) RunFrame();
+}
+
+bool Automation::RunLine(const std::string& rawLine, std::ostream& out, std::string& error) {
+    std::string line = Trim(rawLine);
+    if (line.empty() || line[0] == '#') return true;
+    size_t sp = line.find_first_of(" \t");
+    std::string cmd = sp == std::string::npos ? line : line.substr(0, sp);
+    std::string args = sp == std::string::npos ? "" : Trim(line.substr(sp + 1));
+
+    if (cmd == "scene") {
+        if (args.empty()) return error = "scene needs a name", false;
+        if (!SceneManager::HasScene(args)) return error = "unknown scene '" + args + "'", false;
+        SceneManager::LoadSceneNow(args);
+        return true;
+    }
+    if (cmd == "wait") {
+        float s = 0;
+        if (!ParseFloat(args, s) || s < 0) return error = "wait needs a number of seconds, got '" + args + "'", false;
+        RunFor(s);
+        return true;
+    }
+    if (cmd == "key") {
+        std::istringstream is(args);
+        std::string dir, name;
+        is >> dir >> name;
+        Key k = Input::KeyFromName(name);
+        if ((dir != "down" && dir != "up") || k == Key::None)
+            return error = "key needs 'down NAME' or 'up NAME' with a known key, got '" + args + "'", false;
+        Input::SetKey(k, dir == "down");
+        // Let the edge be seen by one frame.
+        if (FrameFn()) FrameFn()(FrameDt);
+        else Engine::Frame(FrameDt);
+        Input::BeginFrame();
+        return true;
+    }
+    if (cmd == "press") {
+        Key k = Input::KeyFromName(args);
+        if (k == Key::None) return error = "unknown key '" + args + "'", false;
+        Input::BeginFrame();
+        Input::SetKey(k, true);
+        if (FrameFn()) FrameFn()(FrameDt);
+        else Engine::Frame(FrameDt);
+        Input::BeginFrame();
+        Input::SetKey(k, false);
+        if (FrameFn()) FrameFn()(FrameDt);
+        else Engine::Frame(FrameDt);
+        return true;
+    }
+    if (cmd == "type") {
+        Input::BeginFrame();
+        Input::AddText(args);
+        if (FrameFn()) FrameFn()(FrameDt);
+        else Engine::Frame(FrameDt);
+        return true;
+    }
+    if (cmd == "state") {
+        out << State().dump() << std::endl;
+        return true;
+    }
+    if (cmd == "quit") {
+        Engine::Quit();
+        return true;
+    }
+    auto it = Commands().find(cmd);
+    if (it == Commands().end()) return error = "unknown command '" + cmd + "'", false;
+    return it->second(args, error);
+}
+
+int Automation::Run(std::istream& in, std::ostream& out, const std::string& sourceName) {
+    std::string line;
+    int number = 0;
+    while (!Engine::QuitRequested() && std::getline(in, line)) {
+        ++number;
+        std::string error;
+        if (!RunLine(line, out, error)) {
+            std::cerr << sourceName << ":" << number << ": " << error << "\n    " << Trim(line) << std::endl;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace eng

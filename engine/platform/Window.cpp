@@ -1,0 +1,190 @@
+#include "engine/platform/Window.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace eng {
+namespace {
+SDL_Window* gWindow = nullptr;
+SDL_GLContext gContext = nullptr;
+
+Key FromScancode(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return Key(int(Key::A) + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return Key(int(Key::Alpha1) + (sc - SDL_SCANCODE_1));
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return Key(int(Key::F1) + (sc - SDL_SCANCODE_F1));
+    switch (sc) {
+    case SDL_SCANCODE_0: return Key::Alpha0;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_DELETE: return Key::Delete;
+    case SDL_SCANCODE_HOME: return Key::Home;
+    case SDL_SCANCODE_END: return Key::End;
+    case SDL_SCANCODE_PAGEUP: return Key::PageUp;
+    case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
+    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+    case SDL_SCANCODE_UP: return Key::UpArrow;
+    case SDL_SCANCODE_DOWN: return Key::DownArrow;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL: return Key::RightControl;
+    case SDL_SCANCODE_LALT: return Key::LeftAlt;
+    case SDL_SCANCODE_RALT: return Key::RightAlt;
+    case SDL_SCANCODE_MINUS: return Key::Minus;
+    case SDL_SCANCODE_EQUALS: return Key::Equals;
+    case SDL_SCANCODE_COMMA: return Key::Comma;
+    case SDL_SCANCODE_PERIOD: return Key::Period;
+    case SDL_SCANCODE_SLASH: return Key::Slash;
+    default: return Key::None;
+    }
+}
+
+void UpdateDrawableSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(gWindow, &w, &h);
+    Screen::SetSize(w, h);
+}
+} // namespace
+
+bool Window::escapeQuits = true;
+
+bool Window::Open(const std::string& title, int width, int height) {
+    if (gWindow) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("[Window] SDL video init failed: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!gWindow) {
+        Log::Error(std::string("[Window] could not create the window: ") + SDL_GetError());
+        return false;
+    }
+    gContext = SDL_GL_CreateContext(gWindow);
+    if (!gContext) {
+        Log::Error(std::string("[Window] could not create an OpenGL 3.3 context: ") + SDL_GetError());
+        SDL_DestroyWindow(gWindow);
+        gWindow = nullptr;
+        return false;
+    }
+    SDL_GL_MakeCurrent(gWindow, gContext);
+    SDL_GL_SetSwapInterval(1);
+    SDL_StartTextInput();
+    UpdateDrawableSize();
+    Engine::SetHeadless(false);
+    return true;
+}
+
+void Window::Close() {
+    if (gContext) SDL_GL_DeleteContext(gContext);
+    if (gWindow) SDL_DestroyWindow(gWindow);
+    gContext = nullptr;
+    gWindow = nullptr;
+    Engine::SetHeadless(true);
+}
+
+bool Window::IsOpen() { return gWindow != nullptr; }
+SDL_Window* Window::Handle() { return gWindow; }
+void* Window::GLContext() { return gContext; }
+
+void Window::ToggleFullscreen() {
+    if (!gWindow) return;
+    bool full = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(gWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Screen::SetFullScreen(!full);
+    UpdateDrawableSize();
+}
+
+bool Window::PumpEvents() {
+    if (!gWindow) return false;
+    SDL_Event e;
+    int h = Screen::height();
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            Engine::Quit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::SetFocus(false);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Engine::SetFocus(true);
+            else if (e.window.event == SDL_WINDOWEVENT_CLOSE) Engine::Quit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            Key k = FromScancode(e.key.keysym.scancode);
+            bool down = e.type == SDL_KEYDOWN;
+            if (down && (k == Key::F11 || (k == Key::Return && (e.key.keysym.mod & KMOD_ALT)))) {
+                ToggleFullscreen();
+                break;
+            }
+            if (down && k == Key::Escape && escapeQuits) Engine::Quit();
+            Input::SetKey(k, down);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            Input::AddText(e.text.text);
+            break;
+        case SDL_MOUSEMOTION: {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(gWindow, &ww, &wh);
+            float sx = ww ? float(Screen::width()) / ww : 1.f, sy = wh ? float(h) / wh : 1.f;
+            Input::SetMousePosition({e.motion.x * sx, h - e.motion.y * sy});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(gWindow, &ww, &wh);
+            float sx = ww ? float(Screen::width()) / ww : 1.f, sy = wh ? float(h) / wh : 1.f;
+            Input::SetMousePosition({e.button.x * sx, h - e.button.y * sy});
+            Input::SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            Input::AddScroll({float(e.wheel.x), float(e.wheel.y)});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            auto touches = Input::touches();
+            int id = int(e.tfinger.fingerId);
+            Vec2 p(e.tfinger.x * Screen::width(), (1.f - e.tfinger.y) * h);
+            bool found = false;
+            for (auto& t : touches)
+                if (t.fingerId == id) {
+                    found = true;
+                    t.deltaPosition = p - t.position;
+                    t.position = p;
+                    t.phase = e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                }
+            if (!found && e.type == SDL_FINGERDOWN) touches.push_back({id, p, Vec2(0), TouchPhase::Began});
+            Input::SetTouches(touches);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !Engine::QuitRequested();
+}
+
+void Window::Present() {
+    if (gWindow) SDL_GL_SwapWindow(gWindow);
+}
+
+} // namespace eng

@@ -1,0 +1,95 @@
+#pragma once
+#include "engine/scene/GameObject.h"
+#include "engine/core/Event.h"
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// A set of objects. There is the active scene and one persistent scene that
+// holds DontDestroyOnLoad objects.
+class Scene {
+public:
+    std::string name;
+    std::vector<GameObject*> RootObjects() const;
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects; }
+
+private:
+    friend class SceneManager;
+    friend class GameObject;
+    friend class Engine;
+    friend void DontDestroyOnLoad(GameObject*);
+    std::vector<std::unique_ptr<GameObject>> objects; // every object, children included
+    std::vector<GameObject*> rootOrder;
+};
+
+using SceneBuilder = std::function<void()>;
+
+class SceneManager {
+public:
+    // Scene builders register by name (usually from a static initialiser in content/).
+    static void Register(const std::string& name, SceneBuilder builder);
+    static bool HasScene(const std::string& name);
+    static std::vector<std::string> SceneNames();
+
+    // Replaces the active scene at the end of the current frame.
+    static void LoadScene(const std::string& name);
+    // Replaces the active scene now (start-up, tests). False for an unknown name.
+    static bool LoadSceneNow(const std::string& name);
+    // An empty active scene, for tests that build objects by hand.
+    static void LoadEmpty(const std::string& name = "empty");
+    // Unloads everything, the persistent objects too.
+    static void UnloadAll();
+
+    static const std::string& ActiveSceneName();
+    static Scene& Active();
+    static Scene& Persistent();
+    static bool IsLoading();
+    static bool HasPendingLoad();
+    static void ProcessPendingLoad();
+
+    static Event<const std::string&> sceneLoaded;
+    static Event<const std::string&> sceneUnloading;
+
+    // All live components of both scenes, in creation order.
+    static const std::vector<Component*>& AllComponents();
+
+    // Internal bookkeeping used by GameObject / Engine.
+    static void RegisterObject(std::unique_ptr<GameObject> go);
+    static void RegisterComponent(Component* c);
+    static void FlushDestroyed();
+    static void RequestFlush();
+
+private:
+    static void UnloadScene(Scene& s);
+};
+
+template <typename T> T* FindObjectOfType(bool includeInactive = false) {
+    for (Component* c : SceneManager::AllComponents()) {
+        if (c->DestroyRequested()) continue;
+        if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    for (Component* c : SceneManager::AllComponents()) {
+        if (c->DestroyRequested()) continue;
+        if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+}
+
+// Registers a scene builder at static-initialisation time:
+//   static eng::SceneRegistration reg("sandbox", &BuildSandbox);
+struct SceneRegistration {
+    SceneRegistration(const std::string& name, SceneBuilder builder) { SceneManager::Register(name, std::move(builder)); }
+};
+
+} // namespace eng
