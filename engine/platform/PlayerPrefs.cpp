@@ -29,6 +29,7 @@ struct Store {
     std::unordered_map<std::string, Value> values;
     std::unordered_set<std::string> dirty; // keys changed or deleted since the last Save
     bool wipe = false;                     // DeleteAll since the last Save
+    bool warnedClosed = false;             // memory-only: say so once, not at every flush
 };
 
 Store& S() {
@@ -335,7 +336,8 @@ bool PlayerPrefs::Save() {
     Store& s = S();
     if (!HasUnsavedChanges()) return true;
     if (!s.db) {
-        Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+        if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+        s.warnedClosed = true;
         return false;
     }
     bool ok = Exec(s.db, "BEGIN IMMEDIATE");
@@ -361,6 +363,7 @@ void PlayerPrefs::Close(bool savePending) {
     s.values.clear();
     s.dirty.clear();
     s.wipe = false;
+    s.warnedClosed = false;
     s.loaded = false;
 }
 
