@@ -193,6 +193,10 @@ public:
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = 1e6f,
                         int layerMask = -1, bool hitTriggers = false);
     static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f, int layerMask = -1);
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e6f, int layerMask = -1,
+                        bool hitTriggers = false) {
+        return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, hitTriggers);
+    }
     static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
                                               int layerMask = -1);
     static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, int layerMask = -1,

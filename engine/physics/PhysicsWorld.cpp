@@ -530,6 +530,7 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
     body->setSleepingThresholds(0.1f, 0.1f);
     b->com = com;
     SetBodyFrame(b, frame, false);
+    b->prevFrame = b->currFrame = frame;
     if (kinematic) {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
@@ -602,6 +603,7 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             body->activate(true);
         }
         b->version = v;
+        b->prevFrame = BodyFrame(b); // no smear across a teleport
     }
 
     bool rebuild = false, childMoved = false;
@@ -660,6 +662,7 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
         } else {
             SetBodyFrame(b, target, false);
             body->activate(true);
+            b->prevFrame = target;
         }
         b->moved = true;
         b->hasMovePos = b->hasMoveRot = false;
@@ -742,7 +745,11 @@ void PhysicsWorld::Step(float dt) {
     lastDt = dt;
     Flush();
     std::vector<Note> exits;
-    for (size_t i = 0; i < bodies.size(); ++i) PushBody(bodies[i], dt, true, exits);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        auto* b = bodies[i];
+        if (b->inWorld && b->rb->interpolation != RigidbodyInterpolation::None) b->prevFrame = BodyFrame(b);
+        PushBody(b, dt, true, exits);
+    }
     for (size_t i = 0; i < statics.size(); ++i) {
         auto* e = statics[i];
         uint64_t key = e->col->ShapeKey();
@@ -764,7 +771,11 @@ void PhysicsWorld::Step(float dt) {
     ++stepCount;
     for (auto* b : bodies)
         if (b->yawOnly && b->inWorld && !b->rb->isKinematic && b->body->isActive()) KeepUpright(b);
-    for (auto* b : bodies) WriteBack(b);
+    for (auto* b : bodies) {
+        WriteBack(b);
+        if (b->inWorld && b->rb->interpolation != RigidbodyInterpolation::None) b->currFrame = BodyFrame(b);
+        b->shown = false;
+    }
     for (auto* b : bodies) RecordVersions(b);
     syncedVersion = Transform::LatestVersion();
     Collect();
@@ -775,6 +786,39 @@ void PhysicsWorld::Step(float dt) {
     }
     Deliver(notes, &noteContacts, scratch);
     delivering = false;
+}
+
+void PhysicsWorld::BeforeUpdate() {
+    const float fdt = Time::fixedDeltaTime();
+    const float alpha = std::clamp((Time::time() - Time::fixedTime()) / fdt, 0.f, 1.f);
+    for (auto* b : bodies) {
+        const auto mode = b->rb->interpolation;
+        if (mode == RigidbodyInterpolation::None || !b->inWorld || !b->built) continue;
+        if (b->tf->version() != b->version) continue; // moved by code: that pose wins
+        if (b->rb->isKinematic ? b->prevFrame == b->currFrame : !b->body->isActive()) continue;
+        btTransform f;
+        if (mode == RigidbodyInterpolation::Interpolate) {
+            f.setOrigin(b->prevFrame.getOrigin().lerp(b->currFrame.getOrigin(), alpha));
+            f.setRotation(b->prevFrame.getRotation().slerp(b->currFrame.getRotation(), alpha));
+        } else {
+            btTransformUtil::integrateTransform(b->currFrame, b->body->getLinearVelocity(),
+                                                b->body->getAngularVelocity(), alpha * fdt, f);
+        }
+        WriteFrame(b->tf, f);
+        RecordVersions(b);
+        b->shown = true;
+    }
+}
+
+void PhysicsWorld::BeforeFixedUpdate(float) {
+    for (auto* b : bodies) {
+        if (!b->shown) continue;
+        b->shown = false;
+        if (b->inWorld && b->tf->version() == b->version) {
+            WriteFrame(b->tf, BodyFrame(b));
+            RecordVersions(b);
+        }
+    }
 }
 
 Collider::Impl* PhysicsWorld::Resolve(const btCollisionObject* o, int index) const {

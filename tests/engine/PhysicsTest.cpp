@@ -220,7 +220,7 @@ TEST_F(PhysicsTest, RaycastAndOverlapSphereRespectLayersAndTriggers) {
     EXPECT_NEAR(hit.normal.x, -1.f, 1e-3f);
     EXPECT_EQ(hit.rigidbody, nullptr);
 
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(2, 0, 0), hit, 1e6f, ~(1 << 1)));
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(0), Vec3(1, 0, 0)}, hit, 1e6f, ~(1 << 1)));
     EXPECT_EQ(hit.collider, far->GetComponent<Collider>()); // the trigger is skipped
     ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(1, 0, 0), hit, 1e6f, ~(1 << 1), true));
     EXPECT_EQ(hit.collider, sensor->GetComponent<Collider>());
@@ -549,6 +549,53 @@ TEST_F(PhysicsTest, SceneBuiltObjectsSimulateAndUnloadCleanly) {
     SceneManager::LoadEmpty("after");
     EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
     EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 50.f).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Samples what FixedUpdate sees of its own transform.
+struct FixedProbe : Component {
+    float worst = 0;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        worst = std::max(worst, glm::length(transform()->position() - rb->position()));
+    }
+};
+
+TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
+    for (auto mode : {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate,
+                      RigidbodyInterpolation::Extrapolate}) {
+        SCOPED_TRACE(int(mode));
+        SceneManager::LoadEmpty("interp");
+        auto* ball = GameObject::Create("Ball");
+        ball->AddComponent<SphereCollider>();
+        auto* rb = Body(ball);
+        rb->useGravity = false;
+        rb->interpolation = mode;
+        auto* probe = ball->AddComponent<FixedProbe>();
+        rb->SetVelocity(Vec3(6, 0, 0));
+        Run(0.2f);
+        // At 60 frames a second over 50 steps, plain stepping leaves some frames still.
+        int still = 0;
+        float last = ball->transform()->position().x, worstJump = 0;
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            float x = ball->transform()->position().x;
+            if (x - last < 1e-4f) ++still;
+            worstJump = std::max(worstJump, x - last);
+            last = x;
+        }
+        if (mode == RigidbodyInterpolation::None) {
+            EXPECT_GE(still, 9);
+        } else {
+            EXPECT_EQ(still, 0);
+            EXPECT_LT(worstJump, 6.f / 60.f * 1.25f);
+        }
+        EXPECT_LT(probe->worst, 1e-5f);
+        EXPECT_NEAR(rb->position().x, 6.f * 1.2f, 0.01f); // 60 steps of 0.02 s
+    }
 }
 
 } // namespace
