@@ -81,6 +81,19 @@ btScalar BulletDamping(float drag, float dt) {
     return btScalar(std::clamp(1.0 - std::pow(1.0 / (1.0 + double(drag) * dt), 1.0 / dt), 0.0, 1.0));
 }
 
+// Friction and bounciness of two colliders combine as their average, per collider
+// even inside a compound body (Bullet would multiply them, per body).
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                      const btCollisionObjectWrapper* w1, int, int i1) {
+    if (!gWorld) return false;
+    const Collider::Impl* a = gWorld->Resolve(w0->getCollisionObject(), i0);
+    const Collider::Impl* b = gWorld->Resolve(w1->getCollisionObject(), i1);
+    if (!a || !b) return false;
+    cp.m_combinedFriction = 0.5f * (std::max(0.f, a->col->friction) + std::max(0.f, b->col->friction));
+    cp.m_combinedRestitution = 0.5f * (std::clamp(a->col->bounciness, 0.f, 1.f) + std::clamp(b->col->bounciness, 0.f, 1.f));
+    return true;
+}
+
 } // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -105,6 +118,7 @@ PhysicsWorld::PhysicsWorld() {
     world->setForceUpdateAllAabbs(false);
     filter = std::make_unique<PairFilter>();
     world->getPairCache()->setOverlapFilterCallback(filter.get());
+    gContactAddedCallback = &CombineMaterials;
 }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
@@ -424,6 +438,7 @@ void PhysicsWorld::BuildObject(Collider::Impl* e) {
     obj->setUserPointer(e);
     obj->setUserIndex(TagCollider);
     int flags = e->body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (e->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     obj->setWorldTransform(e->body ? BodyFrame(e->body) * e->local : ColliderWorld(e));
@@ -487,7 +502,7 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
 
     int cf = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    body->setCollisionFlags(cf);
+    body->setCollisionFlags(cf | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     const float mass = std::max(rb.mass, 1e-4f);
     if (kinematic) {
         body->setMassProps(0, btVector3(0, 0, 0));
@@ -621,6 +636,14 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             uint64_t ev = e->tf->version();
             if (ev == e->version) continue;
             e->version = ev;
+            if (!e->tf->IsChildOf(b->tf)) {
+                // Re-parented away from this body.
+                Detach(e, &exits);
+                Attach(e, exits);
+                rebuild = true;
+                --i;
+                continue;
+            }
             if (e->tf->lossyScale() != e->scale) {
                 rebuild = true;
                 continue;
@@ -684,6 +707,13 @@ void PhysicsWorld::PushStatic(Collider::Impl* e, std::vector<Note>& exits) {
     }
     if (v == e->version) return;
     e->version = v;
+    for (Transform* t = e->tf; t; t = t->parent())
+        if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->impl && rb->impl->registered) {
+            // Re-parented under a body: join it.
+            Detach(e, &exits);
+            Attach(e, exits);
+            return;
+        }
     if (e->tf->lossyScale() != e->scale) {
         WakeAround(e->object.get());
         BuildObject(e);

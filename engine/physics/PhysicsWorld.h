@@ -41,7 +41,6 @@ struct Collider::Impl {
     bool registered = false; // enabled and active
     bool pending = false;    // waits for the next flush to (re)build
     bool trigger = false;    // as built
-    int layer = 0;
 };
 
 struct Rigidbody::Impl {

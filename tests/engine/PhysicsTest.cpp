@@ -599,3 +599,60 @@ TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FrictionAndBouncinessAverageLikeTheUsualEngines) {
+    Ground();
+    // Sliding at 5 m/s with friction 0.6 on both sides: stops after v² / (2 μ g) = 2.12 m.
+    auto* sled = Box("Sled", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(sled);
+    rb->constraints = FreezeRotation;
+    Run(0.3f);
+    rb->SetVelocity(Vec3(5, 0, 0));
+    Run(2.f);
+    EXPECT_NEAR(sled->transform()->position().x, 25.f / (2 * 0.6f * 9.81f), 0.12f);
+    // A fully bouncy ball on a dead ground bounces back with half its speed: a quarter of the height.
+    auto* ball = GameObject::Create("Ball");
+    ball->transform()->SetPosition(Vec3(10, 4.5f, 0));
+    auto* sc = ball->AddComponent<SphereCollider>();
+    sc->bounciness = 1;
+    Body(ball);
+    float peak = 0, lastY = 4.5f;
+    bool landed = false;
+    for (int i = 0; i < 120; ++i) {
+        Frame();
+        float y = ball->transform()->position().y;
+        if (y > lastY) landed = true;
+        if (landed) peak = std::max(peak, y);
+        lastY = y;
+    }
+    EXPECT_NEAR(peak - 0.5f, 4.f / 4.f, 0.15f);
+}
+
+TEST_F(PhysicsTest, ReparentedCollidersFollowTheirNewBody) {
+    Ground();
+    auto* cart = Box("Cart", Vec3(0, 3, 0), Vec3(1));
+    auto* rb = Body(cart);
+    rb->useGravity = false;
+    auto* crate = Box("Crate", Vec3(5, 3, 0), Vec3(1));
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    crate->transform()->SetParent(cart->transform());
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), rb);
+    rb->SetVelocity(Vec3(0, 0, 2));
+    Run(0.5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    // And back out: static again where it was left.
+    crate->transform()->SetParent(nullptr);
+    Run(0.5f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+} // namespace
