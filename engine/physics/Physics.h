@@ -15,6 +15,9 @@ class Collider;
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+// How two colliders' friction or bounciness combine; when the two sides ask
+// for different modes the later one in this list wins.
+enum class PhysicsCombine { Average, Minimum, Multiply, Maximum };
 
 // Per-axis freezing, combinable as flags.
 enum RigidbodyConstraints : int {
@@ -116,6 +119,9 @@ public:
     Vec3 center{0};
     float friction = 0.6f;
     float bounciness = 0.f;
+    // Minimum: a frictionless collider (a car sliding on its box) stays frictionless.
+    PhysicsCombine frictionCombine = PhysicsCombine::Minimum;
+    PhysicsCombine bounceCombine = PhysicsCombine::Average;
 
     Rigidbody* attachedRigidbody() const;
     // World-space bounds (axis aligned).

@@ -81,16 +81,29 @@ btScalar BulletDamping(float drag, float dt) {
     return btScalar(std::clamp(1.0 - std::pow(1.0 / (1.0 + double(drag) * dt), 1.0 / dt), 0.0, 1.0));
 }
 
-// Friction and bounciness of two colliders combine as their average, per collider
-// even inside a compound body (Bullet would multiply them, per body).
+float Combine(float a, float b, PhysicsCombine ma, PhysicsCombine mb) {
+    switch (std::max(ma, mb)) {
+    case PhysicsCombine::Minimum: return std::min(a, b);
+    case PhysicsCombine::Multiply: return a * b;
+    case PhysicsCombine::Maximum: return std::max(a, b);
+    default: return 0.5f * (a + b);
+    }
+}
+
+// Materials combine per collider, even inside a compound body, and by the
+// colliders' modes (Bullet alone would multiply them per body).
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                       const btCollisionObjectWrapper* w1, int, int i1) {
     if (!gWorld) return false;
     const Collider::Impl* a = gWorld->Resolve(w0->getCollisionObject(), i0);
     const Collider::Impl* b = gWorld->Resolve(w1->getCollisionObject(), i1);
     if (!a || !b) return false;
-    cp.m_combinedFriction = 0.5f * (std::max(0.f, a->col->friction) + std::max(0.f, b->col->friction));
-    cp.m_combinedRestitution = 0.5f * (std::clamp(a->col->bounciness, 0.f, 1.f) + std::clamp(b->col->bounciness, 0.f, 1.f));
+    const Collider& ca = *a->col;
+    const Collider& cb = *b->col;
+    cp.m_combinedFriction =
+        Combine(std::max(0.f, ca.friction), std::max(0.f, cb.friction), ca.frictionCombine, cb.frictionCombine);
+    cp.m_combinedRestitution = Combine(std::clamp(ca.bounciness, 0.f, 1.f), std::clamp(cb.bounciness, 0.f, 1.f),
+                                       ca.bounceCombine, cb.bounceCombine);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
 #include <functional>
+#include <tuple>
 #include <string>
 
 using namespace eng;
@@ -602,7 +603,7 @@ TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
 
 namespace {
 
-TEST_F(PhysicsTest, FrictionAndBouncinessAverageLikeTheUsualEngines) {
+TEST_F(PhysicsTest, FrictionAndBouncinessCombineByMode) {
     Ground();
     // Sliding at 5 m/s with friction 0.6 on both sides: stops after v² / (2 μ g) = 2.12 m.
     auto* sled = Box("Sled", Vec3(0, 0.5f, 0), Vec3(1));
@@ -628,6 +629,22 @@ TEST_F(PhysicsTest, FrictionAndBouncinessAverageLikeTheUsualEngines) {
         lastY = y;
     }
     EXPECT_NEAR(peak - 0.5f, 4.f / 4.f, 0.15f);
+    // A frictionless collider slides on for good, unless it asks for the larger friction.
+    for (auto [friction, mode, distance] : {std::tuple{0.f, PhysicsCombine::Minimum, 10.f},
+                                            std::tuple{0.f, PhysicsCombine::Maximum, 25.f / (2 * 0.6f * 9.81f)}}) {
+        auto* s = Box("Slider", Vec3(0, 0.5f, 10), Vec3(1));
+        auto* c = s->GetComponent<Collider>();
+        c->friction = friction;
+        c->frictionCombine = mode;
+        auto* srb = Body(s);
+        srb->constraints = FreezeRotation;
+        Run(0.3f);
+        srb->SetVelocity(Vec3(5, 0, 0));
+        Run(2.f);
+        EXPECT_NEAR(s->transform()->position().x, distance, 0.2f);
+        Destroy(s);
+        Frame();
+    }
 }
 
 TEST_F(PhysicsTest, ReparentedCollidersFollowTheirNewBody) {
