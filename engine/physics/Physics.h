@@ -42,13 +42,14 @@ struct ContactPoint {
     Collider* otherCollider = nullptr;
 };
 
-// What a collision callback receives. Seen from the receiving object: collider
-// and gameObject name the other side.
+// What a collision callback receives, seen from the receiving object: the
+// fields name the other side. Both the collider's object and, for a collider
+// on a child of a body, the body's object receive it.
 struct Collision {
     Collider* collider = nullptr;      // the other collider
     Rigidbody* rigidbody = nullptr;    // the other body (may be null: static)
-    GameObject* gameObject = nullptr;  // the other object
-    Transform* transform = nullptr;
+    GameObject* gameObject = nullptr;  // the other collider's object
+    Transform* transform = nullptr;    // the other body's transform, else the collider's
     Vec3 relativeVelocity{0};          // our velocity minus the other's at first contact
     Vec3 impulse{0};                   // total impulse of the step, pushing us away from the other
     std::vector<ContactPoint> contacts;
@@ -67,6 +68,11 @@ struct RaycastHit {
     Transform* transform = nullptr;
 };
 
+// One body per Rigidbody: the enabled colliders on its object and on children
+// without a nearer body make one compound shape (triggers among them move with
+// it). Colliders with no body above them are static. Transform changes made by
+// code teleport the body before the next step; after each step dynamic bodies
+// write their pose back to the transform.
 class Rigidbody : public Component {
 public:
     float mass = 1.f;
@@ -180,7 +186,8 @@ protected:
     uint64_t ShapeKey() const override;
 };
 
-// Triangle mesh (static) or convex hull (with a dynamic body).
+// Triangle mesh (static, triggers, kinematic bodies) or convex hull (when
+// convex, or on a dynamic body).
 class MeshCollider : public Collider {
 public:
     std::vector<Vec3> vertices;

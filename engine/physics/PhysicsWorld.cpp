@@ -396,6 +396,7 @@ void PhysicsWorld::Attach(Collider::Impl* e, std::vector<Note>& exits) {
     if (target) {
         e->body = target;
         e->trigger = e->col->isTrigger;
+        e->key = e->col->ShapeKey(); // the shape itself comes with the body's rebuild
         (e->trigger ? target->triggers : target->solids).push_back(e);
         MarkDirty(target);
     } else {
@@ -421,6 +422,8 @@ btTransform PhysicsWorld::BodyFrame(const Rigidbody::Impl* b) const {
 }
 
 void PhysicsWorld::SetBodyFrame(Rigidbody::Impl* b, const btTransform& frame, bool keepInterpolation) {
+    // A teleport: nothing to show in between.
+    b->prevFrame = b->currFrame = frame;
     btTransform t = frame;
     t.setOrigin(t.getOrigin() + t.getBasis() * ToBt(b->com));
     b->body->setWorldTransform(t);
@@ -558,7 +561,6 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
     body->setSleepingThresholds(0.1f, 0.1f);
     b->com = com;
     SetBodyFrame(b, frame, false);
-    b->prevFrame = b->currFrame = frame;
     if (kinematic) {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
@@ -631,7 +633,6 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             body->activate(true);
         }
         b->version = v;
-        b->prevFrame = BodyFrame(b); // no smear across a teleport
     }
 
     bool rebuild = false, childMoved = false;
@@ -698,7 +699,6 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
         } else {
             SetBodyFrame(b, target, false);
             body->activate(true);
-            b->prevFrame = target;
         }
         b->moved = true;
         b->hasMovePos = b->hasMoveRot = false;

@@ -673,3 +673,56 @@ TEST_F(PhysicsTest, ReparentedCollidersFollowTheirNewBody) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FieldChangesAfterCreationTakeEffect) {
+    auto* ground = Ground();
+    auto* post = Box("Post", Vec3(5, 0.5f, 0), Vec3(1));
+    auto* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(crate);
+    Run(0.5f);
+    RaycastHit hit;
+    post->GetComponent<BoxCollider>()->size = Vec3(1, 6, 1);
+    Run(0.02f);
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
+    // The crate's own collider turns into a trigger: it falls through the ground and says so.
+    auto* log = ground->AddComponent<Recorder>();
+    crate->GetComponent<Collider>()->isTrigger = true;
+    Run(1.f);
+    EXPECT_LT(crate->transform()->position().y, -1.f);
+    EXPECT_EQ(log->Count("CollisionExit:Crate"), 1);
+    EXPECT_EQ(log->Count("TriggerEnter:Crate"), 1);
+    EXPECT_EQ(log->Count("TriggerExit:Crate"), 1);
+    // Body fields: mass and gravity apply from the next step on.
+    rb->useGravity = false;
+    rb->SetVelocity(Vec3(0));
+    Run(0.5f);
+    EXPECT_NEAR(rb->velocity().y, 0.f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, TeleportsShowAtOnceOnInterpolatedBodies) {
+    Ground();
+    auto* car = Box("Car", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(car);
+    rb->interpolation = RigidbodyInterpolation::Interpolate;
+    rb->SetVelocity(Vec3(0, 0, 3));
+    Run(0.5f);
+    // Placed by the body between steps (a lesson reset): shown there, not between old poses.
+    rb->SetPosition(Vec3(60, 0.5f, 0));
+    Frame();
+    EXPECT_NEAR(car->transform()->position().x, 60.f, 1e-3f);
+    // Placed by the transform and pushed at once.
+    car->transform()->SetPosition(Vec3(-20, 0.5f, 0));
+    Physics::SyncTransforms();
+    Frame();
+    EXPECT_NEAR(car->transform()->position().x, -20.f, 1e-3f);
+    EXPECT_NEAR(rb->position().x, -20.f, 1e-3f);
+}
+
+} // namespace
