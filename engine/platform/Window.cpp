@@ -54,6 +54,8 @@ void UpdateDrawableSize() {
 } // namespace
 
 bool Window::escapeQuits = true;
+static int gContextSerial = 0;
+int Window::ContextSerial() { return gContextSerial; }
 
 static std::vector<std::function<void()>>& PresentHooks() {
     static std::vector<std::function<void()>> v;
@@ -87,6 +89,7 @@ bool Window::Open(const std::string& title, int width, int height, bool hidden) 
         return false;
     }
     SDL_GL_MakeCurrent(gWindow, gContext);
+    ++gContextSerial;
     SDL_GL_SetSwapInterval(1);
     SDL_StartTextInput();
     UpdateDrawableSize();

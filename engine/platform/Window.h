@@ -21,6 +21,8 @@ public:
     static void ToggleFullscreen();
     static SDL_Window* Handle();
     static void* GLContext();
+    // Counts the contexts made so far (GPU objects of an older one are gone).
+    static int ContextSerial();
     // Escape closes the window unless a scene takes Escape for itself.
     static bool escapeQuits;
 };

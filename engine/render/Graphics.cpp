@@ -448,6 +448,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
     scratch.clear();
     casterScratch.clear();
     int mask = cam->cullingMask;
+    // Screen height at distance 1 (for picking levels of detail).
+    const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
                     bool mirrored, int sortingOrder) {
         Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored};
@@ -478,10 +480,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             Vec3 lc = Vec3(lightView * Vec4(c.worldBounds.center, 1));
             float rad = glm::length(c.worldBounds.extents);
             if (std::fabs(lc.x) <= lightRadius + rad && std::fabs(lc.y) <= lightRadius + rad) {
-                for (int s = 0; s < mesh->subMeshCount(); ++s) {
+                const Mesh* coarse = mesh->Coarsest();
+                for (int s = 0; s < coarse->subMeshCount(); ++s) {
                     Material* mat = r->MaterialFor(s).get();
                     if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
-                    Item it{mesh, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
+                    Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
                     casterScratch.push_back({c.world, Vec4(1), Vec4(0)});
                     casters.push_back(it);
                 }
@@ -495,8 +498,13 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         r->isVisible = true;
         ++stats.visibleRenderers;
         float dist = glm::dot(c.worldBounds.center - camPos, camFwd);
+        const Mesh* drawn = mesh;
+        if (!mesh->lods.empty()) {
+            float size = 2.f * glm::length(c.worldBounds.extents);
+            drawn = mesh->ForScreenHeight(size / (std::max(dist, 0.01f) * lodScale));
+        }
         const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
-        for (int s = 0; s < mesh->subMeshCount(); ++s) {
+        for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
             PrepareMaterial(mat);
@@ -508,7 +516,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(mesh, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
+            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
         }
     }
     for (auto& q : queued) {
