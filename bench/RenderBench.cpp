@@ -110,6 +110,7 @@ void BM_CityFrame(benchmark::State& state) {
         return;
     }
     Graphics::SetVSync(false);
+    Window::targetFrameRate = 0;
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
     SceneManager::LoadEmpty("city");
     int objects = BuildCity();

@@ -54,6 +54,7 @@ void UpdateDrawableSize() {
 } // namespace
 
 bool Window::escapeQuits = true;
+int Window::targetFrameRate = 60;
 static int gContextSerial = 0;
 int Window::ContextSerial() { return gContextSerial; }
 
@@ -199,6 +200,15 @@ void Window::Present() {
     if (!gWindow) return;
     for (auto& h : PresentHooks()) h();
     SDL_GL_SwapWindow(gWindow);
+    // Vsync paces the frames where it works; elsewhere do not spin faster than the target.
+    static uint64_t last = 0;
+    uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
+    if (targetFrameRate > 0 && SDL_GL_GetSwapInterval() == 0 && last) {
+        double wait = 1.0 / targetFrameRate - double(now - last) / double(freq);
+        if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
+        now = SDL_GetPerformanceCounter();
+    }
+    last = now;
 }
 
 } // namespace eng

@@ -193,6 +193,7 @@ public:
     void SceneUnloading() override { RenderSettings::Reset(); }
     void Render() override;
     bool RenderCamera(Camera* cam, bool explicitCall);
+    bool Blit(Texture* src, RenderTexture* dst, const Material* mat);
 
     Graphics::Stats stats;
     std::vector<Overlay> overlays;
@@ -919,6 +920,54 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     return true;
 }
 
+bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
+    if (!EnsureInit() || !src) return false;
+    if (dst) {
+        if (!dst->Bind()) return false;
+        glViewport(0, 0, dst->width(), dst->height());
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, Screen::width(), Screen::height());
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    Color c = mat ? mat->GetColor("_Color") : Color::White();
+    if (mat && mat->HasProperty("_Tint")) c = c * mat->GetColor("_Tint");
+    if (mat && !mat->HasProperty("_Color")) c = mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::White();
+    // The quad spans -0.5..0.5; doubled it covers the whole target.
+    InstanceData d{glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)), c.ToVec4(), Vec4(0)};
+    glUseProgram(unlit.id);
+    Mat4 id(1.f);
+    glUniformMatrix4fv(unlit.viewProj, 1, GL_FALSE, glm::value_ptr(id));
+    glUniform4f(unlit.fogMode, 0, 0, 0, 0);
+    glUniform1f(unlit.useFog, 0.f);
+    glUniform1f(unlit.cutoff, -1.f);
+    glUniform4f(unlit.mainST, 1, 1, 0, 0);
+    glUniform1i(unlit.mainTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    src->GLHandle();
+    const Mesh* quad = Primitives::GetMesh(PrimitiveType::Quad).get();
+    UploadMesh(*quad);
+    glBindVertexArray(quad->gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+    for (GLuint k = 0; k < 4; ++k)
+        glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(size_t(k) * 16));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)64);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)80);
+    glDrawElementsInstanced(GL_TRIANGLES, quad->gpu.ranges[0].second, GL_UNSIGNED_INT, nullptr, 1);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    if (dst) {
+        dst->rendered = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    return true;
+}
+
 void Pipeline::Render() {
     auto t0 = std::chrono::steady_clock::now();
     stats = Graphics::Stats();
@@ -1024,6 +1073,12 @@ bool Graphics::RenderCamera(Camera* camera) {
     if (!gl::Available()) return false;
     gl::BeginFrame();
     return P().RenderCamera(camera, true);
+}
+
+bool Graphics::Blit(const TexturePtr& source, RenderTexture* dest, const Material* material) {
+    if (!gl::Available()) return false;
+    gl::BeginFrame();
+    return P().Blit(source.get(), dest, material);
 }
 
 void Graphics::DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const MaterialPtr& material,

@@ -113,4 +113,38 @@ TEST_F(RenderTexture_, OverridesTransparencyAndInstancedBatches) {
     EXPECT_NEAR(pc.b, 1.f, 0.08f);
 }
 
+TEST_F(RenderTexture_, PicturesOfOneCameraShowOnObjectsAndBlitTints) {
+    // Camera one paints mid grey into its texture; a quad in camera two's view shows it.
+    GameObject* g = GameObject::Create("Cam2");
+    g->transform()->SetPosition({50, 0, 0});
+    Camera* second = g->AddComponent<Camera>();
+    second->clearFlags = CameraClearFlags::SolidColor;
+    second->backgroundColor = Color(0, 0, 0, 1);
+    second->targetTexture = std::make_shared<RenderTexture>(64, 48);
+    cam->backgroundColor = Color(0.5f, 0.5f, 0.5f, 1);
+    auto screenMat = Material::Create("Unlit/Texture");
+    screenMat->SetMainTexture(cam->targetTexture);
+    GameObject* screen = Unlit(PrimitiveType::Quad, {50, 0, 2}, screenMat);
+    screen->transform()->SetLocalScale(Vec3(1.5f));
+    Frame();
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(second->targetTexture->ReadPixels(px));
+    Color mid = Pixel(px, 32, 24);
+    EXPECT_NEAR(mid.r, 0.5f, 0.03f) << "grey survives the trip through the texture (no gamma drift)";
+    EXPECT_NEAR(mid.b, 0.5f, 0.03f);
+    EXPECT_LT(Pixel(px, 1, 1).r, 0.05f);
+
+    auto src = Texture2D::Solid(Color(0.8f, 0.6f, 0.4f));
+    auto tint = Material::Create("Hidden/Tint");
+    tint->SetColor("_Tint", Color(0.5f, 1.f, 1.f));
+    RenderTexture out(8, 8);
+    ASSERT_TRUE(Graphics::Blit(src, &out, tint.get()));
+    Texture2D back(1, 1);
+    ASSERT_TRUE(out.ReadPixels(back));
+    Color c = back.GetPixel(4, 4);
+    EXPECT_NEAR(c.r, 0.4f, 0.03f);
+    EXPECT_NEAR(c.g, 0.6f, 0.03f);
+    EXPECT_NEAR(c.b, 0.4f, 0.03f);
+}
+
 } // namespace
