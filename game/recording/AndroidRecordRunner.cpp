@@ -331,7 +331,14 @@ void AndroidRecordRunner::Read(const std::string& resolvedPath, BytesCallback on
     job->onSuccess = std::move(onSuccess);
     job->onError = std::move(onError);
     auto cancel = job->cancel;
-    job->result = std::async(std::launch::async, [resolvedPath, cancel] { return ReadAllBytes(resolvedPath, cancel); });
+    try {
+        job->result =
+            std::async(std::launch::async, [resolvedPath, cancel] { return ReadAllBytes(resolvedPath, cancel); });
+    } catch (const std::exception& e) {
+        // No thread to be had: say so rather than never answering.
+        Recording::ReportError(job->onError, std::string("读取录音失败：") + e.what());
+        return;
+    }
     reads.push_back(std::move(job));
 }
 

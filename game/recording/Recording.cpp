@@ -1,6 +1,7 @@
 #include "game/recording/Recording.h"
 #include "game/recording/AndroidRecordRunner.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Automation.h"
 #include "engine/platform/Paths.h"
 #include <filesystem>
 
@@ -16,6 +17,13 @@ std::string LowerAscii(std::string s) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
 }
+// Scripts see the service's state under "recording".
+eng::AutomationState gState("recording", [](nlohmann::json& state) {
+    state["recording"] = {{"isRecording", Recording::IsRecording()},
+                          {"isListening", Recording::IsListening()},
+                          {"isPlaying", Recording::IsPlaying()},
+                          {"lastPath", Recording::LastRecodePath()}};
+});
 } // namespace
 
 const std::string& Recording::LastRecodePath() { return gLastPath; }
