@@ -497,6 +497,89 @@ void MusicSynth::AddTone(std::vector<float>& buffer, int start, int length, doub
 namespace {
 // Pads of one bar share start, length and envelope: running them side by side
 // (one lane each) turns six filter chains into one.
+// Three notes struck together with one envelope (an unrolled chord): the time
+// functions they share (decays, tremolo, envelope) are worked out once.
+template <class Shared> void RunChordF(float* out, int length, int A, int R, float amp, Shared& g) {
+    const float invA = 1.f / float(A), invR = 1.f / float(R);
+    const float len = float(length);
+    for (int b = 0; b < length; b += SeedBlock) {
+        g.Seed(b);
+        const int bend = std::min(length, b + SeedBlock);
+        f4 jv = f4{0, 1, 2, 3} + float(b);
+        for (int j = b; j < bend; j += 4) {
+            f4 e = MinF(SplatF(1), jv * invA) * MinF(SplatF(1), (len - jv) * invR);
+            f4 x = g.Next() * e * amp;
+            if (j + 4 <= bend) {
+                f4 o;
+                std::memcpy(&o, out + j, sizeof o);
+                o += x;
+                std::memcpy(out + j, &o, sizeof o);
+            } else {
+                for (int l = 0; j + l < bend; ++l) out[j + l] += x[l];
+            }
+            jv += 4.f;
+        }
+    }
+}
+
+struct KeysChordGen {
+    OscF s1[3], s2[3], s7[3], trem;
+    DecayF d{1.7}, d5{5}, d18{18};
+    explicit KeysChordGen(const double* w)
+        : s1{OscF(w[0]), OscF(w[1]), OscF(w[2])}, s2{OscF(2 * w[0]), OscF(2 * w[1]), OscF(2 * w[2])},
+          s7{OscF(7 * w[0]), OscF(7 * w[1]), OscF(7 * w[2])}, trem(Pi2 * 4.5 / MusicSynth::Rate) {}
+    void Seed(int j) {
+        for (int i = 0; i < 3; ++i) s1[i].Seed(j), s2[i].Seed(j), s7[i].Seed(j);
+        trem.Seed(j), d.Seed(j), d5.Seed(j), d18.Seed(j);
+    }
+    f4 Next() {
+        f4 shared = (1.f + 0.08f * trem.Next()) * d.Next();
+        f4 k2 = 0.3f * d5.Next(), k7 = 0.12f * d18.Next();
+        f4 sum = SplatF(0);
+        for (int i = 0; i < 3; ++i) sum += s1[i].Next() + k2 * s2[i].Next() + k7 * s7[i].Next();
+        return shared * sum;
+    }
+};
+
+struct PluckChordGen {
+    OscF s1[3], s2[3], s3[3];
+    DecayF d{7};
+    explicit PluckChordGen(const double* w)
+        : s1{OscF(w[0]), OscF(w[1]), OscF(w[2])}, s2{OscF(2 * w[0]), OscF(2 * w[1]), OscF(2 * w[2])},
+          s3{OscF(3 * w[0]), OscF(3 * w[1]), OscF(3 * w[2])} {}
+    void Seed(int j) {
+        for (int i = 0; i < 3; ++i) s1[i].Seed(j), s2[i].Seed(j), s3[i].Seed(j);
+        d.Seed(j);
+    }
+    f4 Next() {
+        f4 sum = SplatF(0);
+        for (int i = 0; i < 3; ++i) sum += s1[i].Next() + 0.4f * s2[i].Next() + 0.15f * s3[i].Next();
+        return d.Next() * sum;
+    }
+};
+
+// True when it handled the chord (Keys or Pluck notes with no roll).
+bool AddChord(std::vector<float>& buffer, int start, int length, const double* freqs, float amp, W wave,
+              float attack, float release) {
+    if (wave != W::Keys && wave != W::Pluck) return false;
+    const int n = int(buffer.size());
+    if (start < 0 || start >= n) return true;
+    length = std::min(length, n - start);
+    if (length <= 0) return true;
+    const int A = std::max(1, int(attack * float(MusicSynth::Rate)));
+    const int R = std::max(1, int(release * float(MusicSynth::Rate)));
+    double w[3];
+    for (int i = 0; i < 3; ++i) w[i] = freqs[i] * TwoPi / MusicSynth::Rate;
+    if (wave == W::Keys) {
+        KeysChordGen g(w);
+        RunChordF(buffer.data() + start, length, A, R, amp, g);
+    } else {
+        PluckChordGen g(w);
+        RunChordF(buffer.data() + start, length, A, R, amp, g);
+    }
+    return true;
+}
+
 void AddPads(std::vector<float>& buffer, int start, int length, const double* freqs, const float* amps, int count,
              float attack, float release) {
     typedef uint32_t u4 __attribute__((vector_size(16)));
@@ -659,7 +742,9 @@ struct MusicSynth::RenderTask::State {
             Tone(At(k), Len(n), Freq(note), amp, W::Bass, 0.01f, 0.15f);
         };
         auto Chord = [&](int k, float n, float amp, W w, int up, int roll) {
-            for (int i = 0; i < 3; ++i) Tone(At(k) + i * roll, Len(n), Freq(triad[i] + up), amp, w, 0.004f, 0.1f);
+            double f[3] = {Freq(triad[0] + up), Freq(triad[1] + up), Freq(triad[2] + up)};
+            if (roll == 0 && AddChord(buf, At(k), Len(n), f, amp, w, 0.004f, 0.1f)) return;
+            for (int i = 0; i < 3; ++i) Tone(At(k) + i * roll, Len(n), f[i], amp, w, 0.004f, 0.1f);
         };
         auto Pad = [&](float amp) {
             double f[6];
@@ -1050,7 +1135,7 @@ int PlaySongCli(const std::vector<std::string>& args) {
     src->playOnAwake = false;
     src->clip = SongClip(*song);
     src->Play();
-    std::cout << "playing \"" << song->name << "\" (" << src->clip->length() << " s)\n";
+    std::cout << "playing \"" << song->name << "\" (" << src->clip->length() << " s)" << std::endl;
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     const auto frame = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(eng::Automation::FrameDt));
