@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(AudioSourceTest, HeadlessPlaybackKeepsTime) {
-    ASSERT_FALSE(AudioMixer::OutputOpen()); // headless never opens a device
+    ASSERT_FALSE(AudioMixer::OutputOpen());             // headless never opens a device
     auto* s = MakeSource(Constant(0.1f, 22050, 22050)); // one second
     s->Play();
     EXPECT_TRUE(s->isPlaying());
@@ -101,18 +101,21 @@ TEST_F(AudioSourceTest, MixAppliesVolumesAndResamples) {
 
     // A ramp: pitch 2 skips every other frame, half the output rate interpolates.
     auto ramp = AudioClip::Create("ramp", 100, 2, 100);
-    for (int i = 0; i < 100; ++i) ramp->MutableData()[size_t(2 * i)] = ramp->MutableData()[size_t(2 * i + 1)] = -float(i);
+    for (int i = 0; i < 100; ++i)
+        ramp->MutableData()[size_t(2 * i)] = ramp->MutableData()[size_t(2 * i + 1)] = -float(i);
     auto* r = MakeSource(ramp);
     r->pitch = 2.f;
     r->Play();
     std::fill(out.begin(), out.end(), 0.f);
     r->Mix(out.data(), 5, 100, 1.f);
-    for (int f = 0; f < 5; ++f) EXPECT_FLOAT_EQ(out[size_t(2 * f)], -2.f * f) << f;
+    for (int f = 0; f < 5; ++f)
+        EXPECT_FLOAT_EQ(out[size_t(2 * f)], -2.f * f) << f;
     r->pitch = 1.f;
     r->Play();
     std::fill(out.begin(), out.end(), 0.f);
     r->Mix(out.data(), 5, 200, 1.f);
-    for (int f = 0; f < 5; ++f) EXPECT_FLOAT_EQ(out[size_t(2 * f + 1)], -0.5f * f) << f;
+    for (int f = 0; f < 5; ++f)
+        EXPECT_FLOAT_EQ(out[size_t(2 * f + 1)], -0.5f * f) << f;
 }
 
 TEST_F(AudioSourceTest, MasterVolumeAndPlayOnStart) {
@@ -144,7 +147,8 @@ public:
     }
     size_t Read(float* out, size_t max) override {
         size_t n = open ? std::min(max, perRead) : 0;
-        for (size_t i = 0; i < n; ++i) out[i] = 0.5f;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = 0.5f;
         perRead = 0; // one batch per frame
         return n;
     }
