@@ -24,7 +24,8 @@ void AudioSource::OnDisable() {
 
 void AudioSource::Play() {
     main.clip = clip;
-    main.pos = 0;
+    main.pos = clip ? std::clamp(startAt, 0, std::max(0, clip->samples() - 1)) : 0;
+    startAt = 0;
     main.gain = 1.f;
     paused = false;
     playing = clip && clip->samples() > 0;
@@ -72,9 +73,11 @@ int AudioSource::timeSamples() const {
 }
 
 void AudioSource::SetTimeSamples(int frames) {
-    AudioClip* c = playing ? main.clip.get() : clip.get();
-    if (!c) return;
-    main.pos = std::clamp(frames, 0, std::max(0, c->samples() - 1));
+    if (!playing) {
+        startAt = std::max(0, frames);
+        return;
+    }
+    main.pos = std::clamp(frames, 0, std::max(0, main.clip->samples() - 1));
 }
 
 // Moves a voice on by frames of its clip; false when it has run off the end.

@@ -54,6 +54,12 @@ TEST_F(AudioSourceTest, HeadlessPlaybackKeepsTime) {
     EXPECT_NEAR(s->time(), 0.25f, 0.03f);
     s->Stop();
     EXPECT_FALSE(s->isPlaying());
+    // A position set while stopped is where playing starts.
+    s->SetTime(0.75f);
+    s->Play();
+    EXPECT_NEAR(s->time(), 0.75f, 1e-3f);
+    s->SetTime(0.1f);
+    EXPECT_NEAR(s->time(), 0.1f, 1e-3f);
     // Disabling a source silences it.
     s->Play();
     s->SetEnabled(false);
