@@ -5,6 +5,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Window.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
         }
     }
     SceneManager::UnloadAll();
+    PlayerPrefs::Close(); // whatever was changed but not yet saved
     Window::Close();
     SDL_Quit();
     return code;

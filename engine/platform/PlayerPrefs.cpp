@@ -1,0 +1,381 @@
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/Paths.h"
+#include <sqlite3.h>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+namespace eng {
+namespace {
+namespace fs = std::filesystem;
+
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+    bool loaded = false; // the cache holds the store (db may still be null: memory only)
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    std::string path;
+    std::unordered_map<std::string, Value> values;
+    std::unordered_set<std::string> dirty; // keys changed or deleted since the last Save
+    bool wipe = false;                     // DeleteAll since the last Save
+    bool warnedClosed = false;             // memory-only: say so once, not at every flush
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+enum class OpenResult { Ok, Damaged, Failed };
+
+// Errors that say the file itself cannot be used. Anything else (locked by
+// another process, out of memory, disk full) leaves the file alone.
+OpenResult Classify(int rc, bool existed) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+        return OpenResult::Failed;
+    case SQLITE_CANTOPEN:
+        return existed ? OpenResult::Damaged : OpenResult::Failed;
+    default:
+        return OpenResult::Damaged;
+    }
+}
+
+void Finalize(Store& s) {
+    sqlite3_finalize(s.upsert);
+    sqlite3_finalize(s.erase);
+    s.upsert = s.erase = nullptr;
+    if (s.db) sqlite3_close(s.db);
+    s.db = nullptr;
+}
+
+void LoadRow(Store& s, sqlite3_stmt* st) {
+    const unsigned char* k = sqlite3_column_text(st, 0);
+    if (!k) return;
+    std::string key(reinterpret_cast<const char*>(k), size_t(sqlite3_column_bytes(st, 0)));
+    switch (sqlite3_column_type(st, 1)) {
+    case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(st, 1);
+        s.values[key] = int(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        break;
+    }
+    case SQLITE_FLOAT:
+        s.values[key] = float(sqlite3_column_double(st, 1));
+        break;
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        s.values[key] = std::string(t ? t : "", size_t(sqlite3_column_bytes(st, 1)));
+        break;
+    }
+    default: // NULL (a NaN float) or a blob written by something else: no value
+        break;
+    }
+}
+
+OpenResult TryOpen(Store& s, std::string& err) {
+    std::error_code ec;
+    bool existed = fs::exists(s.path, ec);
+    int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code) {
+        err = s.db ? sqlite3_errmsg(s.db) : sqlite3_errstr(code);
+        Finalize(s);
+        s.values.clear();
+        return Classify(code, existed);
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_busy_timeout(s.db, 2000);
+    // WAL with a full sync per commit: a commit is atomic, and once Save()
+    // returns it survives a crash or a power cut.
+    const char* setup = "PRAGMA journal_mode=WAL;"
+                        "PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value);";
+    if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+
+    sqlite3_stmt* st = nullptr;
+    if ((rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr)) != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(st);
+    std::string check = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                            : "";
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+    if (check != "ok") {
+        Finalize(s);
+        err = "integrity check: " + check;
+        return OpenResult::Damaged;
+    }
+
+    if ((rc = sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &st, nullptr)) != SQLITE_OK)
+        return fail(rc);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) LoadRow(s, st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(rc);
+
+    const char* up = "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    if ((rc = sqlite3_prepare_v3(s.db, up, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
+        return fail(rc);
+    const char* del = "DELETE FROM prefs WHERE key = ?1";
+    if ((rc = sqlite3_prepare_v3(s.db, del, -1, SQLITE_PREPARE_PERSISTENT, &s.erase, nullptr)) != SQLITE_OK)
+        return fail(rc);
+    return OpenResult::Ok;
+}
+
+std::string Timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Renames a damaged store (and its write-ahead log, which must not be replayed
+// into a fresh database) out of the way. Returns the new name, or "" on failure.
+std::string MoveAside(const std::string& path, std::string& err) {
+    std::error_code ec;
+    std::string base = path + ".broken-" + Timestamp();
+    std::string aside = base;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+        err = ec.message();
+        return "";
+    }
+    for (const char* side : {"-wal", "-journal"})
+        if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+    fs::remove(path + "-shm", ec);
+    return aside;
+}
+
+void Ensure() {
+    Store& s = S();
+    if (s.loaded) return;
+    s.loaded = true;
+    s.path = PlayerPrefs::FilePath();
+    std::string err;
+    OpenResult r = TryOpen(s, err);
+    if (r == OpenResult::Ok) return;
+    if (r == OpenResult::Damaged) {
+        std::string moveErr;
+        std::string aside = MoveAside(s.path, moveErr);
+        if (aside.empty()) {
+            Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + err +
+                         ") and could not be moved aside (" + moveErr + "); using defaults, nothing will be saved");
+            return;
+        }
+        Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + err + "); moved it to '" +
+                     aside + "' and starting with defaults");
+        if (TryOpen(s, err) == OpenResult::Ok) return;
+    }
+    Log::Warning("[PlayerPrefs] cannot open the settings store '" + s.path + "' (" + err +
+                 "); settings are kept in memory only");
+}
+
+template <class T> void Set(const std::string& key, T&& value) {
+    Ensure();
+    Store& s = S();
+    auto it = s.values.find(key);
+    if (it != s.values.end()) {
+        using V = std::decay_t<T>;
+        if (const V* cur = std::get_if<V>(&it->second); cur && *cur == value) return; // unchanged: nothing to save
+        it->second = std::forward<T>(value);
+    } else {
+        s.values.emplace(key, std::forward<T>(value));
+    }
+    s.dirty.insert(key);
+}
+
+template <class T> const T* Get(const std::string& key) {
+    Ensure();
+    Store& s = S();
+    auto it = s.values.find(key);
+    return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool WriteKey(Store& s, const std::string& key) {
+    auto it = s.values.find(key);
+    sqlite3_stmt* st = it == s.values.end() ? s.erase : s.upsert;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    if (it != s.values.end()) {
+        const Value& v = it->second;
+        if (auto* i = std::get_if<int>(&v)) sqlite3_bind_int(st, 2, *i);
+        else if (auto* f = std::get_if<float>(&v)) sqlite3_bind_double(st, 2, double(*f));
+        else {
+            const std::string& t = std::get<std::string>(v);
+            sqlite3_bind_text(st, 2, t.data(), int(t.size()), SQLITE_STATIC);
+        }
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+}
+
+// --- automation: `pref KEY VALUE` -------------------------------------------
+
+std::string Unquote(const std::string& s, bool& quoted) {
+    quoted = s.size() >= 2 && s.front() == '"' && s.back() == '"';
+    return quoted ? s.substr(1, s.size() - 2) : s;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    if (s.empty() || std::isspace((unsigned char)s[0])) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end || v < INT_MIN || v > INT_MAX) return false;
+    out = int(v);
+    return true;
+}
+
+bool ParseDecimal(const std::string& s, float& out) {
+    if (s.empty() || std::isspace((unsigned char)s[0])) return false;
+    char* end = nullptr;
+    float v = std::strtof(s.c_str(), &end);
+    if (*end || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool PrefCommand(const std::string& args, std::string& error) {
+    std::string key, rest;
+    if (!args.empty() && args[0] == '"') {
+        size_t close = args.find('"', 1);
+        if (close == std::string::npos) return error = "pref: unclosed quote in the key", false;
+        key = args.substr(1, close - 1);
+        rest = args.substr(close + 1);
+    } else {
+        size_t sp = args.find_first_of(" \t");
+        key = args.substr(0, sp);
+        rest = sp == std::string::npos ? "" : args.substr(sp);
+    }
+    size_t a = rest.find_first_not_of(" \t");
+    rest = a == std::string::npos ? "" : rest.substr(a, rest.find_last_not_of(" \t") - a + 1);
+    if (key.empty() || rest.empty()) return error = "pref needs KEY VALUE, got '" + args + "'", false;
+
+    bool quoted = false;
+    std::string text = Unquote(rest, quoted);
+    int i = 0;
+    float f = 0;
+    if (!quoted && ParseInt(text, i)) PlayerPrefs::SetInt(key, i);
+    else if (!quoted && ParseDecimal(text, f)) PlayerPrefs::SetFloat(key, f);
+    else PlayerPrefs::SetString(key, text);
+    if (!PlayerPrefs::Save()) return error = "pref: the settings store could not be saved", false;
+    return true;
+}
+
+AutomationCommand prefCommand("pref", PrefCommand);
+
+} // namespace
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, value); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+    const int* v = Get<int>(key);
+    return v ? *v : defaultValue;
+}
+
+// An integer reads as a float too, so `pref Tovrin.SoundVolume 1` works.
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+    if (const float* v = Get<float>(key)) return *v;
+    if (const int* i = Get<int>(key)) return float(*i);
+    return defaultValue;
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    const std::string* v = Get<std::string>(key);
+    return v ? *v : defaultValue;
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    Ensure();
+    return S().values.count(key) > 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Ensure();
+    Store& s = S();
+    if (s.values.erase(key)) s.dirty.insert(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+    Ensure();
+    Store& s = S();
+    s.values.clear();
+    s.dirty.clear();
+    s.wipe = true;
+}
+
+bool PlayerPrefs::HasUnsavedChanges() {
+    Store& s = S();
+    return s.loaded && (s.wipe || !s.dirty.empty());
+}
+
+bool PlayerPrefs::Save() {
+    Store& s = S();
+    if (!HasUnsavedChanges()) return true;
+    if (!s.db) {
+        if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+        s.warnedClosed = true;
+        return false;
+    }
+    bool ok = Exec(s.db, "BEGIN IMMEDIATE");
+    if (ok && s.wipe) ok = Exec(s.db, "DELETE FROM prefs");
+    for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) ok = WriteKey(s, *it);
+    if (ok) ok = Exec(s.db, "COMMIT");
+    if (!ok) {
+        std::string err = sqlite3_errmsg(s.db);
+        if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
+        Log::Warning("[PlayerPrefs] settings not saved to '" + s.path + "': " + err);
+        return false;
+    }
+    s.dirty.clear();
+    s.wipe = false;
+    return true;
+}
+
+void PlayerPrefs::Close(bool savePending) {
+    Store& s = S();
+    if (!s.loaded) return;
+    if (savePending) Save();
+    Finalize(s);
+    s.values.clear();
+    s.dirty.clear();
+    s.wipe = false;
+    s.warnedClosed = false;
+    s.loaded = false;
+}
+
+void PlayerPrefs::Reopen() {
+    Close();
+    Ensure();
+}
+
+bool PlayerPrefs::IsOpen() { return S().db != nullptr; }
+
+std::string PlayerPrefs::FilePath() { return Paths::DataDir() + "/prefs.sqlite"; }
+
+} // namespace eng
