@@ -135,6 +135,8 @@ void PushMouse(Uint32 type, Vec2 screen, int button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
     e.type = type;
     int x = int(screen.x), y = Screen::height() - int(screen.y);
+    // Move the real pointer too, so motion the X server reports on its own agrees with ours.
+    SDL_WarpMouseInWindow(Window::Handle(), x, y);
     if (type == SDL_MOUSEMOTION) {
         e.motion.x = x;
         e.motion.y = y;
