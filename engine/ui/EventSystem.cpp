@@ -10,28 +10,28 @@
 namespace eng {
 
 namespace {
-Ref<EventSystem> gCurrent;
+// Enabled event systems in the order they came on; the first one is current.
+std::vector<Ref<EventSystem>>& Enabled() {
+    static std::vector<Ref<EventSystem>> v;
+    return v;
 }
+} // namespace
 
 EventSystem* EventSystem::current() {
-    if (!gCurrent || !gCurrent->isActiveAndEnabled()) {
-        gCurrent = nullptr;
-        for (EventSystem* es : FindObjectsOfType<EventSystem>())
-            if (es->enabled()) {
-                gCurrent = es;
-                break;
-            }
-    }
-    return gCurrent.Get();
+    auto& v = Enabled();
+    while (!v.empty() && !(v.front() && v.front()->isActiveAndEnabled())) v.erase(v.begin());
+    return v.empty() ? nullptr : v.front().Get();
 }
 
 void EventSystem::OnEnable() {
     UiSystem::Ensure();
-    if (!gCurrent) gCurrent = this;
+    Enabled().push_back(this);
 }
 
 void EventSystem::OnDisable() {
-    if (gCurrent.Get() == this) gCurrent = nullptr;
+    auto& v = Enabled();
+    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
+            v.end());
     SetSelectedGameObject(nullptr);
 }
 
