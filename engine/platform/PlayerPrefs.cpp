@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -29,6 +30,7 @@ struct Store {
     std::unordered_map<std::string, Value> values;
     std::unordered_set<std::string> dirty; // keys changed or deleted since the last Save
     bool wipe = false;                     // DeleteAll since the last Save
+    bool warnedClosed = false;             // memory-only: say so once, not at every flush
 };
 
 Store& S() {
@@ -192,7 +194,8 @@ template <class T> void Set(const std::string& key, T&& value) {
     Store& s = S();
     auto it = s.values.find(key);
     if (it != s.values.end()) {
-        if (it->second == Value(value)) return;
+        using V = std::decay_t<T>;
+        if (const V* cur = std::get_if<V>(&it->second); cur && *cur == value) return; // unchanged: nothing to save
         it->second = std::forward<T>(value);
     } else {
         s.values.emplace(key, std::forward<T>(value));
@@ -335,7 +338,8 @@ bool PlayerPrefs::Save() {
     Store& s = S();
     if (!HasUnsavedChanges()) return true;
     if (!s.db) {
-        Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+        if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+        s.warnedClosed = true;
         return false;
     }
     bool ok = Exec(s.db, "BEGIN IMMEDIATE");
@@ -361,6 +365,7 @@ void PlayerPrefs::Close(bool savePending) {
     s.values.clear();
     s.dirty.clear();
     s.wipe = false;
+    s.warnedClosed = false;
     s.loaded = false;
 }
 

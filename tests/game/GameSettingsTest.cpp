@@ -266,3 +266,17 @@ TEST_F(GameSettingsTest, AutomationSeesAndSetsCoins) {
 }
 
 } // namespace
+
+namespace {
+TEST(GameSettingsUrl, PrivacyUrlIsASetting) {
+    unsetenv("TOVRIN_PRIVACY_URL");
+    std::string built = GameSettings::PrivacyUrl();
+    EXPECT_EQ(built.rfind("https://", 0), 0u) << built;
+    setenv("TOVRIN_PRIVACY_URL", "https://example.test/privacy", 1);
+    EXPECT_EQ(GameSettings::PrivacyUrl(), "https://example.test/privacy");
+    unsetenv("TOVRIN_PRIVACY_URL");
+    EXPECT_EQ(GameSettings::PrivacyUrl(), built);
+    EXPECT_EQ(GameSettings::MoreGamesUrl(), "");
+    EXPECT_EQ(GameSettings::RateUrl(), "");
+}
+} // namespace
