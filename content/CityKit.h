@@ -4,8 +4,13 @@
 // material for the scene ("Roads", "base" and the rest).
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace eng {
+class Material;
+}
 
 namespace Tovrin::Kit {
 
@@ -61,6 +66,9 @@ eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec
 // A visual-only shape in the parent's local space (parts of a model).
 eng::GameObject* Part(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
                       const Paint& paint, Shape shape = Shape::Cube, eng::Vec3 localEuler = eng::Vec3(0));
+
+// The scene's shared material for a paint (one per name).
+std::shared_ptr<eng::Material> MaterialOf(const Paint& paint);
 
 // Gives an object a drawn shape (nothing drawn headless; the renderer keeps it).
 void Draw(eng::GameObject* go, Shape shape, const Paint& paint);

@@ -1,5 +1,6 @@
 #include "content/CityModels.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/Goal.h"
@@ -293,7 +294,7 @@ eng::GameObject* Mine(eng::Transform* parent, Vec3 pos) {
     col->Refresh();
     auto* mine = go->AddComponent<Tovrin::Mine>();
     mine->blinkColor = P::MineLamp.color;
-    (void)lamp; // the lamp renderer is wired once shapes are drawn
+    mine->lightRenderer = lamp->GetComponent<eng::Renderer>();
     return go;
 }
 
