@@ -48,6 +48,8 @@ void BuildTovrinEnv() {
     std::vector<LevelDef> defs(10);
     for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
 
+    Kit::FinishScene();
+
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");
     auto* lm = game->AddComponent<LevelManager>();
