@@ -132,6 +132,10 @@ eng::GameObject* TrafficCar(const std::string& name, eng::Transform* parent, Cit
     traffic->startDistance = startDistance;
     for (auto* w : wheels) traffic->wheels.push_back(w);
     traffic->wheelRadius = 0.34f;
+    // Stand at the start point already, also while its lesson is not shown.
+    Vec3 p, f;
+    lane->At(startDistance, p, f);
+    go->transform()->SetPositionAndRotation(p, eng::math::LookRotation(f));
     Tag(go, Hazard::Kind::Traffic);
     return go;
 }

@@ -7,6 +7,10 @@
 #include "game/core/Hazard.h"
 #include "game/core/Mine.h"
 #include "game/world/Twist.h"
+#include "content/TovrinEnv.h"
+#include "engine/render/Renderer.h"
+#include "game/world/CityLane.h"
+#include <set>
 
 using namespace Tovrin;
 using namespace Tovrin::Testing;
@@ -311,6 +315,43 @@ TEST_F(LessonScenario, DoublingTheRewardPaysOnce) {
     EXPECT_EQ(lm->Current, 1);
     EXPECT_EQ(lm->RewardSession, session + 1);
     EXPECT_FALSE(lm->RewardDoubled);
+}
+
+// --- the layout promises later looks rely on ----------------------------------------------
+
+TEST_F(LessonScenario, LessonsStayInsideTheLessonAreaAndTheCityKeepsItsNames) {
+    auto inside = [](Vec3 p) { return p.x < 78.5f && p.z > 15.f && p.z < 138.f; };
+    for (size_t i = 0; i < lm->levels.size(); ++i) {
+        const LevelDef& l = lm->levels[i];
+        ASSERT_TRUE(l.root && l.spawn && l.goal) << i;
+        EXPECT_TRUE(inside(l.spawn->position())) << i;
+        for (eng::Collider* c : l.root->GetComponentsInChildren<eng::Collider>(true))
+            EXPECT_TRUE(inside(c->transform()->position())) << c->gameObject()->name << " of lesson " << i;
+        for (CityLane* lane : l.root->GetComponentsInChildren<CityLane>(true))
+            for (Vec3 p : lane->points) EXPECT_TRUE(inside(lane->transform()->TransformPoint(p))) << lane->gameObject()->name;
+    }
+    EXPECT_EQ(lm->maxStrikes, 3);
+    EXPECT_EQ(lm->FreeLevel(), 4);
+    EXPECT_TRUE(lm->levels[0].checklist);
+    EXPECT_TRUE(lm->levels[9].checklist);
+
+    auto* map = eng::FindObjectOfType<CityMap>();
+    ASSERT_NE(map, nullptr);
+    eng::Transform* city = map->city;
+    ASSERT_NE(city, nullptr);
+    EXPECT_NE(city->Find("parkings"), nullptr);
+    EXPECT_GT(map->buildings.size(), 20u);
+    std::set<std::string> materials;
+    for (eng::Renderer* r : city->gameObject()->GetComponentsInChildren<eng::Renderer>(true))
+        for (auto& m : r->sharedMaterials()) materials.insert(m->name);
+    EXPECT_TRUE(materials.count("Roads"));
+    EXPECT_TRUE(materials.count("base"));
+    // Streets: straight down from above a lane, a collider named "Street...".
+    for (Vec3 p : {Vec3(42.5f, 0, 60), Vec3(20, 0, 17.5f), Vec3(-40, 0, 60), Vec3(74.5f, 0, 100)}) {
+        eng::RaycastHit hit;
+        ASSERT_TRUE(eng::Physics::Raycast(p + Vec3(0, 3, 0), {0, -1, 0}, hit, 6.f));
+        EXPECT_EQ(hit.collider->gameObject()->name.rfind("Street", 0), 0u) << hit.collider->gameObject()->name;
+    }
 }
 
 } // namespace
