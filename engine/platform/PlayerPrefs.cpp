@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -193,7 +194,8 @@ template <class T> void Set(const std::string& key, T&& value) {
     Store& s = S();
     auto it = s.values.find(key);
     if (it != s.values.end()) {
-        if (it->second == Value(value)) return;
+        using V = std::decay_t<T>;
+        if (const V* cur = std::get_if<V>(&it->second); cur && *cur == value) return; // unchanged: nothing to save
         it->second = std::forward<T>(value);
     } else {
         s.values.emplace(key, std::forward<T>(value));
