@@ -10,6 +10,7 @@ namespace eng {
 class Text;
 class Button;
 class Material;
+class Font;
 enum class TextAnchor;
 } // namespace eng
 
@@ -75,6 +76,7 @@ public:
     std::vector<eng::Ref<eng::GameObject>> routeMarkers;
     std::vector<eng::Ref<eng::GameObject>> traffic;
 
+    std::shared_ptr<eng::Font> uiFont;
     eng::Ref<eng::GameObject> canvas, menuRoot, driveRoot, worldRoot, resultPanel;
     eng::Ref<OfflineDriveCar> player;
     eng::Ref<eng::GameObject> driveCamera;
@@ -129,6 +131,11 @@ public:
     eng::GameObject* CreateMarker(const eng::Vec3& position, bool active);
     OfflineDriveCar* CreateCar(const eng::Vec3& position, const CarSpec& car, const SisterSpec& sister);
     eng::GameObject* CreateTraffic(const eng::Vec3& position, const eng::Vec3& direction, float speed);
+    // A decorative shape with no collider, placed in its parent's space.
+    enum class Shape { Cube, Sphere, Cylinder };
+    eng::GameObject* Part(const std::string& name, Shape shape, eng::Transform* parent, const eng::Vec3& localPosition,
+                          const eng::Vec3& localEuler, const eng::Vec3& scale, const eng::Color& color);
+    eng::GameObject* MakeCamera(const std::string& name, const eng::Color& background);
 
     // Pure rules, shared by the screens and checked by the tests.
     static std::string ColorName(const eng::Color& color);

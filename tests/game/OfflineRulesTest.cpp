@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "game/offline/OfflineDriveCar.h"
 #include "game/offline/OfflineRebuildBootstrap.h"
 #include "game/offline/OfflineTrafficCar.h"
 #include <cmath>
@@ -89,6 +90,54 @@ TEST(OfflineWorldRules, ThirtySixBuildingsBetweenFiveAndTwelveMetres) {
     eng::Color g = B::HsvToRgb(1.f / 3.f, 1.f, 1.f);
     EXPECT_NEAR(g.g, 1.f, 1e-5f);
     EXPECT_NEAR(g.r, 0.f, 1e-5f);
+}
+
+TEST(OfflineDriveModel, ThrottleAndBrakeTogetherStillAccelerateBelowTopSpeed) {
+    OfflineDriveCar::Controls in;
+    in.throttle = in.brake = true;
+    const float dt = 0.02f;
+    Vec3 v(0, 0, 10);
+    auto s = OfflineDriveCar::Advance(v, {0, 0, 1}, 0, in, 24, 19, dt);
+    // 19 m/s² forward against 3.25 × 10 m/s² of braking and rolling resistance.
+    EXPECT_NEAR(s.velocity.z, 10.f + (19.f - 3.25f * 10.f) * dt, 1e-4f);
+    s = OfflineDriveCar::Advance({0, 0, 4}, {0, 0, 1}, 0, in, 24, 19, dt);
+    EXPECT_GT(s.velocity.z, 4.f);
+
+    // At top speed the throttle adds nothing.
+    in.brake = false;
+    s = OfflineDriveCar::Advance({0, 0, 24}, {0, 0, 1}, 0, in, 24, 19, dt);
+    EXPECT_NEAR(s.velocity.z, 24.f - 0.45f * 24.f * dt, 1e-4f);
+}
+
+TEST(OfflineDriveModel, SteeringTurnsOnlyWhenRolling) {
+    OfflineDriveCar::Controls right;
+    right.right = true;
+    const float dt = 0.02f;
+    auto s = OfflineDriveCar::Advance({0, 0, 0}, {0, 0, 1}, 0, right, 24, 19, dt);
+    EXPECT_NEAR(s.steer, 6.f * dt, 1e-6f) << "the wheel moves at most 6 per second";
+    EXPECT_EQ(s.yawDegrees, 0.f) << "standing still turns nothing";
+
+    for (float speed : {3.f, 12.f}) {
+        s = OfflineDriveCar::Advance({0, 0, speed}, {0, 0, 1}, 1.f, right, 24, 19, dt);
+        EXPECT_NEAR(s.yawDegrees, 65.f * dt, 1e-5f) << speed;
+    }
+    s = OfflineDriveCar::Advance({0, 0, 1.5f}, {0, 0, 1}, 1.f, right, 24, 19, dt);
+    EXPECT_NEAR(s.yawDegrees, 0.5f * 65.f * dt, 1e-5f);
+    // Reversing turns the same way.
+    s = OfflineDriveCar::Advance({0, 0, -6}, {0, 0, 1}, 1.f, right, 24, 19, dt);
+    EXPECT_NEAR(s.yawDegrees, 65.f * dt, 1e-5f);
+    OfflineDriveCar::Controls both;
+    both.left = both.right = true;
+    s = OfflineDriveCar::Advance({0, 0, 6}, {0, 0, 1}, 0.5f, both, 24, 19, dt);
+    EXPECT_NEAR(s.steer, 0.5f - 6.f * dt, 1e-6f) << "both held recentres";
+}
+
+TEST(OfflineDriveModel, VerticalSpeedIsClamped) {
+    OfflineDriveCar::Controls none;
+    auto s = OfflineDriveCar::Advance({0, -20, 0}, {0, 0, 1}, 0, none, 24, 19, 0.02f);
+    EXPECT_FLOAT_EQ(s.velocity.y, -5.f);
+    s = OfflineDriveCar::Advance({0, 9, 0}, {0, 0, 1}, 0, none, 24, 19, 0.02f);
+    EXPECT_FLOAT_EQ(s.velocity.y, 5.f);
 }
 
 TEST(OfflineTrafficRule, ReentersFromTheEdgeBehindOnItsOwnRoad) {
