@@ -123,3 +123,51 @@ TEST_F(OfflineScreenshot, GarageMenuLayout) {
     EXPECT_EQ(Ink(0.07f, 0.105f, 0.48f, 0.175f), 0.f) << "below the car buttons";
     EXPECT_GT(Ink(0.66f, 0.27f, 0.92f, 0.34f), 0.02f) << "START LESSON caption";
 }
+
+TEST_F(OfflineScreenshot, DrivingScreenLayout) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("offline"));
+    Capture(1);
+    Game* g = Game::Instance();
+    ASSERT_NE(g, nullptr);
+    g->BeginDrive(false);
+    Capture(30);
+    Save("offline_drive.png");
+
+    ExpectColor(At(0.5f, 0.99f), {0.38f, 0.6f, 0.78f}, 3.f / 255, "sky is the camera's background");
+    // Hold buttons are 88 % opaque over the city, the pause button 85 %.
+    auto overlay = [&](float fx, float fy, float bx, float by, const Color& c, float alpha, const char* what) {
+        Color want = Color::Lerp(At(bx, by), c, alpha);
+        ExpectColor(At(fx, fy), want, 4.f / 255, what);
+    };
+    const Color hold(0.06f, 0.12f, 0.19f, 1);
+    overlay(0.045f, 0.17f, 0.035f, 0.17f, hold, 0.88f, "left button");
+    overlay(0.255f, 0.17f, 0.265f, 0.17f, hold, 0.88f, "right button");
+    overlay(0.645f, 0.17f, 0.635f, 0.17f, hold, 0.88f, "brake button");
+    overlay(0.915f, 0.29f, 0.925f, 0.29f, hold, 0.88f, "go button");
+    overlay(0.915f, 0.05f, 0.905f, 0.05f, {0.05f, 0.09f, 0.14f, 1}, 0.85f, "pause button");
+
+    auto count = [&](float x0, float y0, float x1, float y1, auto pred) {
+        int n = 0;
+        for (int y = int(y0 * H); y < int(y1 * H); ++y)
+            for (int x = int(x0 * W); x < int(x1 * W); ++x) {
+                const uint8_t* p = &px[(size_t(H - 1 - y) * W + x) * 4];
+                n += pred(p[0], p[1], p[2]);
+            }
+        return n;
+    };
+    EXPECT_GT(Ink(0.85f, 0.88f, 0.97f, 0.97f), 0.02f) << "speed";
+    EXPECT_GT(Ink(0.03f, 0.9f, 0.3f, 0.97f), 0.02f) << "objective";
+    EXPECT_GT(Ink(0.03f, 0.79f, 0.2f, 0.83f), 0.02f) << "gates and strikes";
+    EXPECT_GT(Ink(0.85f, 0.82f, 0.97f, 0.86f), 0.01f) << "timer";
+    EXPECT_GT(Ink(0.03f, 0.05f, 0.25f, 0.11f), 0.01f) << "sister's line";
+    auto orange = [](int r, int gr, int b) { return r > 200 && gr > 150 && gr < 215 && b < 120; };
+    EXPECT_GT(count(0.8f, 0.05f, 0.9f, 0.11f, orange), 20) << "next-gate distance in amber";
+    auto gold = [](int r, int gr, int b) { return r > 200 && gr > 180 && b < 140; };
+    EXPECT_GT(count(0.88f, 0.78f, 0.97f, 0.83f, gold), 20) << "coins in gold";
+    EXPECT_EQ(Ink(0.3f, 0.3f, 0.45f, 0.75f), 0.f) << "the city between the texts is free of captions";
+    // The player's blue hatch in the middle, the first gate lit ahead of it.
+    auto blue = [](int r, int gr, int b) { return b > r + 80 && b > gr + 30; };
+    EXPECT_GT(count(0.44f, 0.3f, 0.56f, 0.5f, blue), 500) << "player car";
+    auto cyan = [](int r, int gr, int b) { return gr > r + 40 && b > r + 30; };
+    EXPECT_GT(count(0.4f, 0.55f, 0.6f, 0.9f, cyan), 30) << "active gate";
+}
