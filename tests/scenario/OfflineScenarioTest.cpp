@@ -2,6 +2,8 @@
 #include "tests/TestSupport.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -468,4 +470,57 @@ TEST_F(OfflineScenario, HoldButtonsDriveWithMouseAndTouch) {
     Click("quit");
     Frame();
     EXPECT_FALSE(Game::LeftHeld);
+}
+
+TEST_F(OfflineScenario, GatesLightUpInTurnAndTheLastLessonOffersRetry) {
+    struct Case {
+        int level;
+        const char* button;
+        int reward;
+    };
+    for (Case c : {Case{0, "next", 35}, Case{9, "retry", 150}}) {
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetInt("offline_level", c.level);
+        PlayerPrefs::SetInt("offline_coins", 7);
+        Game* g = Load();
+        Click("start");
+        Frame();
+        const int gates = g->GateCount();
+        EXPECT_EQ(gates, Game::Levels[c.level].checkpoints);
+        auto colour = [&](int i) {
+            return g->routeMarkers[i]->GetComponentInChildren<MeshRenderer>()->sharedMaterial()->color();
+        };
+        EXPECT_EQ(colour(0), Game::ActiveGateColor);
+        EXPECT_EQ(colour(1), Game::IdleGateColor);
+        // Put the car in each gate in turn.
+        for (int i = 0; i < gates; ++i) {
+            OfflineDriveCar* car = g->player.Get();
+            car->body->SetPosition(g->route[i]);
+            car->transform()->SetPosition(g->route[i]);
+            car->body->SetVelocity(Vec3(0));
+            Frame();
+            EXPECT_EQ(g->currentCheckpoint, i + 1) << c.level;
+            if (i + 1 < gates) {
+                EXPECT_EQ(colour(i + 1), Game::ActiveGateColor);
+                EXPECT_EQ(colour(i), Game::ActiveGateColor) << "passed gates keep their colour";
+                EXPECT_EQ(g->sisterText->text, "Aisha: " + Game::RouteLine(i + 1));
+                if (i + 2 < gates) {
+                    EXPECT_EQ(colour(i + 2), Game::IdleGateColor);
+                }
+            }
+        }
+        ASSERT_TRUE(g->ResultShown()) << c.level;
+        EXPECT_EQ(g->resultTitle, "LESSON COMPLETE");
+        EXPECT_EQ(g->coins, 7 + c.reward);
+        EXPECT_EQ(PlayerPrefs::GetInt("offline_coins", 0), 7 + c.reward);
+        EXPECT_EQ(PlayerPrefs::GetInt("offline_level_" + std::to_string(c.level), 0), 1);
+        EXPECT_NE(GameObject::Find(c.button), nullptr) << c.level;
+        EXPECT_EQ(GameObject::Find(c.level == 9 ? "next" : "retry"), nullptr) << c.level;
+        Click("menu");
+        Frame();
+        EXPECT_TRUE(HasText(g->menuRoot.Get(), "LOCAL SAVE  •  " + std::to_string(7 + c.reward) +
+                                                   " coins  •  No network services"));
+        Engine::ResetForTests();
+        Engine::SetHeadless(true);
+    }
 }
