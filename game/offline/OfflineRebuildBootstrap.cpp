@@ -194,13 +194,13 @@ const OfflineRebuildBootstrap::LevelSpec& OfflineRebuildBootstrap::Level() const
 namespace Tovrin {
 
 namespace {
-eng::Ref<OfflineRebuildBootstrap>& LiveInstance() {
-    static eng::Ref<OfflineRebuildBootstrap> r;
-    return r;
-}
+// The live instance: the handle reads empty once its destruction is under way,
+// the raw pointer lets that instance still recognise itself while it goes.
+eng::Ref<OfflineRebuildBootstrap> liveInstance;
+OfflineRebuildBootstrap* liveRaw = nullptr;
 } // namespace
 
-OfflineRebuildBootstrap* OfflineRebuildBootstrap::Instance() { return LiveInstance().Get(); }
+OfflineRebuildBootstrap* OfflineRebuildBootstrap::Instance() { return liveInstance.Get(); }
 
 void OfflineRebuildBootstrap::Awake() {
     if (Instance() && Instance() != this) {
@@ -208,7 +208,8 @@ void OfflineRebuildBootstrap::Awake() {
         eng::Destroy(gameObject());
         return;
     }
-    LiveInstance() = this;
+    liveInstance = this;
+    liveRaw = this;
     eng::DontDestroyOnLoad(gameObject());
     // The game takes Escape for its pause screen.
     previousEscapeQuits = eng::Window::escapeQuits;
@@ -245,8 +246,9 @@ void OfflineRebuildBootstrap::Awake() {
 }
 
 void OfflineRebuildBootstrap::OnDestroy() {
-    if (duplicate || Instance() != this) return;
-    LiveInstance().Reset();
+    if (duplicate || liveRaw != this) return;
+    liveInstance.Reset();
+    liveRaw = nullptr;
     LeftHeld = RightHeld = ThrottleHeld = BrakeHeld = false;
     eng::Window::escapeQuits = previousEscapeQuits;
     // Everything it made goes with it, the canvas and its event system included.
@@ -358,7 +360,7 @@ eng::Button* OfflineRebuildBootstrap::MakeHoldButton(int flag, eng::Transform* p
 
 // ---------------------------------------------------------------- garage menu
 
-void OfflineRebuildBootstrap::Step(int& index, int delta, int count) {
+void OfflineRebuildBootstrap::Cycle(int& index, int delta, int count) {
     index = ((index + delta) % count + count) % count;
     Save();
     ShowMenu();
@@ -397,8 +399,8 @@ void OfflineRebuildBootstrap::BuildMenu() {
     LabelAt(g, car.name, 28, white, {0.08f, 0.64f, 0.92f, 0.8f}, A::MiddleLeft);
     LabelAt(g, CarSpecsText(car), 16, body, {0.08f, 0.34f, 0.92f, 0.62f}, A::MiddleLeft);
     const int nCars = int(Cars.size()), nSisters = int(Sisters.size()), nLevels = int(Levels.size());
-    Button("prevCar", g, "‹", 30, arrow, {0.08f, 0.15f, 0.22f, 0.3f}, [this, nCars] { Step(selectedCar, -1, nCars); });
-    Button("nextCar", g, "›", 30, arrow, {0.78f, 0.15f, 0.92f, 0.3f}, [this, nCars] { Step(selectedCar, 1, nCars); });
+    Button("prevCar", g, "‹", 30, arrow, {0.08f, 0.15f, 0.22f, 0.3f}, [this, nCars] { Cycle(selectedCar, -1, nCars); });
+    Button("nextCar", g, "›", 30, arrow, {0.78f, 0.15f, 0.92f, 0.3f}, [this, nCars] { Cycle(selectedCar, 1, nCars); });
     SetRect(Panel(g, car.color, "CarSwatch"), 0.36f, 0.14f, 0.64f, 0.29f);
 
     const SisterSpec& sister = Sister();
@@ -409,9 +411,9 @@ void OfflineRebuildBootstrap::BuildMenu() {
     LabelAt(s, sister.name, 28, white, {0.08f, 0.64f, 0.92f, 0.8f}, A::MiddleLeft);
     LabelAt(s, sister.line, 16, body, {0.08f, 0.34f, 0.92f, 0.62f}, A::MiddleLeft);
     Button("prevSister", s, "‹", 30, arrow, {0.08f, 0.15f, 0.22f, 0.3f},
-           [this, nSisters] { Step(selectedSister, -1, nSisters); });
+           [this, nSisters] { Cycle(selectedSister, -1, nSisters); });
     Button("nextSister", s, "›", 30, arrow, {0.78f, 0.15f, 0.92f, 0.3f},
-           [this, nSisters] { Step(selectedSister, 1, nSisters); });
+           [this, nSisters] { Cycle(selectedSister, 1, nSisters); });
     SetRect(Panel(s, sister.color, "SisterPortrait"), 0.36f, 0.14f, 0.64f, 0.29f);
 
     eng::GameObject* footer = Panel(m, {0.03f, 0.05f, 0.09f, 1}, "Footer");
@@ -436,9 +438,9 @@ void OfflineRebuildBootstrap::BuildMenu() {
     LabelAt(l, level.objective, 14, {0.72f, 0.79f, 0.88f, 1}, {0.08f, 0.25f, 0.92f, 0.47f}, A::MiddleLeft);
     const Color levelButton(0.1f, 0.16f, 0.23f, 1);
     Button("prevLevel", l, "PREVIOUS", 13, levelButton, {0.08f, 0.05f, 0.46f, 0.2f},
-           [this, nLevels] { Step(selectedLevel, -1, nLevels); });
+           [this, nLevels] { Cycle(selectedLevel, -1, nLevels); });
     Button("nextLevel", l, "NEXT", 13, levelButton, {0.54f, 0.05f, 0.92f, 0.2f},
-           [this, nLevels] { Step(selectedLevel, 1, nLevels); });
+           [this, nLevels] { Cycle(selectedLevel, 1, nLevels); });
 
     Button("start", m, "START LESSON", 22, {0.11f, 0.63f, 0.75f, 1}, {0.64f, 0.25f, 0.94f, 0.36f},
            [this] { BeginDrive(false); });

@@ -159,7 +159,8 @@ public:
 private:
     void BuildMenu();
     void SetSisterLine(const std::string& line);
-    void Step(int& index, int delta, int count);
+    // Moves a table index by delta, wrapping, then saves and rebuilds the menu.
+    void Cycle(int& index, int delta, int count);
 
     eng::Ref<eng::GameObject> eventSystemObject; // only when we made it
     bool duplicate = false;

@@ -2,6 +2,7 @@
 #include "tests/TestSupport.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Window.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
@@ -414,6 +415,17 @@ TEST_F(OfflineScenario, CanvasAndEventSystemOutliveScreensAndASecondCopyRemovesI
     EXPECT_EQ(Game::Instance(), g);
     EXPECT_EQ(FindObjectsOfType<Game>().size(), 1u);
     EXPECT_TRUE(canvas);
+    EXPECT_FALSE(Window::escapeQuits) << "the game takes Escape while it runs";
+
+    // Removing the game takes its canvas with it and hands Escape back.
+    Game::ThrottleHeld = true;
+    Destroy(g->gameObject());
+    Frame();
+    EXPECT_EQ(Game::Instance(), nullptr);
+    EXPECT_FALSE(canvas);
+    EXPECT_FALSE(Game::ThrottleHeld);
+    EXPECT_TRUE(Window::escapeQuits);
+    EXPECT_EQ(Automation::State().count("offline"), 0u);
 }
 
 TEST_F(OfflineScenario, HoldButtonsDriveWithMouseAndTouch) {
