@@ -474,6 +474,25 @@ TEST_F(OfflineScenario, HoldButtonsDriveWithMouseAndTouch) {
     FrameWith([&] { Input::SetTouches({t}); });
     EXPECT_FALSE(Game::BrakeHeld);
     Frame();
+    // Two fingers: steering and throttle at once; the steering finger slides off.
+    Touch steer, gas;
+    steer.fingerId = 1;
+    steer.position = centre("hold_Left");
+    gas.fingerId = 2;
+    gas.position = centre("hold_Throttle");
+    FrameWith([&] { Input::SetTouches({steer, gas}); });
+    EXPECT_TRUE(Game::LeftHeld);
+    EXPECT_TRUE(Game::ThrottleHeld);
+    steer.phase = TouchPhase::Moved;
+    steer.position = Vec2(640, 400);
+    gas.phase = TouchPhase::Stationary;
+    FrameWith([&] { Input::SetTouches({steer, gas}); });
+    EXPECT_FALSE(Game::LeftHeld) << "a finger sliding off releases its button";
+    EXPECT_TRUE(Game::ThrottleHeld);
+    steer.phase = gas.phase = TouchPhase::Ended;
+    FrameWith([&] { Input::SetTouches({steer, gas}); });
+    EXPECT_FALSE(Game::ThrottleHeld);
+    Frame();
 
     // Leaving the screen lets go of anything held.
     Game::LeftHeld = true;
