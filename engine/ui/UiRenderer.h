@@ -1,0 +1,15 @@
+#pragma once
+#include "engine/ui/Graphic.h"
+
+namespace eng {
+
+// The batched 2D GL renderer of the UI: one shader, three texture pages (the
+// batch's sprite texture, the glyph atlas, the distance atlas), quads from
+// the mesh builder. Used only with a GL context.
+class UiRenderer {
+public:
+    static void Draw(MeshBuilder& mb);
+    static int lastDrawCalls;
+};
+
+} // namespace eng

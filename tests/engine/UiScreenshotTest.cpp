@@ -1,0 +1,125 @@
+// Draws UI in a real GL window and reads the pixels back.
+#include "tests/TestSupport.h"
+#include "engine/platform/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/ui/UiSystem.h"
+#include <epoxy/gl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+using namespace eng;
+
+namespace {
+
+class UiScreenshotTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!Window::Open("Tovrin UI test", 1280, 720)) GTEST_SKIP() << "no GL window";
+        Screen::SetSize(1280, 720);
+    }
+    void TearDown() override {
+        Window::Close();
+        EngineTest::TearDown();
+    }
+    // Runs frames with rendering and returns the last one, top row first.
+    std::vector<uint8_t> Capture(int frames = 3) {
+        for (int i = 0; i < frames; ++i) {
+            Input::BeginFrame();
+            Window::PumpEvents();
+            Engine::Frame(1.f / 60.f);
+        }
+        int w = Screen::width(), h = Screen::height();
+        std::vector<uint8_t> px(size_t(w) * h * 4), flipped(px.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&px[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &flipped[size_t(y) * w * 4]);
+        Window::Present();
+        return flipped;
+    }
+    void Save(const std::vector<uint8_t>& px, const std::string& name) {
+        std::string dir = std::string(TOVRIN_BUILD_DIR) + "/screenshots";
+        std::filesystem::create_directories(dir);
+        stbi_write_png((dir + "/" + name).c_str(), Screen::width(), Screen::height(), 4, px.data(),
+                       Screen::width() * 4);
+    }
+    // Ink mask of a screen rectangle (y from the bottom, as the UI measures it).
+    std::vector<bool> Mask(const std::vector<uint8_t>& px, int x0, int y0, int w, int h, int& ink) {
+        std::vector<bool> m(size_t(w) * h);
+        ink = 0;
+        int H = Screen::height(), W = Screen::width();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int row = H - 1 - (y0 + y);
+                const uint8_t* p = &px[(size_t(row) * W + x0 + x) * 4];
+                bool on = p[0] > 128 && p[1] > 128 && p[2] > 128;
+                m[size_t(y) * w + x] = on;
+                ink += on;
+            }
+        return m;
+    }
+};
+
+TEST_F(UiScreenshotTest, ChineseGlyphsAreDrawnNotBoxes) {
+    GameObject* canvas = ui::CreateCanvas("Canvas", {1280, 720});
+    ui::CreatePanel(canvas->transform(), Color::Black(), "Back");
+    const char* chars[] = {"第", "课", "停"};
+    for (int i = 0; i < 3; ++i) {
+        Text* t = ui::CreateText(canvas->transform(), chars[i], 96, Color::White(), TextAnchor::MiddleCenter,
+                                 Font::Chinese());
+        // 128 x 128 pixel cells side by side from (100, 300).
+        t->rectTransform()->SetAnchorRect((100.f + i * 160) / 1280.f, 300.f / 720.f, (228.f + i * 160) / 1280.f,
+                                          428.f / 720.f);
+    }
+    auto px = Capture();
+    Save(px, "chinese-glyphs.png");
+    int ink[3];
+    std::vector<bool> masks[3];
+    for (int i = 0; i < 3; ++i) {
+        masks[i] = Mask(px, 100 + i * 160, 300, 128, 128, ink[i]);
+        // A real glyph covers some of its cell, never nearly all or none of it.
+        EXPECT_GT(ink[i], 128 * 128 / 20) << chars[i];
+        EXPECT_LT(ink[i], 128 * 128 / 2) << chars[i];
+    }
+    // Missing-glyph boxes would look alike; real characters differ.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            int diff = 0;
+            for (size_t k = 0; k < masks[a].size(); ++k) diff += masks[a][k] != masks[b][k];
+            EXPECT_GT(diff, std::min(ink[a], ink[b]) / 3) << chars[a] << " vs " << chars[b];
+        }
+}
+
+TEST_F(UiScreenshotTest, UiTestSceneDraws) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
+    auto px = Capture(5);
+    Save(px, "ui-test.png");
+    EXPECT_GT(UiRenderer::lastDrawCalls, 0);
+    EXPECT_LE(UiRenderer::lastDrawCalls, 4); // one atlas for sprites and glyphs: few batches
+    // The primary button's teal plate is on screen where the layout puts it.
+    auto* b = GameObject::Find("Primary");
+    ASSERT_NE(b, nullptr);
+    Rect r = b->GetComponent<RectTransform>()->WorldRect();
+    int x = int(r.x + 6), y = Screen::height() - 1 - int(r.center().y);
+    const uint8_t* p = &px[(size_t(y) * Screen::width() + x) * 4];
+    EXPECT_LT(p[0], 80);
+    EXPECT_GT(p[1], 120);
+    EXPECT_GT(p[2], 140);
+}
+
+} // namespace
