@@ -4,6 +4,7 @@
 // collision callbacks reach the components of both objects after each step.
 #include "engine/scene/Component.h"
 #include "engine/core/Math.h"
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -45,15 +46,14 @@ struct Collision {
     Rigidbody* rigidbody = nullptr;    // the other body (may be null: static)
     GameObject* gameObject = nullptr;  // the other object
     Transform* transform = nullptr;
-    Vec3 relativeVelocity{0};          // other velocity minus ours... see note
-    Vec3 impulse{0};
+    Vec3 relativeVelocity{0};          // our velocity minus the other's at first contact
+    Vec3 impulse{0};                   // total impulse of the step, pushing us away from the other
     std::vector<ContactPoint> contacts;
     int contactCount() const { return int(contacts.size()); }
     ContactPoint GetContact(int i) const { return contacts.at(i); }
 };
-// Note on relativeVelocity: like the usual engines, it is the velocity of this
-// body minus the other's at first contact (so hitting a wall at 3 m/s gives a
-// vector of length 3 pointing into the wall).
+// relativeVelocity is taken before the solver resolves the new contact, so
+// hitting a wall at 3 m/s gives a vector of length 3 pointing into the wall.
 
 struct RaycastHit {
     Vec3 point{0};
@@ -74,8 +74,10 @@ public:
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
     int constraints = FreezeNone;
-    Vec3 centerOfMass{0};
+    Vec3 centerOfMass{0}; // local to the body's object; used when automaticCenterOfMass is off
     bool automaticCenterOfMass = true;
+    // Field changes above are picked up before the next step; ApplySettings
+    // applies them at once.
 
     Vec3 velocity() const;
     void SetVelocity(const Vec3& v);
@@ -87,6 +89,7 @@ public:
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     // Move in the next step (kinematic bodies sweep and push; dynamic ones teleport).
+    // position() and rotation() answer the pending target until then.
     void MovePosition(const Vec3& p);
     void MoveRotation(const Quat& q);
     void AddForce(const Vec3& f, ForceMode mode = ForceMode::Force);
@@ -98,10 +101,10 @@ public:
     // Apply field changes made after creation (mass, kinematic, constraints...).
     void ApplySettings();
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    ~Rigidbody() override;
 
     struct Impl;
     Impl* impl = nullptr;
@@ -118,13 +121,16 @@ public:
     // World-space bounds (axis aligned).
     Vec3 boundsMin() const;
     Vec3 boundsMax() const;
-    // Closest point on the collider to p (p itself when inside).
-    Vec3 ClosestPoint(const Vec3& p) const;
+    // Closest point on the collider to p (p itself when inside). Mesh colliders
+    // answer with their bounds.
+    virtual Vec3 ClosestPoint(const Vec3& p) const;
 
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    // Re-create the shape after size changes.
+    ~Collider() override;
+    // Re-create the shape now. Field changes are also picked up before the next
+    // step; in-place edits of a mesh's vertex list need this call.
     void Refresh();
 
     struct Impl;
@@ -132,30 +138,40 @@ public:
 
 protected:
     friend class PhysicsWorld;
-    virtual void* CreateShape(const Vec3& scale) = 0; // returns btCollisionShape*
+    // Returns a new btCollisionShape* centred on the collider's origin, with the
+    // world scale baked in, or null when there is nothing to collide with.
+    virtual void* CreateShape(const Vec3& scale, bool needConvex) = 0;
+    // Changes whenever a field that shapes the collider changes.
+    virtual uint64_t ShapeKey() const;
 };
 
 class BoxCollider : public Collider {
 public:
+    Vec3 ClosestPoint(const Vec3& p) const override;
     Vec3 size{1};
 protected:
-    void* CreateShape(const Vec3& scale) override;
+    void* CreateShape(const Vec3& scale, bool needConvex) override;
+    uint64_t ShapeKey() const override;
 };
 
 class SphereCollider : public Collider {
 public:
+    Vec3 ClosestPoint(const Vec3& p) const override;
     float radius = 0.5f;
 protected:
-    void* CreateShape(const Vec3& scale) override;
+    void* CreateShape(const Vec3& scale, bool needConvex) override;
+    uint64_t ShapeKey() const override;
 };
 
 class CapsuleCollider : public Collider {
 public:
+    Vec3 ClosestPoint(const Vec3& p) const override;
     float radius = 0.5f;
     float height = 2.f;
     int direction = 1; // 0 X, 1 Y, 2 Z
 protected:
-    void* CreateShape(const Vec3& scale) override;
+    void* CreateShape(const Vec3& scale, bool needConvex) override;
+    uint64_t ShapeKey() const override;
 };
 
 // Triangle mesh (static) or convex hull (with a dynamic body).
@@ -165,7 +181,8 @@ public:
     std::vector<unsigned> indices;
     bool convex = false;
 protected:
-    void* CreateShape(const Vec3& scale) override;
+    void* CreateShape(const Vec3& scale, bool needConvex) override;
+    uint64_t ShapeKey() const override;
 };
 
 class Physics {

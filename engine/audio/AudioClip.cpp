@@ -1,0 +1,144 @@
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/WavReader.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace eng {
+
+namespace {
+std::map<std::string, std::function<std::shared_ptr<AudioClip>()>>& Generators() {
+    static std::map<std::string, std::function<std::shared_ptr<AudioClip>()>> m;
+    return m;
+}
+
+// Resource paths are fixed strings of the game; still, keep them inside the content folder.
+bool SafeResourcePath(const std::string& path) {
+    if (path.empty()) return false;
+    std::filesystem::path p(path);
+    if (p.is_absolute()) return false;
+    for (auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+} // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int lengthSamples, int channels,
+                                             int frequency) {
+    if (lengthSamples < 0 || channels < 1 || channels > 8 || frequency <= 0) return nullptr;
+    auto c = std::make_shared<AudioClip>();
+    c->clipName = name;
+    c->channelCount = channels;
+    c->rate = frequency;
+    c->frames = lengthSamples;
+    c->data.assign(size_t(lengthSamples) * size_t(channels), 0.f);
+    c->state = LoadState::Loaded;
+    return c;
+}
+
+void AudioClip::RegisterResource(const std::string& path, std::function<std::shared_ptr<AudioClip>()> make) {
+    Generators()[path] = std::move(make);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+    auto& gens = Generators();
+    if (auto it = gens.find(path); it != gens.end()) {
+        auto make = it->second;
+        auto clip = make();
+        if (!clip) {
+            Log::Warning("[Audio] sound '" + path + "' could not be generated");
+            return nullptr;
+        }
+        clip->SetLoader([make](AudioClip& c) {
+            auto fresh = make();
+            if (!fresh || fresh->channels() != c.channels() || fresh->samples() != c.samples()) return false;
+            c.data = std::move(fresh->data);
+            return true;
+        });
+        return clip;
+    }
+    if (!SafeResourcePath(path)) {
+        Log::Warning("[Audio] bad sound resource path '" + path + "'");
+        return nullptr;
+    }
+    std::string file = Paths::ContentDir() + "/" + path;
+    if (std::filesystem::path(file).extension() != ".wav") file += ".wav";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        Log::Warning("[Audio] no sound resource '" + path + "'");
+        return nullptr;
+    }
+    auto r = WavReader::LoadFile(file, path);
+    if (!r.clip) {
+        Log::Warning("[Audio] sound resource '" + path + "': " + r.error);
+        return nullptr;
+    }
+    r.clip->SetLoader([file](AudioClip& c) {
+        auto again = WavReader::LoadFile(file, c.name());
+        if (!again.clip || again.clip->channels() != c.channels() || again.clip->samples() != c.samples())
+            return false;
+        c.data = std::move(again.clip->data);
+        return true;
+    });
+    return r.clip;
+}
+
+bool AudioClip::GetData(float* out, size_t count, int offsetFrames) const {
+    if (state != LoadState::Loaded || !out) return false;
+    if (offsetFrames < 0 || offsetFrames >= frames) return count == 0 && offsetFrames == 0;
+    const size_t total = data.size();
+    size_t pos = size_t(offsetFrames) * size_t(channelCount);
+    size_t done = 0;
+    while (done < count) {
+        size_t n = std::min(count - done, total - pos);
+        std::memcpy(out + done, data.data() + pos, n * sizeof(float));
+        done += n;
+        pos = 0;
+    }
+    return true;
+}
+
+bool AudioClip::SetData(const float* in, size_t count, int offsetFrames) {
+    if (state != LoadState::Loaded || !in) return false;
+    if (offsetFrames < 0 || offsetFrames >= frames) return count == 0 && offsetFrames == 0;
+    const size_t total = data.size();
+    size_t pos = size_t(offsetFrames) * size_t(channelCount);
+    size_t done = 0;
+    while (done < count) {
+        size_t n = std::min(count - done, total - pos);
+        std::memcpy(data.data() + pos, in + done, n * sizeof(float));
+        done += n;
+        pos = 0;
+    }
+    return true;
+}
+
+bool AudioClip::LoadAudioData() {
+    if (state == LoadState::Loaded) return true;
+    if (!loader) {
+        // A clip built in code has nothing to reload from: it comes back silent.
+        data.assign(size_t(frames) * size_t(channelCount), 0.f);
+        state = LoadState::Loaded;
+        return true;
+    }
+    if (loader(*this) && data.size() == size_t(frames) * size_t(channelCount)) {
+        state = LoadState::Loaded;
+        return true;
+    }
+    data.clear();
+    state = LoadState::Failed;
+    Log::Warning("[Audio] could not reload the samples of '" + clipName + "'");
+    return false;
+}
+
+bool AudioClip::UnloadAudioData() {
+    data.clear();
+    data.shrink_to_fit();
+    state = LoadState::Unloaded;
+    return true;
+}
+
+} // namespace eng

@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/scene/Engine.h"
+#include <vector>
+
+namespace eng {
+
+class AudioSource;
+
+// Mixes every live AudioSource into the SDL output once per frame (after
+// LateUpdate). The output device opens only when the game is not headless;
+// without one, sources still advance in real time and end when they should.
+class AudioMixer : public ISystem {
+public:
+    static AudioMixer& Instance();
+
+    // The listener's volume; sources with ignoreListenerVolume skip it.
+    static void SetMasterVolume(float v);
+    static float MasterVolume();
+
+    // Opens the default output device (SDL). True when open.
+    static bool OpenOutput();
+    static void CloseOutput();
+    static bool OutputOpen();
+    static int OutputRate();
+
+    static void Register(AudioSource* s);
+    static void Unregister(AudioSource* s);
+    static const std::vector<AudioSource*>& Sources();
+
+    // One mixing step: advances sources by seconds (headless) or tops up the device queue.
+    void Update(double seconds);
+
+    int Order() const override { return 50; }
+    void AfterLateUpdate() override;
+
+    // SDL audio init shared with the microphone; counted, so the driver can be
+    // re-chosen (SDL_AUDIODRIVER) once every user has let go.
+    static bool AcquireSdlAudio();
+    static void ReleaseSdlAudio();
+
+private:
+    std::vector<AudioSource*> sources;
+    std::vector<float> scratch;
+    bool triedOpen = false;
+};
+
+} // namespace eng
