@@ -9,10 +9,16 @@ namespace eng {
 
 namespace {
 uint64_t gCanvasSerial = 0;
+// Every canvas that woke, so the frame need not search all components for them.
+std::vector<Ref<Canvas>>& Registry() {
+    static std::vector<Ref<Canvas>> v;
+    return v;
 }
+} // namespace
 
 void Canvas::Awake() {
     serialNo = ++gCanvasSerial;
+    Registry().push_back(this);
     gameObject()->GetOrAddComponent<RectTransform>();
 }
 
@@ -59,8 +65,12 @@ RectLayout Canvas::RootLayout() const {
 
 std::vector<Canvas*> Canvas::RootCanvasesBackToFront() {
     std::vector<Canvas*> out;
-    for (Canvas* c : FindObjectsOfType<Canvas>())
-        if (c->enabled() && c->isRootCanvas()) out.push_back(c);
+    auto& reg = Registry();
+    reg.erase(std::remove_if(reg.begin(), reg.end(), [](const Ref<Canvas>& r) { return !r; }), reg.end());
+    for (auto& r : reg) {
+        Canvas* c = r.Get();
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    }
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->serial() < b->serial();

@@ -55,8 +55,9 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 
 std::vector<UiRaycastResult> EventSystem::RaycastAll(const Vec2& screen) {
     std::vector<UiRaycastResult> out;
-    for (GraphicRaycaster* r : FindObjectsOfType<GraphicRaycaster>())
-        if (r->enabled()) r->Raycast(screen, out);
+    for (Canvas* c : Canvas::RootCanvasesBackToFront())
+        for (GraphicRaycaster* r : c->gameObject()->GetComponents<GraphicRaycaster>())
+            if (r->enabled()) r->Raycast(screen, out);
     std::stable_sort(out.begin(), out.end(), [](const UiRaycastResult& a, const UiRaycastResult& b) {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
         if (a.canvasSerial != b.canvasSerial) return a.canvasSerial > b.canvasSerial;

@@ -40,10 +40,21 @@ void MeshBuilder::Clear() {
 }
 
 namespace {
-inline uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+inline uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-inline void Push(std::vector<UiVertex>& out, const Vec2& p, const Vec2& uv, const Color& c, float page) {
-    out.push_back({p.x, p.y, uv.x, uv.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), page});
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+inline UiVertex* Grow(std::vector<UiVertex>& out) {
+    size_t n = out.size();
+    if (out.capacity() < n + 4) out.reserve(std::max<size_t>(1024, (n + 4) * 2));
+    out.resize(n + 4);
+    return out.data() + n;
+}
+
+inline void Set(UiVertex& v, const Vec2& p, const Vec2& uv, Rgba c, float page) {
+    v = {p.x, p.y, uv.x, uv.y, c.r, c.g, c.b, c.a, page};
 }
 } // namespace
 
@@ -63,6 +74,7 @@ void MeshBuilder::Commit(const Affine2& world, UiTexture* texture, const Color& 
         Color c = (colorOverride ? *colorOverride : q.color) * multiply;
         if (c.a <= 0.f) return;
         float page = float(int(q.page));
+        const Rgba rgba{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
         if (aligned) {
             Vec2 a = world.Apply(q.p0 + offset), b = world.Apply(q.p1 + offset);
             Vec2 uva = q.uv0, uvb = q.uv1;
@@ -88,10 +100,11 @@ void MeshBuilder::Commit(const Affine2& world, UiTexture* texture, const Color& 
                 uva = nuva;
                 uvb = nuvb;
             }
-            Push(verts, a, uva, c, page);
-            Push(verts, {a.x, b.y}, {uva.x, uvb.y}, c, page);
-            Push(verts, b, uvb, c, page);
-            Push(verts, {b.x, a.y}, {uvb.x, uva.y}, c, page);
+            UiVertex* v = Grow(verts);
+            Set(v[0], a, uva, rgba, page);
+            Set(v[1], {a.x, b.y}, {uva.x, uvb.y}, rgba, page);
+            Set(v[2], b, uvb, rgba, page);
+            Set(v[3], {b.x, a.y}, {uvb.x, uva.y}, rgba, page);
         } else {
             Vec2 p[4] = {world.Apply(q.p0 + offset), world.Apply(Vec2(q.p0.x, q.p1.y) + offset),
                          world.Apply(q.p1 + offset), world.Apply(Vec2(q.p1.x, q.p0.y) + offset)};
@@ -100,10 +113,11 @@ void MeshBuilder::Commit(const Affine2& world, UiTexture* texture, const Color& 
                                        std::max({p[0].x, p[1].x, p[2].x, p[3].x}), std::max({p[0].y, p[1].y, p[2].y, p[3].y}));
                 if (!bb.Overlaps(*clip)) return;
             }
-            Push(verts, p[0], q.uv0, c, page);
-            Push(verts, p[1], {q.uv0.x, q.uv1.y}, c, page);
-            Push(verts, p[2], q.uv1, c, page);
-            Push(verts, p[3], {q.uv1.x, q.uv0.y}, c, page);
+            UiVertex* v = Grow(verts);
+            Set(v[0], p[0], q.uv0, rgba, page);
+            Set(v[1], p[1], {q.uv0.x, q.uv1.y}, rgba, page);
+            Set(v[2], p[2], q.uv1, rgba, page);
+            Set(v[3], p[3], {q.uv1.x, q.uv0.y}, rgba, page);
         }
     };
 

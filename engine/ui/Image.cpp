@@ -9,7 +9,8 @@ void Image::SetSprite(std::shared_ptr<Sprite> s, Type t) {
 
 UiTexture* Image::MainTexture() const {
     if (sprite && sprite->texture) return sprite->texture.get();
-    return Sprite::White()->texture.get();
+    static UiTexture* atlas = Sprite::White()->texture.get();
+    return atlas;
 }
 
 Rect Image::DrawnRect(const Rect& r) const {
@@ -25,7 +26,8 @@ Rect Image::DrawnRect(const Rect& r) const {
 }
 
 void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
-    const Sprite* sp = sprite ? sprite.get() : Sprite::White().get();
+    static const Sprite* white = Sprite::White().get();
+    const Sprite* sp = sprite ? sprite.get() : white;
     Rect r = DrawnRect(rect);
     if (r.width <= 0 || r.height <= 0) return;
 

@@ -98,7 +98,8 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity = Vec2(
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (e.button != 0 || !content) return;
     RectTransform* v = View();
-    if (!v || !v->ScreenPointToLocalPoint(e.position, dragStartLocal)) return;
+    // From the press point, so the content stays under the finger once the drag threshold is passed.
+    if (!v || !v->ScreenPointToLocalPoint(e.pressPosition, dragStartLocal)) return;
     contentStart = content->anchoredPosition;
     prevPosition = contentStart;
     dragging = true;

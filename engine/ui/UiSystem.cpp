@@ -4,6 +4,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/UiKind.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/platform/Input.h"
 
@@ -31,15 +32,19 @@ void WalkNode(Transform* t, const RectLayout& parent, WalkState st, int& depth,
     RectLayout l = parent;
     RectTransform* rt = nullptr;
     CanvasGroup* group = nullptr;
+    Outline* outline = nullptr;
     bool mask = false;
-    std::vector<Graphic*> graphics;
+    Graphic* graphics[4];
+    int graphicCount = 0;
     for (auto& c : go->Components()) {
         Component* comp = c.get();
-        if (comp->DestroyRequested()) continue;
-        if (!rt) rt = dynamic_cast<RectTransform*>(comp);
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp); g && g->enabled()) group = g;
-        else if (auto* m = dynamic_cast<RectMask2D*>(comp); m && m->enabled()) mask = true;
-        else if (auto* gr = dynamic_cast<Graphic*>(comp); gr && gr->enabled()) graphics.push_back(gr);
+        unsigned kind = UiKindOf(comp);
+        if (!kind || comp->DestroyRequested()) continue;
+        if ((kind & UiRect) && !rt) rt = static_cast<RectTransform*>(comp);
+        if ((kind & UiGroup) && comp->enabled()) group = static_cast<CanvasGroup*>(comp);
+        if ((kind & UiMask) && comp->enabled()) mask = true;
+        if ((kind & UiOutline) && comp->enabled()) outline = static_cast<Outline*>(comp);
+        if ((kind & UiGraphic) && comp->enabled() && graphicCount < 4) graphics[graphicCount++] = static_cast<Graphic*>(comp);
     }
     if (rt) l = rt->LayoutInParent(parent);
     if (group) {
@@ -52,9 +57,10 @@ void WalkNode(Transform* t, const RectLayout& parent, WalkState st, int& depth,
         st.clip = st.clipped ? st.clip.Intersect(r) : r;
         st.clipped = true;
     }
-    for (Graphic* g : graphics) {
+    for (int i = 0; i < graphicCount; ++i) {
         UiVisit v;
-        v.graphic = g;
+        v.graphic = graphics[i];
+        v.outline = outline;
         v.layout = l;
         v.alpha = st.alpha;
         v.clipped = st.clipped;
@@ -63,7 +69,6 @@ void WalkNode(Transform* t, const RectLayout& parent, WalkState st, int& depth,
         v.depth = depth++;
         fn(v);
     }
-    // Copy: a handler may not change the hierarchy, but be safe with growth.
     const auto& kids = t->Children();
     for (size_t i = 0; i < kids.size(); ++i) WalkNode(kids[i], l, st, depth, fn);
 }
@@ -90,16 +95,22 @@ void UiSystem::Walk(Canvas* canvas, const std::function<void(const UiVisit&)>& f
     WalkState st{1.f, false, Rect(), true};
     // The root object itself: its own graphics and groups, then its children.
     std::vector<Graphic*> graphics;
+    Outline* outline = nullptr;
     for (auto& c : go->Components()) {
-        if (c->DestroyRequested()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && g->enabled()) {
+        unsigned kind = UiKindOf(c.get());
+        if (!kind || c->DestroyRequested() || !c->enabled()) continue;
+        if (kind & UiGroup) {
+            auto* g = static_cast<CanvasGroup*>(c.get());
             st.alpha *= g->alpha;
             st.blocks = st.blocks && g->blocksRaycasts;
-        } else if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) graphics.push_back(gr);
+        }
+        if (kind & UiOutline) outline = static_cast<Outline*>(c.get());
+        if (kind & UiGraphic) graphics.push_back(static_cast<Graphic*>(c.get()));
     }
     for (Graphic* g : graphics) {
         UiVisit v;
         v.graphic = g;
+        v.outline = outline;
         v.layout = root;
         v.alpha = st.alpha;
         v.blocksRaycasts = st.blocks;
@@ -120,7 +131,7 @@ MeshBuilder& UiSystem::BuildFrame() {
             if (mul.a <= 0.f) return;
             float pixelScale = std::sqrt(std::fabs(v.layout.world.Determinant()));
             g->PopulateMesh(mb, v.layout.rect, pixelScale);
-            mb.Commit(v.layout.world, g->MainTexture(), mul, v.clipped ? &v.clip : nullptr, g->GetComponent<Outline>());
+            mb.Commit(v.layout.world, g->MainTexture(), mul, v.clipped ? &v.clip : nullptr, v.outline);
         });
     }
     return mb;

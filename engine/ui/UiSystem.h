@@ -7,10 +7,12 @@
 namespace eng {
 
 class Canvas;
+class Outline;
 
 // One graphic met while walking a canvas, with everything its parents add.
 struct UiVisit {
     Graphic* graphic = nullptr;
+    Outline* outline = nullptr; // on the graphic's object
     RectLayout layout;
     float alpha = 1.f;           // canvas groups multiplied down
     bool clipped = false;
