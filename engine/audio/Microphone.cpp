@@ -53,6 +53,7 @@ public:
         Uint32 bytes = Uint32(std::min<size_t>(max, UINT32_MAX / sizeof(float)) * sizeof(float));
         return SDL_DequeueAudio(dev, out, bytes) / sizeof(float);
     }
+    bool IsActive() override { return dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_PLAYING; }
     void Close() override {
         if (dev) SDL_CloseAudioDevice(dev);
         dev = 0;
@@ -162,7 +163,13 @@ int Microphone::GetPosition(const std::string&) {
 
 bool Microphone::IsRecording(const std::string&) {
     Pull();
-    return S().recording;
+    auto& s = S();
+    if (s.recording && s.backend && !s.backend->IsActive()) {
+        // Keep what arrived; the device itself is gone.
+        s.recording = false;
+        s.backend->Close();
+    }
+    return s.recording;
 }
 
 void Microphone::End(const std::string&) {

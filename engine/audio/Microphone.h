@@ -18,6 +18,8 @@ public:
     virtual bool Open(const std::string& device, int frequency, std::string& error) = 0;
     // Copies up to max captured samples into out; returns how many.
     virtual size_t Read(float* out, size_t max) = 0;
+    // False once the device has gone away (unplugged, taken by the system).
+    virtual bool IsActive() = 0;
     virtual void Close() = 0;
 };
 

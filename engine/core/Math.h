@@ -34,6 +34,13 @@ struct Color {
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
+// A half-line: origin plus a unit direction (camera picking, queries).
+struct Ray {
+    Vec3 origin{0};
+    Vec3 direction{0, 0, 1};
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 constexpr float Deg2Rad = 3.14159265358979323846f / 180.f;
 constexpr float Rad2Deg = 180.f / 3.14159265358979323846f;
 

@@ -9,10 +9,8 @@ namespace eng {
 
 namespace {
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-}
+// FNV-1a over words: polled for every collider each step, so kept cheap.
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ULL; }
 uint64_t Mix(uint64_t h, float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -244,7 +242,7 @@ Vec3 Collider::boundsMax() const {
 Vec3 Collider::ClosestPoint(const Vec3& p) const { return glm::clamp(p, boundsMin(), boundsMax()); }
 
 uint64_t Collider::ShapeKey() const {
-    uint64_t h = isTrigger ? 0x51ULL : 0x17ULL;
+    uint64_t h = isTrigger ? 0xcbf29ce484222325ULL : 0x84222325cbf29ce4ULL;
     h = Mix(h, center);
     h = Mix(h, friction);
     return Mix(h, bounciness);

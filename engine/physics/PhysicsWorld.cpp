@@ -700,8 +700,16 @@ void PhysicsWorld::SyncTransforms() {
     for (auto* e : list)
         if (e->object && e->registered && !e->body) PushStatic(e, exits);
     Flush();
+    syncedVersion = Transform::LatestVersion();
     Collision buf;
     Deliver(exits, nullptr, buf);
+}
+
+void PhysicsWorld::SyncForQuery() {
+    // Queries in a row (a car's probes) pay for one scan, and none while nothing moved.
+    if (pending.empty() && dirty.empty() && Transform::LatestVersion() == syncedVersion) return;
+    if (stepping) return;
+    SyncTransforms();
 }
 
 void PhysicsWorld::WriteBack(Rigidbody::Impl* b) {
@@ -758,6 +766,7 @@ void PhysicsWorld::Step(float dt) {
         if (b->yawOnly && b->inWorld && !b->rb->isKinematic && b->body->isActive()) KeepUpright(b);
     for (auto* b : bodies) WriteBack(b);
     for (auto* b : bodies) RecordVersions(b);
+    syncedVersion = Transform::LatestVersion();
     Collect();
     delivering = true;
     {
@@ -1017,7 +1026,7 @@ RaycastHit MakeHit(const Collider::Impl* e, const Vec3& origin, const Vec3& dir,
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
                            bool hitTriggers, RaycastHit* hit, std::vector<RaycastHit>* all) {
-    SyncTransforms();
+    SyncForQuery();
     float len = glm::length(direction);
     if (!(len > 1e-9f) || !(maxDistance > 0)) return false;
     Vec3 dir = direction / len;
@@ -1064,7 +1073,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& c, float r, int layerMask, bool hitTriggers) {
-    SyncTransforms();
+    SyncForQuery();
     btSphereShape sphere(std::max(r, 1e-4f));
     btCollisionObject query;
     query.setCollisionShape(&sphere);

@@ -99,6 +99,8 @@ public:
     void Flush();
     // Pushes transform and field changes made by code into the world.
     void SyncTransforms();
+    // SyncTransforms for queries: skipped when no transform changed since.
+    void SyncForQuery();
     void Step(float dt);
 
     Vec3 gravity() const { return gravityValue; }
@@ -187,6 +189,7 @@ private:
     Vec3 gravityValue{0, -9.81f, 0};
     uint32_t nextSerial = 1;
     int64_t stepCount = 0;
+    uint64_t syncedVersion = 0;
     bool stepping = false, delivering = false;
     float lastDt = 0.02f;
 };

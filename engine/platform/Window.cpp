@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -54,7 +55,12 @@ void UpdateDrawableSize() {
 
 bool Window::escapeQuits = true;
 
-bool Window::Open(const std::string& title, int width, int height) {
+static std::vector<std::function<void()>>& PresentHooks() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
+
+bool Window::Open(const std::string& title, int width, int height, bool hidden) {
     if (gWindow) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("[Window] SDL video init failed: ") + SDL_GetError());
@@ -67,7 +73,8 @@ bool Window::Open(const std::string& title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (hidden ? SDL_WINDOW_HIDDEN : 0));
     if (!gWindow) {
         Log::Error(std::string("[Window] could not create the window: ") + SDL_GetError());
         return false;
@@ -183,8 +190,12 @@ bool Window::PumpEvents() {
     return !Engine::QuitRequested();
 }
 
+void Window::AddPresentHook(std::function<void()> hook) { PresentHooks().push_back(std::move(hook)); }
+
 void Window::Present() {
-    if (gWindow) SDL_GL_SwapWindow(gWindow);
+    if (!gWindow) return;
+    for (auto& h : PresentHooks()) h();
+    SDL_GL_SwapWindow(gWindow);
 }
 
 } // namespace eng

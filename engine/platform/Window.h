@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 struct SDL_Window;
@@ -8,12 +9,15 @@ namespace eng {
 // The desktop window with its OpenGL 3.3 core context.
 class Window {
 public:
-    static bool Open(const std::string& title, int width, int height);
+    // hidden: an off-screen window for tests that render in-process.
+    static bool Open(const std::string& title, int width, int height, bool hidden = false);
     static void Close();
     static bool IsOpen();
     // Feeds SDL events into Input, Screen and focus; returns false once closed.
     static bool PumpEvents();
     static void Present();
+    // Called just before each Present (screenshots read the finished frame there).
+    static void AddPresentHook(std::function<void()> hook);
     static void ToggleFullscreen();
     static SDL_Window* Handle();
     static void* GLContext();

@@ -16,6 +16,7 @@ void Transform::MarkDirty() {
 }
 
 uint64_t Transform::version() const { return ver; }
+uint64_t Transform::LatestVersion() { return gVersionCounter; }
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty) {

@@ -73,6 +73,8 @@ public:
 
     // Increments whenever this transform's world pose may have changed.
     uint64_t version() const;
+    // The newest version any transform has taken (nothing moved while it stays put).
+    static uint64_t LatestVersion();
     bool hasChanged = true;
 
 private:

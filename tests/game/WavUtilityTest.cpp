@@ -100,7 +100,7 @@ TEST_F(WavUtilityTest, BadFrameCountsThrowAndLeaveNothing) {
             WavUtility::Save(p.string(), *clip, frames);
             FAIL() << "frames " << frames << " accepted";
         } catch (const std::ios_base::failure& e) {
-            EXPECT_NE(std::string(e.what()).find("没有有效录音数据。"), std::string::npos);
+            EXPECT_STREQ(e.what(), "没有有效录音数据。");
         }
         EXPECT_EQ(FileCount(), 0u);
     }
@@ -140,7 +140,7 @@ TEST_F(WavUtilityTest, FailedReadOrExistingTargetLeavesNoTemporaryFile) {
         WavUtility::Save(p.string(), *clip, 5000);
         FAIL() << "saved an unreadable clip";
     } catch (const std::ios_base::failure& e) {
-        EXPECT_NE(std::string(e.what()).find("读取录音采样失败。"), std::string::npos);
+        EXPECT_STREQ(e.what(), "读取录音采样失败。");
     }
     EXPECT_EQ(FileCount(), 0u);
 

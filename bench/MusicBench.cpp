@@ -1,0 +1,60 @@
+// Rendering cost of every built-in song: whole render, and the longest single
+// step of the stepwise render (what one frame has to absorb).
+#include "game/voice/MusicSynth.h"
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using Tovrin::MusicSynth;
+
+namespace {
+
+const MusicSynth::Song& SongAt(int64_t i) {
+    const auto& songs = MusicSynth::Songs();
+    return i < int64_t(songs.size()) ? songs[size_t(i)] : MusicSynth::Radio()[size_t(i) - songs.size()];
+}
+
+void BM_RenderWhole(benchmark::State& state) {
+    const auto& song = SongAt(state.range(0));
+    state.SetLabel(song.name);
+    for (auto _ : state) {
+        auto samples = MusicSynth::Render(song);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+
+void BM_LongestStep(benchmark::State& state) {
+    const auto& song = SongAt(state.range(0));
+    state.SetLabel(song.name);
+    using clock = std::chrono::steady_clock;
+    double longest = 0, setup = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        auto task = MusicSynth::RenderSteps(song, [](std::vector<float> s) { benchmark::DoNotOptimize(s.data()); });
+        setup = std::max(setup, std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+        steps = 0;
+        for (;;) {
+            auto a = clock::now();
+            bool more = task.Step();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(clock::now() - a).count());
+            ++steps;
+            if (!more) break;
+        }
+    }
+    state.counters["longest_step_ms"] = longest;
+    state.counters["setup_ms"] = setup;
+    state.counters["steps"] = steps;
+}
+
+void AllSongs(benchmark::internal::Benchmark* b) {
+    int64_t n = int64_t(MusicSynth::Songs().size() + MusicSynth::Radio().size());
+    for (int64_t i = 0; i < n; ++i) b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderWhole)->Apply(AllSongs);
+BENCHMARK(BM_LongestStep)->Apply(AllSongs)->Iterations(5);
+
+BENCHMARK_MAIN();

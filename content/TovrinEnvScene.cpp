@@ -1,0 +1,41 @@
+// The lesson scene "tovrin env": one town with the ten lessons side by side,
+// the player's car and the lesson controller.
+#include "content/CityKit.h"
+#include "content/CityModels.h"
+#include "content/TovrinEnv.h"
+#include "engine/scene/Scene.h"
+#include "game/car/SisterCar.h"
+#include "game/car/SisterPilot.h"
+#include "game/core/LevelManager.h"
+
+namespace Tovrin {
+
+namespace {
+
+void BuildTovrinEnv() {
+    Kit::BeginScene();
+    eng::GameObject* city = eng::GameObject::Create("City");
+    auto* map = city->AddComponent<CityMap>();
+    map->city = city->transform();
+    BuildCity(city->transform(), map);
+
+    eng::GameObject* car = Models::PlayerCar(nullptr, {Env::Strip(0), 0.02f, 22}, 0);
+
+    eng::GameObject* lessons = eng::GameObject::Create("Lessons");
+    std::vector<LevelDef> defs(10);
+    for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
+
+    // The controller comes last so that everything it looks up already exists.
+    eng::GameObject* game = eng::GameObject::Create("LevelManager");
+    auto* lm = game->AddComponent<LevelManager>();
+    lm->levels = std::move(defs);
+    lm->maxStrikes = 3;
+    lm->car = car->GetComponent<SisterCar>();
+    lm->sister = car->GetComponent<SisterPilot>();
+}
+
+eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);
+
+} // namespace
+
+} // namespace Tovrin

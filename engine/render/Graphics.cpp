@@ -1,0 +1,1100 @@
+#include "engine/render/Graphics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLResources.h"
+#include "engine/render/Light.h"
+#include "engine/render/PngCodec.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shaders.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Automation.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Window.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace eng {
+
+namespace {
+
+// Per-instance data: model matrix, colour, emission (w: receives shadows).
+struct InstanceData {
+    Mat4 model;
+    Vec4 color;
+    Vec4 emission;
+};
+static_assert(sizeof(InstanceData) == 96, "instance layout");
+
+struct Vertex {
+    float pos[3];
+    float normal[3];
+    float uv[2];
+    uint8_t color[4];
+};
+static_assert(sizeof(Vertex) == 36, "vertex layout");
+
+Vec3 LinearRGB(const Color& c) { return glm::pow(glm::max(Vec3(c.r, c.g, c.b), Vec3(0)), Vec3(2.2f)); }
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1,
+          fogMode = -1, mainTex = -1, shadowMap = -1, sunDir = -1, sunColor = -1, shadow = -1,
+          shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
+          lightColor = -1, lightDir = -1, cutoff = -1, gloss = -1, additive = -1, useFog = -1,
+          invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
+          sunSize = -1, fogHorizon = -1;
+    void Locate() {
+        auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
+        viewProj = u("uViewProj");
+        mainST = u("uMainST");
+        shadowMat = u("uShadowMat");
+        shadowNormalOffset = u("uShadowNormalOffset");
+        camPos = u("uCamPos");
+        fog = u("uFog");
+        fogMode = u("uFogMode");
+        mainTex = u("uMainTex");
+        shadowMap = u("uShadowMap");
+        sunDir = u("uSunDir");
+        sunColor = u("uSunColor");
+        shadow = u("uShadow");
+        shadowFadeEnd = u("uShadowFadeEnd");
+        ambSky = u("uAmbSky");
+        ambEquator = u("uAmbEquator");
+        ambGround = u("uAmbGround");
+        lightCount = u("uLightCount");
+        lightPos = u("uLightPos");
+        lightColor = u("uLightColor");
+        lightDir = u("uLightDir");
+        cutoff = u("uCutoff");
+        gloss = u("uGloss");
+        additive = u("uAdditive");
+        useFog = u("uUseFog");
+        invViewProj = u("uInvViewProj");
+        skyColor = u("uSkyColor");
+        horizonColor = u("uHorizonColor");
+        groundColor = u("uGroundColor");
+        tint = u("uTint");
+        exposure = u("uExposure");
+        sunSize = u("uSunSize");
+        fogHorizon = u("uFogHorizon");
+    }
+};
+
+GLuint Compile(GLenum type, const std::string& src, const char* what) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(std::string("[Render] shader ") + what + " failed: " + log);
+    }
+    return s;
+}
+
+bool Build(Program& prog, const char* vs, const char* fs, const char* what) {
+    const std::string head = "#version 330 core\n";
+    GLuint v = Compile(GL_VERTEX_SHADER, head + shaders::Common + vs, what);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, head + shaders::Common + fs, what);
+    prog.id = glCreateProgram();
+    glAttachShader(prog.id, v);
+    glAttachShader(prog.id, f);
+    glLinkProgram(prog.id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+        Log::Error(std::string("[Render] program ") + what + " failed to link: " + log);
+        return false;
+    }
+    prog.Locate();
+    return true;
+}
+
+// Six planes (normal, d) from a view-projection matrix; a point p is inside when dot(n,p)+d >= 0.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool Intersects(const Bounds& b) const {
+        for (auto& p : planes) {
+            Vec3 n(p);
+            float r = glm::dot(b.extents, glm::abs(n));
+            if (glm::dot(n, b.center) + p.w < -r) return false;
+        }
+        return true;
+    }
+    bool Intersects(const Vec3& c, float radius) const {
+        for (auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+struct Item {
+    const Mesh* mesh;
+    Material* mat;
+    Texture* tex;
+    int sub;
+    int queue;
+    int sortingOrder;
+    float dist;
+    uint32_t first, count; // instance range in the scratch array
+    bool mirrored;
+};
+
+struct Overlay {
+    int handle;
+    int order;
+    std::function<void()> fn;
+};
+
+struct PendingShot {
+    std::string path;
+    std::function<void(bool, const std::string&)> done;
+};
+
+struct QueuedInstanced {
+    MeshPtr mesh;
+    int sub;
+    MaterialPtr mat;
+    std::vector<Mat4> matrices;
+};
+
+class Pipeline : public ISystem {
+public:
+    int Order() const override { return Graphics::SystemOrder; }
+    void SceneUnloading() override { RenderSettings::Reset(); }
+    void Render() override;
+    bool RenderCamera(Camera* cam, bool explicitCall);
+
+    Graphics::Stats stats;
+    std::vector<Overlay> overlays;
+    int nextOverlay = 0;
+    std::vector<PendingShot> shots;
+    std::vector<QueuedInstanced> queued;
+    std::string cliShot;
+    int framesRendered = 0;
+    bool cliShotRequested = false;
+
+private:
+    bool EnsureInit();
+    void UploadMesh(const Mesh& mesh);
+    void PrepareMaterial(Material* m);
+    void Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const Vec3& camFwd, bool shadows,
+                const Mat4& lightView, float lightRadius);
+    void GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd);
+    void DrawItems(std::vector<Item>& list, bool transparent);
+    void DrawShadowMap(const Mat4& lightVP);
+    void SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos);
+    void SetupLights(const Frustum& fr, const Vec3& camPos);
+
+    int generation = -1;
+    bool ok = false;
+    Program lit, unlit, shadowProg, sky;
+    GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0;
+    GLuint shadowTex = 0, shadowFbo = 0;
+    int shadowRes = 0;
+
+    // Per pass scratch.
+    std::vector<InstanceData> scratch, upload;
+    std::vector<Item> opaque, transparent, casters;
+    std::vector<InstanceData> casterScratch;
+    std::vector<uint32_t> particleOrder;
+
+    // Frame lighting.
+    Light* sun = nullptr;
+    Vec3 sunDir{0, 1, 0}, sunColor{0};
+    int lightCount = 0;
+    Vec4 lightPos[Graphics::MaxLights], lightColor[Graphics::MaxLights], lightDir[Graphics::MaxLights];
+    bool shadowsOn = false;
+    Mat4 shadowMatrix{1.f};
+    float shadowTexel = 0, shadowNormalOffset = 0;
+};
+
+Pipeline& P() {
+    static Pipeline p;
+    return p;
+}
+
+struct AutoRegister {
+    AutoRegister() { Engine::AddSystem(&P()); }
+} gAutoRegister;
+
+bool Pipeline::EnsureInit() {
+    if (!gl::Available()) return false;
+    int g = gl::Generation();
+    if (g == generation) return ok;
+    generation = g;
+    ok = Build(lit, shaders::MeshVS, shaders::LitFS, "Standard") &&
+         Build(unlit, shaders::MeshVS, shaders::UnlitFS, "Unlit") &&
+         Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
+         Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox");
+    glGenBuffers(1, &instVbo);
+    glGenBuffers(1, &shadowInstVbo);
+    glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    const float tri[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    glBindVertexArray(0);
+    shadowTex = shadowFbo = 0;
+    shadowRes = 0;
+    return ok;
+}
+
+void Pipeline::UploadMesh(const Mesh& cm) {
+    Mesh& m = const_cast<Mesh&>(cm);
+    auto& g = m.gpu;
+    if (g.generation != generation) {
+        g = Mesh::Gpu();
+        g.generation = generation;
+    }
+    if (g.vao && g.version == m.version()) return;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), (void*)offsetof(Vertex, color));
+        for (GLuint loc = 4; loc <= 9; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    } else {
+        glBindVertexArray(g.vao);
+    }
+    const auto& v = m.vertices();
+    const auto& n = m.normals();
+    const auto& uv = m.uv();
+    const auto& c = m.colors();
+    std::vector<Vertex> verts(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vertex& o = verts[i];
+        std::memcpy(o.pos, &v[i], 12);
+        Vec3 nn = i < n.size() ? n[i] : Vec3(0, 1, 0);
+        std::memcpy(o.normal, &nn, 12);
+        Vec2 t = i < uv.size() ? uv[i] : Vec2(0);
+        std::memcpy(o.uv, &t, 8);
+        Color col = i < c.size() ? c[i] : Color::White();
+        o.color[0] = uint8_t(std::lround(math::Clamp01(col.r) * 255));
+        o.color[1] = uint8_t(std::lround(math::Clamp01(col.g) * 255));
+        o.color[2] = uint8_t(std::lround(math::Clamp01(col.b) * 255));
+        o.color[3] = uint8_t(std::lround(math::Clamp01(col.a) * 255));
+    }
+    GLenum usage = m.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    size_t vb = verts.size() * sizeof(Vertex);
+    if (m.dynamic && vb == g.vboBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), verts.data());
+    else glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), verts.data(), usage);
+    g.vboBytes = vb;
+    std::vector<uint32_t> all;
+    g.ranges.clear();
+    for (int s = 0; s < m.subMeshCount(); ++s) {
+        const auto& t = m.GetTriangles(s);
+        g.ranges.push_back({int(all.size()), int(t.size())});
+        all.insert(all.end(), t.begin(), t.end());
+    }
+    size_t ib = all.size() * 4;
+    if (ib != g.iboBytes || !m.dynamic) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), all.data(), usage);
+        g.iboBytes = ib;
+    } else {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), all.data());
+    }
+    g.version = m.version();
+}
+
+void Pipeline::PrepareMaterial(Material* m) {
+    auto& d = m->derived;
+    if (d.version == m->version()) return;
+    d.color = m->GetColor("_Color").ToVec4();
+    d.emission = m->kind() == ShaderKind::Lit ? m->GetColor("_EmissionColor").ToVec4() : Vec4(0);
+    d.emission.w = 1;
+    d.mainTex = m->GetTexture("_MainTex").get();
+    d.cutoff = m->GetFloat("_Cutoff");
+    d.gloss = m->GetFloat("_Glossiness");
+    d.version = m->version();
+}
+
+void Pipeline::SetupLights(const Frustum& fr, const Vec3& camPos) {
+    sun = RenderSettings::sun.Get();
+    if (sun && !sun->isActiveAndEnabled()) sun = nullptr;
+    struct Cand {
+        Light* l;
+        float score;
+    };
+    std::vector<Cand> cands;
+    for (Light* l : Light::All()) {
+        if (l->DestroyRequested() || !l->isActiveAndEnabled() || l->intensity <= 0) continue;
+        if (l->type == LightType::Directional) {
+            if (!sun || (sun->shadows == LightShadows::None && l->shadows != LightShadows::None &&
+                         !RenderSettings::sun.Get()))
+                sun = l;
+            continue;
+        }
+        Vec3 p = l->transform()->position();
+        if (!fr.Intersects(p, l->range)) continue;
+        cands.push_back({l, glm::distance(p, camPos) - l->range});
+    }
+    std::sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.score < b.score; });
+    lightCount = std::min<int>(int(cands.size()), Graphics::MaxLights);
+    for (int i = 0; i < lightCount; ++i) {
+        Light* l = cands[size_t(i)].l;
+        float r = std::max(l->range, 1e-3f);
+        lightPos[i] = Vec4(l->transform()->position(), 1.f / (r * r));
+        Vec3 c = LinearRGB(l->color) * l->intensity;
+        float cosOuter = -2.f, cosInner = 1.f;
+        if (l->type == LightType::Spot) {
+            float half = math::Clamp(l->spotAngle, 1.f, 179.f) * 0.5f * Deg2Rad;
+            cosOuter = std::cos(half);
+            cosInner = std::cos(half * 0.8f);
+        }
+        lightColor[i] = Vec4(c, cosOuter);
+        lightDir[i] = Vec4(l->transform()->forward(), cosInner);
+    }
+    if (sun) {
+        sunDir = -sun->transform()->forward();
+        sunColor = LinearRGB(sun->color) * sun->intensity;
+    } else {
+        sunDir = Vec3(0, 1, 0);
+        sunColor = Vec3(0);
+    }
+}
+
+void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(p.camPos, 1, glm::value_ptr(camPos));
+    Vec3 fogC = LinearRGB(RenderSettings::fogColor);
+    glUniform4f(p.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
+    float mode = !RenderSettings::fog ? 0.f
+                 : RenderSettings::fogMode == FogMode::Linear      ? 1.f
+                 : RenderSettings::fogMode == FogMode::Exponential ? 2.f
+                                                                   : 3.f;
+    glUniform4f(p.fogMode, mode, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, 0);
+    glUniform1i(p.mainTex, 0);
+    if (&p == &lit) {
+        glUniform1i(p.shadowMap, 1);
+        glUniformMatrix4fv(p.shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+        glUniform1f(p.shadowNormalOffset, shadowNormalOffset);
+        glUniform3fv(p.sunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(p.sunColor, 1, glm::value_ptr(sunColor));
+        float strength = sun ? math::Clamp01(sun->shadowStrength) : 0.f;
+        float dist = Graphics::shadowDistance;
+        glUniform4f(p.shadow, shadowsOn ? 1.f : 0.f, strength, shadowTexel, dist * 0.8f);
+        glUniform1f(p.shadowFadeEnd, dist);
+        float k = RenderSettings::ambientIntensity;
+        bool flat = RenderSettings::ambientMode == AmbientMode::Flat;
+        Vec3 s = LinearRGB(RenderSettings::ambientSkyColor) * k;
+        Vec3 e = flat ? s : LinearRGB(RenderSettings::ambientEquatorColor) * k;
+        Vec3 g = flat ? s : LinearRGB(RenderSettings::ambientGroundColor) * k;
+        glUniform3fv(p.ambSky, 1, glm::value_ptr(s));
+        glUniform3fv(p.ambEquator, 1, glm::value_ptr(e));
+        glUniform3fv(p.ambGround, 1, glm::value_ptr(g));
+        glUniform1i(p.lightCount, lightCount);
+        if (lightCount > 0) {
+            glUniform4fv(p.lightPos, lightCount, glm::value_ptr(lightPos[0]));
+            glUniform4fv(p.lightColor, lightCount, glm::value_ptr(lightColor[0]));
+            glUniform4fv(p.lightDir, lightCount, glm::value_ptr(lightDir[0]));
+        }
+    }
+}
+
+// Fills the opaque, transparent and caster lists for one camera.
+void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const Vec3& camFwd, bool shadows,
+                      const Mat4& lightView, float lightRadius) {
+    opaque.clear();
+    transparent.clear();
+    casters.clear();
+    scratch.clear();
+    casterScratch.clear();
+    int mask = cam->cullingMask;
+    auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
+                    bool mirrored, int sortingOrder) {
+        Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored};
+        scratch.push_back(d);
+        (mat->transparent() ? transparent : opaque).push_back(it);
+    };
+    for (Renderer* r : Renderer::All()) {
+        if (r->DestroyRequested()) continue;
+        GameObject* go = r->gameObject();
+        if (!((mask >> (go->layer & 31)) & 1)) continue;
+        Mat4 M;
+        Mesh* mesh = r->RenderMesh(M);
+        r->isVisible = false;
+        if (!mesh || mesh->vertexCount() == 0) continue;
+        auto& c = r->cache;
+        uint64_t tv = r->transform()->version();
+        if (c.tfVersion != tv || c.mesh != mesh || c.meshVersion != mesh->version() || mesh->dynamic) {
+            c.tfVersion = tv;
+            c.mesh = mesh;
+            c.meshVersion = mesh->version();
+            c.world = M;
+            c.worldBounds = mesh->bounds().Transformed(M);
+            c.mirrored = glm::determinant(glm::mat3(M)) < 0;
+        }
+        bool castShadow = shadows && r->shadowCastingMode != ShadowCastingMode::Off;
+        if (castShadow) {
+            // Inside the light's box (around the camera's shadow range).
+            Vec3 lc = Vec3(lightView * Vec4(c.worldBounds.center, 1));
+            float rad = glm::length(c.worldBounds.extents);
+            if (std::fabs(lc.x) <= lightRadius + rad && std::fabs(lc.y) <= lightRadius + rad) {
+                for (int s = 0; s < mesh->subMeshCount(); ++s) {
+                    Material* mat = r->MaterialFor(s).get();
+                    if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
+                    Item it{mesh, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
+                    casterScratch.push_back({c.world, Vec4(1), Vec4(0)});
+                    casters.push_back(it);
+                }
+            }
+        }
+        if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
+        if (!fr.Intersects(c.worldBounds)) {
+            ++stats.culledRenderers;
+            continue;
+        }
+        r->isVisible = true;
+        ++stats.visibleRenderers;
+        float dist = glm::dot(c.worldBounds.center - camPos, camFwd);
+        const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
+        for (int s = 0; s < mesh->subMeshCount(); ++s) {
+            Material* mat = r->MaterialFor(s).get();
+            if (mat->kind() == ShaderKind::Sky) continue;
+            PrepareMaterial(mat);
+            InstanceData d{c.world, mat->derived.color, mat->derived.emission};
+            Texture* tex = mat->derived.mainTex;
+            if (pb) {
+                if (pb->HasColor("_Color")) d.color = pb->GetColor("_Color").ToVec4();
+                if (pb->HasColor("_EmissionColor")) d.emission = Vec4(Vec3(pb->GetColor("_EmissionColor").ToVec4()), 1);
+                if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
+            }
+            d.emission.w = r->receiveShadows ? 1.f : 0.f;
+            push(mesh, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
+        }
+    }
+    for (auto& q : queued) {
+        if (!q.mesh || !q.mat || q.mat->kind() == ShaderKind::Sky) continue;
+        Material* mat = q.mat.get();
+        PrepareMaterial(mat);
+        const Bounds& lb = q.mesh->bounds();
+        for (const Mat4& m : q.matrices) {
+            Bounds wb = lb.Transformed(m);
+            if (shadows && !mat->transparent()) {
+                Item it{q.mesh.get(), mat, nullptr, q.sub, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
+                casterScratch.push_back({m, Vec4(1), Vec4(0)});
+                casters.push_back(it);
+            }
+            if (!fr.Intersects(wb)) continue;
+            InstanceData d{m, mat->derived.color, mat->derived.emission};
+            push(q.mesh.get(), mat, mat->derived.mainTex, q.sub, d, glm::dot(wb.center - camPos, camFwd),
+                 glm::determinant(glm::mat3(m)) < 0, 0);
+        }
+    }
+    GatherParticles(cam, camPos, camFwd);
+}
+
+void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd) {
+    Transform* ct = cam->transform();
+    glm::mat3 billboard(ct->right(), ct->up(), ct->forward());
+    const Mesh* quad = Primitives::GetMesh(PrimitiveType::Quad).get();
+    for (ParticleSystem* ps : ParticleSystem::All()) {
+        if (ps->DestroyRequested() || ps->particleCount() == 0) continue;
+        if (!((cam->cullingMask >> (ps->gameObject()->layer & 31)) & 1)) continue;
+        Material* mat = ps->material ? ps->material.get() : Material::DefaultParticle().get();
+        PrepareMaterial(mat);
+        const auto& parts = ps->Particles();
+        particleOrder.resize(parts.size());
+        std::vector<float> depth(parts.size());
+        std::vector<Vec3> world(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            particleOrder[i] = uint32_t(i);
+            world[i] = ps->WorldPosition(parts[i]);
+            depth[i] = glm::dot(world[i] - camPos, camFwd);
+        }
+        // Far to near so that blending is right.
+        std::sort(particleOrder.begin(), particleOrder.end(),
+                  [&](uint32_t a, uint32_t b) { return depth[a] > depth[b]; });
+        uint32_t first = uint32_t(scratch.size());
+        float scaleK = ps->transform()->lossyScale().x;
+        if (ps->main.simulationSpace == ParticleSystemSimulationSpace::World) scaleK = 1.f;
+        uint32_t n = 0;
+        float sum = 0;
+        for (uint32_t i : particleOrder) {
+            const auto& p = parts[i];
+            if (depth[i] < cam->nearClipPlane * 0.5f) continue;
+            float life = p.age / p.lifetime;
+            Color col = p.color;
+            float size = p.size * scaleK;
+            if (ps->colorOverLifetime.enabled)
+                col = col * Color::Lerp(ps->colorOverLifetime.start, ps->colorOverLifetime.end, life);
+            if (ps->sizeOverLifetime.enabled)
+                size *= math::LerpUnclamped(ps->sizeOverLifetime.start, ps->sizeOverLifetime.end, life);
+            Mat4 m = glm::translate(Mat4(1.f), world[i]) * Mat4(billboard) * glm::scale(Mat4(1.f), Vec3(size));
+            scratch.push_back({m, mat->derived.color * col.ToVec4(), Vec4(0, 0, 0, 1)});
+            sum += depth[i];
+            ++n;
+        }
+        if (n == 0) continue;
+        Item it{quad, mat, mat->derived.mainTex, 0, std::max(mat->renderQueue, RenderQueue::Transparent), 0,
+                sum / float(n), first, n, false};
+        transparent.push_back(it);
+    }
+}
+
+void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
+    if (list.empty()) return;
+    if (!transp) {
+        std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+            if (a.queue != b.queue) return a.queue < b.queue;
+            if (a.mat->kind() != b.mat->kind()) return a.mat->kind() < b.mat->kind();
+            if (a.mat != b.mat) return a.mat < b.mat;
+            if (a.tex != b.tex) return a.tex < b.tex;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.sub != b.sub) return a.sub < b.sub;
+            if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+            return a.dist < b.dist; // front to back inside a batch
+        });
+    } else {
+        std::stable_sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+            if (a.queue != b.queue) return a.queue < b.queue;
+            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+            return a.dist > b.dist;
+        });
+    }
+    upload.clear();
+    struct Batch {
+        size_t item;
+        uint32_t first, count;
+    };
+    std::vector<Batch> batches;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Item& it = list[i];
+        bool same = !batches.empty();
+        if (same) {
+            const Item& p = list[batches.back().item];
+            same = p.mat == it.mat && p.tex == it.tex && p.mesh == it.mesh && p.sub == it.sub &&
+                   p.mirrored == it.mirrored && p.mat->enableInstancing;
+        }
+        if (!same) batches.push_back({i, uint32_t(upload.size()), 0});
+        upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
+        batches.back().count += it.count;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
+
+    const Material* curMat = nullptr;
+    const Texture* curTex = nullptr;
+    const Mesh* curMesh = nullptr;
+    GLuint curProg = 0;
+    int curCull = -1, curFront = -1, curBlend = -1;
+    for (const Batch& b : batches) {
+        const Item& it = list[b.item];
+        Material* mat = it.mat;
+        Program& prog = mat->kind() == ShaderKind::Lit ? lit : unlit;
+        if (prog.id != curProg) {
+            glUseProgram(prog.id);
+            curProg = prog.id;
+            curMat = nullptr;
+        }
+        if (mat != curMat) {
+            curMat = mat;
+            glUniform4f(prog.mainST, mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x,
+                        mat->mainTextureOffset.y);
+            glUniform1f(prog.cutoff, mat->derived.cutoff);
+            if (prog.gloss >= 0) glUniform1f(prog.gloss, math::Clamp01(mat->derived.gloss));
+            if (prog.additive >= 0) glUniform1f(prog.additive, mat->blend == Material::Blend::Additive ? 1.f : 0.f);
+            if (prog.useFog >= 0) glUniform1f(prog.useFog, mat->fog ? 1.f : 0.f);
+            int cull = mat->doubleSided ? 0 : 1;
+            if (cull != curCull) {
+                if (cull) glEnable(GL_CULL_FACE);
+                else glDisable(GL_CULL_FACE);
+                curCull = cull;
+            }
+            if (transp) {
+                int blend = mat->blend == Material::Blend::Additive ? 1 : 0;
+                if (blend != curBlend) {
+                    if (blend) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    curBlend = blend;
+                }
+            }
+            curTex = nullptr;
+        }
+        Texture* tex = it.tex ? it.tex : Texture2D::white().get();
+        if (tex != curTex) {
+            glActiveTexture(GL_TEXTURE0);
+            if (!tex->GLHandle()) Texture2D::white()->GLHandle();
+            curTex = tex;
+        }
+        int front = it.mirrored ? 1 : 0;
+        if (front != curFront) {
+            glFrontFace(front ? GL_CCW : GL_CW);
+            curFront = front;
+        }
+        if (it.mesh != curMesh) {
+            UploadMesh(*it.mesh);
+            glBindVertexArray(it.mesh->gpu.vao);
+            curMesh = it.mesh;
+        }
+        const auto& ranges = it.mesh->gpu.ranges;
+        if (it.sub < 0 || size_t(it.sub) >= ranges.size() || ranges[size_t(it.sub)].second == 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+        size_t base = size_t(b.first) * sizeof(InstanceData);
+        for (GLuint k = 0; k < 4; ++k)
+            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
+        auto [firstIndex, count] = ranges[size_t(it.sub)];
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
+                                GLsizei(b.count));
+        ++stats.drawCalls;
+        ++stats.batches;
+        stats.instances += int(b.count);
+        stats.triangles += int64_t(count / 3) * b.count;
+    }
+    glFrontFace(GL_CW);
+}
+
+void Pipeline::DrawShadowMap(const Mat4& lightVP) {
+    int res = std::clamp(Graphics::shadowResolution, 256, 8192);
+    if (!shadowTex || shadowRes != res) {
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowRes = res;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, res, res);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glUseProgram(shadowProg.id);
+    glUniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
+    std::sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.sub < b.sub;
+    });
+    upload.clear();
+    for (auto& c : casters) upload.push_back(casterScratch[c.first]);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
+    size_t i = 0;
+    while (i < casters.size()) {
+        size_t j = i;
+        while (j < casters.size() && casters[j].mesh == casters[i].mesh && casters[j].sub == casters[i].sub) ++j;
+        const Mesh* mesh = casters[i].mesh;
+        UploadMesh(*mesh);
+        glBindVertexArray(mesh->gpu.vao);
+        const auto& ranges = mesh->gpu.ranges;
+        int sub = casters[i].sub;
+        if (sub >= 0 && size_t(sub) < ranges.size() && ranges[size_t(sub)].second > 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
+            size_t base = i * sizeof(InstanceData);
+            for (GLuint k = 0; k < 4; ++k)
+                glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
+            auto [firstIndex, count] = ranges[size_t(sub)];
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
+                                    GLsizei(j - i));
+            ++stats.shadowDrawCalls;
+        }
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
+    if (!EnsureInit() || !cam) return false;
+    RenderTexture* rt = cam->targetTexture.get();
+    int fw = rt ? rt->width() : Screen::width();
+    int fh = rt ? rt->height() : Screen::height();
+    if (rt) {
+        if (!rt->Bind()) return false;
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    Transform* ct = cam->transform();
+    Vec3 camPos = ct->position(), camFwd = ct->forward();
+    Mat4 view = cam->worldToCameraMatrix(), proj = cam->projectionMatrix();
+    Mat4 vp = proj * view;
+    Frustum fr(vp);
+    SetupLights(fr, camPos);
+
+    // Sun shadow box: a sphere around the camera's first shadowDistance metres, snapped to
+    // shadow-map texels so that the edges do not crawl when the camera moves.
+    shadowsOn = sun && sun->shadows != LightShadows::None && Graphics::shadowDistance > 0 && !cam->orthographic;
+    Mat4 lightView(1.f), lightProj(1.f);
+    float radius = 1.f;
+    if (shadowsOn) {
+        float n = cam->nearClipPlane, f = std::min(cam->farClipPlane, Graphics::shadowDistance);
+        float t = std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
+        float a = cam->aspect();
+        float mid = (n + f) * 0.5f;
+        Vec3 farCorner(f * t * a, f * t, f), nearCorner(n * t * a, n * t, n);
+        radius = std::max(glm::length(farCorner - Vec3(0, 0, mid)), glm::length(nearCorner - Vec3(0, 0, mid)));
+        radius = std::ceil(radius);
+        Vec3 center = camPos + camFwd * mid;
+        Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+        float depthRange = radius * 2.f + 120.f;
+        lightView = glm::lookAt(Vec3(0), -sunDir, up);
+        Vec3 lc = Vec3(lightView * Vec4(center, 1));
+        int res = std::clamp(Graphics::shadowResolution, 256, 8192);
+        float texel = 2.f * radius / float(res);
+        lc.x = std::floor(lc.x / texel) * texel;
+        lc.y = std::floor(lc.y / texel) * texel;
+        // Move the light's origin to the snapped centre, pulled back towards the sun.
+        lightView = glm::translate(Mat4(1.f), -Vec3(lc.x, lc.y, lc.z + radius + 100.f)) * lightView;
+        lightProj = glm::ortho(-radius, radius, -radius, radius, 0.f, depthRange);
+        shadowTexel = 1.f / float(res);
+        shadowNormalOffset = texel * 1.5f;
+        Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
+        shadowMatrix = bias * lightProj * lightView;
+    }
+    // lightView here maps the box centre to (0, 0, -(radius + 100)).
+    Mat4 cullView = glm::translate(Mat4(1.f), Vec3(0, 0, 0)) * lightView;
+    Gather(cam, fr, camPos, camFwd, shadowsOn, cullView, radius);
+    if (shadowsOn) {
+        DrawShadowMap(lightProj * lightView);
+        if (rt) rt->Bind();
+        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    Vec4 r = cam->rect;
+    glViewport(int(r.x * fw), int(r.y * fh), std::max(1, int(r.z * fw)), std::max(1, int(r.w * fh)));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(int(r.x * fw), int(r.y * fh), std::max(1, int(r.z * fw)), std::max(1, int(r.w * fh)));
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool drawSky = cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
+                   RenderSettings::skybox->kind() == ShaderKind::Sky;
+    switch (cam->clearFlags) {
+    case CameraClearFlags::Skybox:
+    case CameraClearFlags::SolidColor: {
+        Color bg = cam->backgroundColor;
+        if (drawSky) bg = RenderSettings::fog ? RenderSettings::fogColor : Color(0.5f, 0.6f, 0.7f);
+        glClearColor(bg.r, bg.g, bg.b, drawSky ? 1.f : bg.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    }
+    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Nothing: break;
+    }
+    glDisable(GL_SCISSOR_TEST);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    if (shadowsOn) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE0);
+    } else {
+        // The shadow sampler still needs a depth texture bound; any will do when shadows are off.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    SetPassUniforms(lit, vp, camPos);
+    SetPassUniforms(unlit, vp, camPos);
+    DrawItems(opaque, false);
+
+    if (drawSky) {
+        Material* m = RenderSettings::skybox.get();
+        glUseProgram(sky.id);
+        Mat4 inv = glm::inverse(vp);
+        glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(sky.sunDir, 1, glm::value_ptr(sunDir));
+        Vec3 sc = sun ? LinearRGB(sun->color) * std::min(sun->intensity, 1.5f) : Vec3(0);
+        glUniform3fv(sky.sunColor, 1, glm::value_ptr(sc));
+        auto col = [&](GLint loc, const char* prop) {
+            Vec3 c = LinearRGB(m->GetColor(prop));
+            glUniform3fv(loc, 1, glm::value_ptr(c));
+        };
+        col(sky.skyColor, "_SkyColor");
+        col(sky.horizonColor, "_HorizonColor");
+        col(sky.groundColor, "_GroundColor");
+        col(sky.tint, "_Tint");
+        glUniform1f(sky.exposure, std::max(0.f, m->GetFloat("_Exposure")));
+        glUniform1f(sky.sunSize, std::max(0.002f, m->GetFloat("_SunSize")));
+        Vec3 fogC = LinearRGB(RenderSettings::fogColor);
+        glUniform4f(sky.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
+        float hz = 0;
+        if (RenderSettings::fog)
+            hz = RenderSettings::fogMode == FogMode::Linear ? 0.6f
+                                                            : math::Clamp01(RenderSettings::fogDensity * 45.f);
+        glUniform1f(sky.fogHorizon, hz);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glDepthMask(GL_TRUE);
+    }
+
+    if (!transparent.empty()) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        SetPassUniforms(lit, vp, camPos);
+        SetPassUniforms(unlit, vp, camPos);
+        DrawItems(transparent, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    if (rt) {
+        rt->rendered = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    (void)explicitCall;
+    return true;
+}
+
+void Pipeline::Render() {
+    auto t0 = std::chrono::steady_clock::now();
+    stats = Graphics::Stats();
+    if (!EnsureInit()) return;
+    gl::BeginFrame();
+
+    std::vector<Camera*> cams;
+    for (Camera* c : Camera::allCameras())
+        if (!c->DestroyRequested() && c->isActiveAndEnabled()) cams.push_back(c);
+    // Texture cameras first (the screen may show their pictures), then by depth.
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+        bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+        if (ta != tb) return ta;
+        return a->depth < b->depth;
+    });
+    bool screenDrawn = false;
+    for (Camera* c : cams) {
+        RenderCamera(c, false);
+        screenDrawn |= !c->targetTexture;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, Screen::width(), Screen::height());
+    if (!screenDrawn) {
+        glDepthMask(GL_TRUE);
+        glClearColor(0.08f, 0.09f, 0.11f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    queued.clear();
+
+    // Overlays: screen space, no depth, alpha blending.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    auto ov = overlays;
+    for (auto& o : ov)
+        if (o.fn) o.fn();
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+
+    ++framesRendered;
+    if (Input::GetKeyDown(Key::F12)) {
+        std::string dir = Graphics::ScreenshotFolder();
+        time_t now = time(nullptr);
+        char stamp[64];
+        strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", localtime(&now));
+        std::string path = dir + "/tovrin-" + stamp + "-" + std::to_string(framesRendered % 1000) + ".png";
+        Graphics::RequestScreenshot(path, [](bool ok, const std::string& msg) {
+            if (ok) Log::Info("[Render] screenshot saved: " + msg);
+        });
+    }
+    if (!cliShot.empty() && !cliShotRequested && framesRendered >= 5) {
+        cliShotRequested = true;
+        Graphics::RequestScreenshot(cliShot, [](bool ok, const std::string& msg) {
+            if (ok) std::fprintf(stdout, "screenshot %s\n", msg.c_str());
+            else std::fprintf(stderr, "tovrin: %s\n", msg.c_str());
+            Engine::Quit();
+        });
+    }
+    stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void TakePendingShots() {
+    auto& p = P();
+    if (p.shots.empty()) return;
+    auto shots = std::move(p.shots);
+    p.shots.clear();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    bool ok = Graphics::ReadScreen(rgba, w, h);
+    for (auto& s : shots) {
+        bool written = ok && png::Write(s.path, w, h, rgba.data());
+        std::string msg = written ? s.path : ok ? "could not write '" + s.path + "'" : "no picture to save";
+        if (s.done) s.done(written, msg);
+    }
+}
+
+struct PresentHookRegister {
+    PresentHookRegister() { Window::AddPresentHook(&TakePendingShots); }
+} gPresentHook;
+
+} // namespace
+
+int Graphics::AddOverlay(std::function<void()> draw, int order) {
+    auto& p = P();
+    int h = ++p.nextOverlay;
+    p.overlays.push_back({h, order, std::move(draw)});
+    std::stable_sort(p.overlays.begin(), p.overlays.end(),
+                     [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
+    return h;
+}
+
+void Graphics::RemoveOverlay(int handle) {
+    auto& o = P().overlays;
+    o.erase(std::remove_if(o.begin(), o.end(), [&](const Overlay& x) { return x.handle == handle; }), o.end());
+}
+
+bool Graphics::Available() { return gl::Available(); }
+
+bool Graphics::RenderCamera(Camera* camera) {
+    if (!gl::Available()) return false;
+    gl::BeginFrame();
+    return P().RenderCamera(camera, true);
+}
+
+void Graphics::DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const MaterialPtr& material,
+                                 const std::vector<Mat4>& matrices) {
+    if (!mesh || !material || matrices.empty()) return;
+    P().queued.push_back({mesh, subMesh, material, matrices});
+}
+
+void Graphics::RequestScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done) {
+    if (!gl::Available()) {
+        if (done) done(false, "screenshots need a window; this run is headless");
+        return;
+    }
+    // Make the folder so that "Screenshots/x.png" works on a fresh data folder.
+    auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string dir = path.substr(0, slash);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
+    P().shots.push_back({path, std::move(done)});
+}
+
+bool Graphics::ReadScreen(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!gl::Available()) return false;
+    w = Screen::width();
+    h = Screen::height();
+    std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&rgba[size_t(h - 1 - y) * w * 4], &raw[size_t(y) * w * 4], size_t(w) * 4);
+        for (int x = 0; x < w; ++x) rgba[(size_t(h - 1 - y) * w + x) * 4 + 3] = 255;
+    }
+    return true;
+}
+
+std::string Graphics::ScreenshotFolder() { return Paths::DataDir() + "/Screenshots"; }
+
+const Graphics::Stats& Graphics::stats() { return P().stats; }
+
+void Graphics::SetVSync(bool on) {
+    if (gl::Available()) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+// Screenshots from the command line and the automation script.
+namespace {
+CliRegistration gShotOption(CliOption{
+    "--screenshot", 1, "FILE", "save a PNG of the window after the first frames, then quit",
+    [](const std::vector<std::string>& args) -> int {
+        if (!gl::Available()) {
+            std::fprintf(stderr, "tovrin: --screenshot needs a window; it cannot be used with --headless\n");
+            return 2;
+        }
+        P().cliShot = args[0];
+        return -1;
+    }});
+
+AutomationCommand gShotCommand("screenshot", [](const std::string& args, std::string& error) {
+    if (args.empty()) return error = "screenshot needs a file name", false;
+    if (!gl::Available()) return error = "screenshot needs a window; this run is headless (no GL)", false;
+    bool ok = false;
+    std::string msg;
+    Graphics::RequestScreenshot(args, [&](bool o, const std::string& m) {
+        ok = o;
+        msg = m;
+    });
+    // One frame renders and presents the picture; the shot is taken just before presenting.
+    Automation::RunFrame();
+    if (!P().shots.empty()) {
+        P().shots.clear();
+        return error = "screenshot of '" + args + "' was not taken (no frame was presented)", false;
+    }
+    if (!ok) return error = "screenshot failed: " + msg, false;
+    return true;
+});
+} // namespace
+
+} // namespace eng

@@ -1,0 +1,68 @@
+#pragma once
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Camera;
+
+// The renderer. It is an engine system of order 1000 (Order() >= 1000 means "draws the
+// frame"): each frame it draws every enabled camera by depth, then the overlays.
+//
+// UI and other screen-space drawing go in overlays: AddOverlay(fn, order) runs fn after
+// the world with the window's framebuffer bound, a full-window viewport, depth test and
+// face culling off and alpha blending on. (An ISystem of order above 1000 also draws
+// after the world, but overlays are the documented way.) Screenshots are taken after
+// everything, just before the picture is presented, so they include the overlays.
+class Graphics {
+public:
+    static constexpr int SystemOrder = 1000;
+
+    // Lower order draws first. Returns a handle for RemoveOverlay.
+    static int AddOverlay(std::function<void()> draw, int order = 0);
+    static void RemoveOverlay(int handle);
+
+    // True when drawing is possible (a window with a GL context; never headless).
+    static bool Available();
+
+    // Renders one camera now into its target (used by Camera::Render). False headless.
+    static bool RenderCamera(Camera* camera);
+
+    // Draws mesh copies this frame in every camera (no renderers needed).
+    static void DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const MaterialPtr& material,
+                                  const std::vector<Mat4>& matrices);
+
+    // Writes the next presented frame (world and overlays) as a PNG. done(ok, message)
+    // is called once written or failed.
+    static void RequestScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done = {});
+    // Reads the back buffer now (rows top first, RGBA). False without a context.
+    static bool ReadScreen(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Where F12 puts screenshots: "Screenshots/" in the data folder.
+    static std::string ScreenshotFolder();
+
+    // Sun shadows reach this far from the camera (one cascade).
+    static inline float shadowDistance = 60.f;
+    static inline int shadowResolution = 2048;
+    // At most this many point and spot lights light a frame (the nearest ones).
+    static constexpr int MaxLights = 8;
+
+    struct Stats {
+        int drawCalls = 0;
+        int batches = 0;
+        int instances = 0;
+        int shadowDrawCalls = 0;
+        int visibleRenderers = 0;
+        int culledRenderers = 0;
+        int64_t triangles = 0;
+        double cpuMs = 0; // CPU time spent in the last frame's Render
+    };
+    static const Stats& stats();
+
+    static void SetVSync(bool on);
+};
+
+} // namespace eng

@@ -1,0 +1,141 @@
+#include "engine/render/SkinnedMeshRenderer.h"
+#include <cstring>
+
+namespace eng {
+
+namespace {
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+} // namespace
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
+    if (index < 0 || (sharedMesh && index >= sharedMesh->blendShapeCount())) return;
+    if (size_t(index) >= weights.size()) weights.resize(size_t(index) + 1, 0.f);
+    weights[size_t(index)] = math::Clamp(weight, 0.f, 100.f);
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+    if (index < 0 || size_t(index) >= weights.size()) return 0.f;
+    return weights[size_t(index)];
+}
+
+int SkinnedMeshRenderer::GetBlendShapeIndex(const std::string& name) const {
+    return sharedMesh ? sharedMesh->GetBlendShapeIndex(name) : -1;
+}
+
+uint64_t SkinnedMeshRenderer::StateKey() const {
+    uint64_t h = Mix(0, uint64_t(uintptr_t(sharedMesh.get())));
+    if (sharedMesh) h = Mix(h, sharedMesh->version());
+    for (float w : weights) {
+        uint32_t bits;
+        std::memcpy(&bits, &w, 4);
+        h = Mix(h, bits);
+    }
+    for (auto& b : bones) h = Mix(h, b ? b->version() : 0);
+    h = Mix(h, transform()->version());
+    return h;
+}
+
+bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm, bool& worldSpace) {
+    if (!sharedMesh) return false;
+    const Mesh& m = *sharedMesh;
+    pos = m.vertices();
+    nrm = m.normals();
+    bool hasNormals = nrm.size() == pos.size();
+    const auto& shapes = m.BlendShapes();
+    for (size_t s = 0; s < shapes.size() && s < weights.size(); ++s) {
+        float w = weights[s] / 100.f;
+        if (w == 0.f) continue;
+        const auto& dv = shapes[s].deltaVertices;
+        for (size_t i = 0; i < pos.size() && i < dv.size(); ++i) pos[i] += dv[i] * w;
+        if (hasNormals && !shapes[s].deltaNormals.empty())
+            for (size_t i = 0; i < nrm.size(); ++i) nrm[i] += shapes[s].deltaNormals[i] * w;
+    }
+    worldSpace = false;
+    bool skinned = !bones.empty() && !m.bindposes.empty() && m.boneWeights.size() == pos.size();
+    if (!skinned) return true;
+    const Mat4& self = transform()->localToWorldMatrix();
+    std::vector<Mat4> skin(m.bindposes.size());
+    for (size_t b = 0; b < skin.size(); ++b) {
+        Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
+        skin[b] = bone ? bone->localToWorldMatrix() * m.bindposes[b] : self;
+    }
+    int nb = int(skin.size());
+    auto safe = [nb](int i) { return i >= 0 && i < nb ? i : 0; };
+    for (size_t i = 0; i < pos.size(); ++i) {
+        const BoneWeight& bw = m.boneWeights[i];
+        float sum = bw.weight0 + bw.weight1 + bw.weight2 + bw.weight3;
+        Mat4 M = skin[size_t(safe(bw.boneIndex0))] * bw.weight0;
+        if (bw.weight1 > 0) M += skin[size_t(safe(bw.boneIndex1))] * bw.weight1;
+        if (bw.weight2 > 0) M += skin[size_t(safe(bw.boneIndex2))] * bw.weight2;
+        if (bw.weight3 > 0) M += skin[size_t(safe(bw.boneIndex3))] * bw.weight3;
+        if (sum > 1e-6f && std::fabs(sum - 1.f) > 1e-4f) M = M * (1.f / sum);
+        else if (sum <= 1e-6f) M = self;
+        pos[i] = Vec3(M * Vec4(pos[i], 1));
+        if (hasNormals) {
+            Vec3 n = glm::mat3(M) * nrm[i];
+            float l = glm::length(n);
+            nrm[i] = l > 1e-12f ? n / l : Vec3(0, 1, 0);
+        }
+    }
+    worldSpace = true;
+    return true;
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
+    if (!sharedMesh) {
+        out.Clear();
+        return;
+    }
+    std::vector<Vec3> pos, nrm;
+    bool world = false;
+    Deform(pos, nrm, world);
+    if (world) {
+        Mat4 inv = transform()->worldToLocalMatrix();
+        glm::mat3 invN = glm::mat3(inv);
+        for (auto& p : pos) p = Vec3(inv * Vec4(p, 1));
+        for (auto& n : nrm) {
+            Vec3 v = invN * n;
+            float l = glm::length(v);
+            n = l > 1e-12f ? v / l : Vec3(0, 1, 0);
+        }
+    }
+    const Mesh& src = *sharedMesh;
+    out.Clear();
+    out.name = src.name + " (Baked)";
+    out.SetVertices(std::move(pos));
+    out.SetNormals(std::move(nrm));
+    out.SetUVs(src.uv());
+    out.SetColors(src.colors());
+    out.SetSubMeshCount(src.subMeshCount());
+    for (int s = 0; s < src.subMeshCount(); ++s) out.SetTriangles(src.GetTriangles(s), s, false);
+    out.RecalculateBounds();
+}
+
+Mesh* SkinnedMeshRenderer::RenderMesh(Mat4& localToWorld) {
+    if (!sharedMesh) return nullptr;
+    uint64_t key = StateKey();
+    if (!deformed || key != deformedKey || deformedSource != sharedMesh.get()) {
+        if (!deformed || deformedSource != sharedMesh.get() || deformed->vertexCount() != sharedMesh->vertexCount()) {
+            deformed = std::make_shared<Mesh>(*sharedMesh);
+            deformed->name = sharedMesh->name + " (Skinned)";
+            deformed->ClearBlendShapes();
+            deformed->boneWeights.clear();
+            deformed->bindposes.clear();
+            deformed->dynamic = true;
+            deformedSource = sharedMesh.get();
+        }
+        std::vector<Vec3> pos, nrm;
+        Deform(pos, nrm, deformedWorld);
+        deformed->SetVertices(std::move(pos));
+        if (nrm.size() == size_t(deformed->vertexCount())) deformed->SetNormals(std::move(nrm));
+        deformed->RecalculateBounds();
+        deformedKey = key;
+    }
+    localToWorld = deformedWorld ? Mat4(1.f) : transform()->localToWorldMatrix();
+    return deformed.get();
+}
+
+} // namespace eng
