@@ -31,6 +31,9 @@ void AudioMixer::SetMasterVolume(float v) { gMaster = std::clamp(v, 0.f, 1.f); }
 float AudioMixer::MasterVolume() { return gMaster; }
 
 bool AudioMixer::AcquireSdlAudio() {
+    // SDL's audio brings up its event system, which turns SIGINT/SIGTERM into quit
+    // events; headless nobody reads those, so leave the signals alone there.
+    if (Engine::Headless() && !SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("[Audio] SDL audio init failed: ") + SDL_GetError());
         return false;

@@ -1,6 +1,7 @@
 #include "tests/TestSupport.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
+#include <functional>
 #include <string>
 
 using namespace eng;
@@ -382,6 +383,172 @@ TEST_F(PhysicsTest, BodyAddedAfterCollidersTakesThemOver) {
     Run(0.5f);
     EXPECT_NEAR(crate->transform()->position().y, 5.f, 1e-4f);
     EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    std::function<void(GameObject*)> add;
+    float restY; // height of the object's origin when resting on the ground
+};
+
+TEST_F(PhysicsTest, ShapesRestAtTheirScaledSize) {
+    const ShapeCase cases[] = {
+        {"sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 0.3f; }, 0.6f},
+        {"capsule up", [](GameObject* g) { g->AddComponent<CapsuleCollider>(); }, 2.f},
+        {"capsule along x",
+         [](GameObject* g) {
+             auto* c = g->AddComponent<CapsuleCollider>();
+             c->direction = 0;
+             c->radius = 0.25f;
+         },
+         0.5f},
+        {"offset box",
+         [](GameObject* g) {
+             auto* b = g->AddComponent<BoxCollider>();
+             b->center = Vec3(0, 0.5f, 0);
+             b->size = Vec3(1, 0.5f, 1);
+         },
+         -0.5f},
+        {"convex mesh",
+         [](GameObject* g) {
+             auto* m = g->AddComponent<MeshCollider>();
+             for (int i = 0; i < 8; ++i) m->vertices.push_back(Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1) * 0.25f);
+         },
+         0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneManager::LoadEmpty("shapes");
+        Ground();
+        auto* go = GameObject::Create(c.name);
+        go->transform()->SetPosition(Vec3(0, 4, 0));
+        go->transform()->SetLocalScale(Vec3(2));
+        c.add(go);
+        auto* rb = Body(go);
+        rb->constraints = FreezeRotation; // no rolling off
+        Run(3.f);
+        EXPECT_NEAR(go->transform()->position().y, c.restY, 0.03f);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+        EXPECT_EQ(hit.rigidbody, rb);
+    }
+}
+
+TEST_F(PhysicsTest, TriangleMeshGroundCarriesBodiesAndAnswersRays) {
+    auto* ramp = GameObject::Create("Ramp");
+    auto* mesh = ramp->AddComponent<MeshCollider>();
+    // A 20 m square sloping up along +z by 1 m in 10 m.
+    mesh->vertices = {{-10, -1, -10}, {10, -1, -10}, {10, 1, 10}, {-10, 1, 10}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 5), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+    EXPECT_GT(hit.normal.y, 0.99f);
+    EXPECT_LT(hit.normal.z, -0.09f);
+    // From below the normal still faces the ray.
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, -5, 5), Vec3(0, 1, 0), hit));
+    EXPECT_LT(hit.normal.y, -0.99f);
+
+    auto* crate = Box("Crate", Vec3(0, 3, 0), Vec3(1));
+    auto* rb = Body(crate);
+    rb->constraints = FreezeRotation | FreezePositionX | FreezePositionZ;
+    Run(2.f);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+    mesh->vertices.clear();
+    mesh->Refresh(); // nothing left to stand on
+    EXPECT_TRUE(Log::Contains("[Physics]"));
+    Run(0.5f);
+    EXPECT_LT(crate->transform()->position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, TriggersCarriedByBodiesAndKinematicBodiesReport) {
+    // A trigger on a kinematic body sweeping over a static post.
+    auto* post = Box("Post", Vec3(4, 0, 0), Vec3(0.5f));
+    auto* postLog = post->AddComponent<Recorder>();
+    auto* sweeper = GameObject::Create("Sweeper");
+    auto* krb = Body(sweeper);
+    krb->isKinematic = true;
+    auto* sensor = GameObject::Create("Sensor", sweeper->transform());
+    auto* sc = sensor->AddComponent<SphereCollider>();
+    sc->isTrigger = true;
+    sweeper->AddComponent<Pusher>()->step = Vec3(0.1f, 0, 0);
+    auto* sweeperLog = sweeper->AddComponent<Recorder>();
+    // A static trigger the kinematic body's own solid part passes.
+    auto* gate = Box("Gate", Vec3(8, 0, 0), Vec3(1, 4, 1));
+    gate->GetComponent<Collider>()->isTrigger = true;
+    auto* gateLog = gate->AddComponent<Recorder>();
+    Box("Blade", Vec3(0, 0, 0), Vec3(0.2f), sweeper->transform());
+    Run(2.f);
+    EXPECT_NEAR(sweeper->transform()->position().x, 10.f, 1e-3f);
+    EXPECT_EQ(postLog->Count("TriggerEnter:Sensor"), 1);
+    EXPECT_EQ(postLog->Count("TriggerExit:Sensor"), 1);
+    EXPECT_EQ(sweeperLog->Count("TriggerEnter:Post"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerEnter:Blade"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerExit:Blade"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerEnter:Sensor"), 1); // trigger meets trigger when a body carries one
+    EXPECT_EQ(sweeperLog->Count("TriggerEnter:Sweeper"), 0); // never with itself
+}
+
+TEST_F(PhysicsTest, SleepingBodiesWakeWhenTouchedByCode) {
+    auto* ground = Ground();
+    auto* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(crate);
+    Run(3.f);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->SetVelocity(Vec3(0, 3, 0));
+    EXPECT_FALSE(rb->IsSleeping());
+    Run(0.5f);
+    EXPECT_GT(crate->transform()->position().y, 0.65f); // thrown up, not held asleep
+    Run(3.f);
+    EXPECT_TRUE(rb->IsSleeping());
+    // The ground moved away by code: the resting crate notices and falls.
+    ground->transform()->SetPosition(Vec3(0, -3, 0));
+    Run(1.f);
+    EXPECT_NEAR(crate->transform()->position().y, -2.f, 0.05f);
+    // Forces wake it too.
+    Run(3.f);
+    ASSERT_TRUE(rb->IsSleeping());
+    rb->AddForce(Vec3(0, 1, 0), ForceMode::VelocityChange);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_NEAR(rb->velocity().y, 1.f, 1e-4f);
+    rb->Sleep();
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rb->velocity(), Vec3(0));
+    rb->WakeUp();
+    EXPECT_FALSE(rb->IsSleeping());
+}
+
+// Builds during the scene load, when Awake and OnEnable come after the builder.
+void BuildPhysicsScene() {
+    auto* ground = GameObject::Create("Ground");
+    ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+    ground->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
+    auto* crate = GameObject::Create("Crate");
+    crate->AddComponent<Rigidbody>();
+    crate->AddComponent<BoxCollider>();
+    crate->transform()->SetPosition(Vec3(0, 2, 0));
+}
+SceneRegistration physicsScene("physics-test", &BuildPhysicsScene);
+
+TEST_F(PhysicsTest, SceneBuiltObjectsSimulateAndUnloadCleanly) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("physics-test"));
+    Run(2.f);
+    auto* crate = GameObject::Find("Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("physics-test"));
+    crate = GameObject::Find("Crate");
+    EXPECT_NEAR(crate->transform()->position().y, 2.f, 1e-4f); // a fresh world, nothing left over
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.transform, crate->transform());
+    SceneManager::LoadEmpty("after");
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 50.f).empty());
 }
 
 } // namespace
