@@ -4,8 +4,13 @@
 // material for the scene ("Roads", "base" and the rest).
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace eng {
+class Material;
+}
 
 namespace Tovrin::Kit {
 
@@ -52,20 +57,29 @@ enum class Solid { None, Static, Kinematic, Dynamic, Trigger };
 // An empty object at a world position and yaw (degrees) under parent.
 eng::GameObject* Node(const std::string& name, eng::Transform* parent, eng::Vec3 pos, float yaw = 0.f);
 
-// A shape of the given world size (scale) at pos, with a collider as asked.
-// Dynamic bodies get the mass given.
+// A shape of the given world size at pos with a collider as asked (dynamic
+// bodies get the mass given). Its look is merged into the parent's mesh, so
+// an object with no collider is not created at all (null is returned).
 eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec3 pos, eng::Vec3 size,
                        const Paint& paint, Solid solid = Solid::Static, float yaw = 0.f, Shape shape = Shape::Cube,
                        float mass = 1.f);
 
-// A visual-only shape in the parent's local space (parts of a model).
-eng::GameObject* Part(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
-                      const Paint& paint, Shape shape = Shape::Cube, eng::Vec3 localEuler = eng::Vec3(0));
+// A drawn piece of a model in the parent's local space, merged into the
+// parent's mesh: a model is one renderer per moving node.
+void Part(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size, const Paint& paint,
+          Shape shape = Shape::Cube, eng::Vec3 localEuler = eng::Vec3(0));
 
-// Gives an object a drawn shape (nothing drawn headless; the renderer keeps it).
-void Draw(eng::GameObject* go, Shape shape, const Paint& paint);
+// A piece with a renderer of its own (when something changes it alone).
+eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
+                         const Paint& paint, Shape shape = Shape::Cube);
 
-// Forgets the shared materials of the previous scene build.
+// The scene's shared material for a paint (one per name).
+std::shared_ptr<eng::Material> MaterialOf(const Paint& paint);
+
+// Scene building: BeginScene forgets the previous scene's materials and
+// pieces; FinishScene gives every parent its merged mesh (one sub-mesh and
+// material per paint).
 void BeginScene();
+void FinishScene();
 
 } // namespace Tovrin::Kit

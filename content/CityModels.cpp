@@ -1,5 +1,6 @@
 #include "content/CityModels.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/Goal.h"
@@ -285,7 +286,7 @@ eng::GameObject* Cone(eng::Transform* parent, Vec3 pos) {
 eng::GameObject* Mine(eng::Transform* parent, Vec3 pos) {
     eng::GameObject* go = Kit::Node("Mine", parent, pos);
     Part("Case", go->transform(), {0, 0.06f, 0}, {0.6f, 0.06f, 0.6f}, P::MineBody, Shape::Cylinder);
-    eng::GameObject* lamp = Part("Lamp", go->transform(), {0, 0.14f, 0}, Vec3(0.14f), P::MineLamp, Shape::Sphere);
+    eng::GameObject* lamp = Kit::OwnPart("Lamp", go->transform(), {0, 0.14f, 0}, Vec3(0.14f), P::MineLamp, Shape::Sphere);
     auto* col = go->AddComponent<eng::SphereCollider>();
     col->radius = 0.45f;
     col->center = {0, 0.3f, 0};
@@ -293,7 +294,7 @@ eng::GameObject* Mine(eng::Transform* parent, Vec3 pos) {
     col->Refresh();
     auto* mine = go->AddComponent<Tovrin::Mine>();
     mine->blinkColor = P::MineLamp.color;
-    (void)lamp; // the lamp renderer is wired once shapes are drawn
+    mine->lightRenderer = lamp->GetComponent<eng::Renderer>();
     return go;
 }
 

@@ -1,5 +1,9 @@
 #include "game/core/FinishArch.h"
 #include "engine/scene/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "game/core/Goal.h"
 
 namespace Tovrin {
@@ -9,6 +13,9 @@ void FinishArch::Dress(Goal* goal) {
     eng::Transform* gate = goal->transform();
     if (gate->Find(ArchName)) return;
     eng::GameObject* arch = eng::GameObject::Create(ArchName, gate);
+    auto green = eng::Material::Create("Standard");
+    green->name = "Finish Arch";
+    green->SetColor(eng::Color(0.15f, 0.85f, 0.4f, 1.f));
     struct Piece {
         const char* name;
         eng::Vec3 pos, scale;
@@ -22,6 +29,9 @@ void FinishArch::Dress(Goal* goal) {
         eng::GameObject* cube = eng::GameObject::Create(p.name, arch->transform());
         cube->transform()->SetLocalPosition(p.pos);
         cube->transform()->SetLocalScale(p.scale);
+        // Drawn only: a cube without its collider, so the car drives through.
+        cube->AddComponent<eng::MeshFilter>()->sharedMesh = eng::Primitives::GetMesh(eng::PrimitiveType::Cube);
+        cube->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(green);
     }
 }
 

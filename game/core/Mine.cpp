@@ -2,6 +2,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 
 #include "game/core/Hazard.h"
 #include "game/core/LevelManager.h"
@@ -25,14 +26,19 @@ void Mine::ResetState() {
 }
 
 void Mine::ShowRenderers(bool on) {
-    (void)on;
+    for (eng::Renderer* r : GetComponentsInChildren<eng::Renderer>(true)) r->SetEnabled(on);
 }
 
 void Mine::Update() {
     if (exploded || !lightRenderer) return;
     float k = std::min(std::fabs(std::sin(4.f * eng::Time::time() + phase)) * 0.65f + 0.35f, 1.f);
     eng::Color c(blinkColor.r * k, blinkColor.g * k, blinkColor.b * k, 1.f + (blinkColor.a - 1.f) * k);
-    (void)c;
+    // A property block per lamp: the shared material stays untouched.
+    eng::MaterialPropertyBlock block;
+    lightRenderer->GetPropertyBlock(block);
+    block.SetColor("_Color", c);
+    block.SetColor("_EmissionColor", c);
+    lightRenderer->SetPropertyBlock(block);
 
 }
 

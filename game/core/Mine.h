@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/render/Renderer.h"
 #include "game/core/ILevelReset.h"
 
 namespace eng {
@@ -14,7 +15,7 @@ namespace Tovrin {
 // first time the player's car touches it.
 class Mine : public eng::Component, public ILevelReset {
 public:
-    eng::Ref<eng::Component> lightRenderer;
+    eng::Ref<eng::Renderer> lightRenderer;
     eng::Color blinkColor{1.f, 0.1f, 0.05f, 1.f};
     bool exploded = false;
     float phase = 0.f;

@@ -7,6 +7,10 @@
 #include "game/core/Hazard.h"
 #include "game/core/LevelManager.h"
 #include "game/core/Mine.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
 
 using namespace Tovrin;
 using namespace Tovrin::Testing;
@@ -121,6 +125,10 @@ TEST_F(LessonObjectsTest, GateBecomesATriggerAndGetsOneArch) {
         EXPECT_EQ(piece->localPosition(), want[i].pos);
         EXPECT_EQ(piece->localScale(), want[i].scale);
         EXPECT_EQ(piece->gameObject()->GetComponent<eng::Collider>(), nullptr);
+        auto* r = piece->gameObject()->GetComponent<eng::Renderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->sharedMaterial(), arch->GetChild(0)->gameObject()->GetComponent<eng::Renderer>()->sharedMaterial());
+        EXPECT_EQ(r->sharedMaterial()->color(), eng::Color(0.15f, 0.85f, 0.4f, 1.f));
     }
     FinishArch::Dress(g);
     int arches = 0;
@@ -138,22 +146,37 @@ TEST_F(LessonObjectsTest, MineExplodesForThePlayerCarOnlyAndRearms) {
     mineGo->transform()->SetPosition({5, 0, 0});
     mineGo->AddComponent<eng::SphereCollider>()->radius = 0.45f;
     auto* lamp = eng::GameObject::Create("Lamp", mineGo->transform());
+    lamp->AddComponent<eng::MeshFilter>()->sharedMesh = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere);
+    auto* lampRenderer = lamp->AddComponent<eng::MeshRenderer>();
+    auto shared = lampRenderer->sharedMaterial();
     auto* mine = mineGo->AddComponent<Mine>();
+    mine->lightRenderer = lampRenderer;
+    mine->blinkColor = eng::Color(1, 0.2f, 0.1f, 0.5f);
     Frame();
     EXPECT_TRUE(mineGo->GetComponent<eng::Collider>()->isTrigger);
     other->GetComponent<eng::Rigidbody>()->SetVelocity({0, 0, 5});
     Run(3.f);
     EXPECT_FALSE(mine->exploded);
+    // The lamp blinks through its own property block: k in 0.35..1 scales the colour.
+    eng::Color c = lampRenderer->propertyBlock().GetColor("_Color");
+    EXPECT_EQ(c, lampRenderer->propertyBlock().GetColor("_EmissionColor"));
+    float k = c.r;
+    EXPECT_GE(k, 0.35f - 1e-4f);
+    EXPECT_LE(k, 1.f);
+    EXPECT_NEAR(c.g, 0.2f * k, 1e-4f);
+    EXPECT_NEAR(c.a, 1.f - 0.5f * k, 1e-4f);
+    EXPECT_EQ(lampRenderer->sharedMaterial(), shared);
 
     MakeCar({5, 0.02f, -6});
     Drive(5);
     Run(2.f);
     EXPECT_TRUE(mine->exploded);
     EXPECT_FALSE(mineGo->GetComponent<eng::Collider>()->enabled());
-    (void)lamp;
+    EXPECT_FALSE(lampRenderer->enabled());
     mine->ResetState();
     EXPECT_FALSE(mine->exploded);
     EXPECT_TRUE(mineGo->GetComponent<eng::Collider>()->enabled());
+    EXPECT_TRUE(lampRenderer->enabled());
 }
 
 TEST_F(LessonObjectsTest, MinesBlinkOutOfStep) {
@@ -186,6 +209,11 @@ TEST_F(LessonObjectsTest, FoamZoneBurstsAtMostEveryFiftiethOfASecondEvenWhenEver
     eng::Transform* foam = car->transform()->Find(FoamZone::FoamName);
     ASSERT_NE(foam, nullptr);
     EXPECT_EQ(foam->localPosition(), Vec3(0, 1.3f, 0));
+    auto* ps = foam->gameObject()->GetComponent<eng::ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    EXPECT_FALSE(ps->emission.enabled);
+    EXPECT_EQ(ps->main.maxParticles, 400);
+    EXPECT_GE(ps->particleCount(), 20); // 20 a burst, each living 1.1 s
     // A second zone shares the car's emitter.
     auto* zone2 = TriggerBox("Foam 2", {0, 1, 0}, {6, 2, 8})->AddComponent<FoamZone>();
     zone2->every = 0.5f;
