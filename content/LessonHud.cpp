@@ -27,7 +27,7 @@ namespace {
 
 // A bright, friendly palette over dark glassy plates.
 const Color PlateColor(0.06f, 0.09f, 0.17f, 0.80f);
-const Color CardColor(0.09f, 0.13f, 0.23f, 0.97f);
+const Color CardColor(0.09f, 0.13f, 0.23f, 1.f);
 const Color Dim(0.f, 0.f, 0.f, 0.55f);
 const Color Ink(1.f, 1.f, 1.f, 1.f);
 const Color Muted(0.72f, 0.80f, 0.92f, 1.f);
@@ -290,14 +290,14 @@ void BuildMic(Transform* root, GameHUD* hud) {
     Shadow(mic, 5.f);
     hud->micHold = mic->AddComponent<HoldButton>();
     // A microphone drawn from a capsule and its stand.
-    Image* body = Plate(mic->transform(), "MicBody", {0.41f, 0.50f, 0.59f, 0.86f}, Ink, 12);
+    Image* body = Plate(mic->transform(), "MicBody", {0.42f, 0.55f, 0.58f, 0.86f}, Ink, 12);
     body->raycastTarget = false;
-    Image* stand = Plate(mic->transform(), "MicStand", {0.47f, 0.38f, 0.53f, 0.50f}, Ink, 2);
+    Image* stand = Plate(mic->transform(), "MicStand", {0.475f, 0.45f, 0.525f, 0.55f}, Ink, 2);
     stand->raycastTarget = false;
-    Image* foot = Plate(mic->transform(), "MicFoot", {0.38f, 0.35f, 0.62f, 0.40f}, Ink, 2);
+    Image* foot = Plate(mic->transform(), "MicFoot", {0.40f, 0.42f, 0.60f, 0.465f}, Ink, 2);
     foot->raycastTarget = false;
     hud->micLabel = Label(mic->transform(), "MicLabel", "TAP TO TALK", 17, Ink, TextAnchor::MiddleCenter,
-                          {0.12f, 0.10f, 0.88f, 0.33f}, true);
+                          {0.12f, 0.12f, 0.88f, 0.38f}, true);
     hud->micStatus = Label(root, "MicStatus", "", 15, Muted, TextAnchor::MiddleCenter, {0.40f, 0.184f, 0.60f, 0.212f});
 }
 
@@ -377,7 +377,7 @@ void BuildSideButtons(Transform* root, GameHUD* hud) {
 }
 
 void BuildCommandsPanel(Transform* root, GameHUD* hud) {
-    Image* panel = Plate(root, "CommandsPanel", {0.04f, 0.05f, 0.96f, 0.95f}, Color(0.05f, 0.08f, 0.15f, 0.96f), 28);
+    Image* panel = Plate(root, "CommandsPanel", {0.04f, 0.05f, 0.96f, 0.95f}, Color(0.05f, 0.08f, 0.15f, 0.985f), 28);
     Shadow(panel->gameObject(), 8.f);
     hud->commandsPanel = panel->gameObject();
     Transform* p = panel->transform();
@@ -395,31 +395,31 @@ void BuildCommandsPanel(Transform* root, GameHUD* hud) {
 }
 
 Button* ToggleRow(Transform* parent, const std::string& name, const std::string& caption, float y, eng::Ref<Text>& label) {
-    Button* b = Btn(parent, name, caption, Color(0.16f, 0.22f, 0.34f, 1.f), {0.53f, y - 0.085f, 0.95f, y}, 22);
+    Button* b = Btn(parent, name, caption, Color(0.16f, 0.22f, 0.34f, 1.f), {0.53f, y - 0.095f, 0.95f, y}, 22);
     label = Caption(b);
     return b;
 }
 
 void BuildPausePanel(Transform* root, GameHUD* hud) {
     Image* card = nullptr;
-    GameObject* panel = Modal(root, "PausePanel", {0.20f, 0.10f, 0.80f, 0.90f}, card);
+    GameObject* panel = Modal(root, "PausePanel", {0.20f, 0.13f, 0.80f, 0.87f}, card);
     hud->pausePanel = panel;
     Transform* c = card->transform();
-    Title(c, "PAUSED", {0.05f, 0.86f, 0.95f, 0.97f});
+    Title(c, "PAUSED", {0.05f, 0.85f, 0.95f, 0.97f});
     Label(c, "Message", "GAME IS PAUSED\nLET'S <color=#FFE14A>RESUME</color> THE GAME!", 20, Muted,
-          TextAnchor::MiddleCenter, {0.05f, 0.72f, 0.47f, 0.85f});
-    hud->pauseClose = CloseButton(c, "pauseClose", {0.92f, 0.90f, 0.985f, 0.985f});
+          TextAnchor::MiddleCenter, {0.05f, 0.69f, 0.47f, 0.83f});
+    hud->pauseClose = CloseButton(c, "pauseClose", {0.92f, 0.89f, 0.985f, 0.985f});
 
-    hud->resumeButton = Btn(c, "resumeButton", "RESUME", Green, {0.06f, 0.52f, 0.47f, 0.66f}, 30);
-    hud->restartButton = Btn(c, "restartButton", "RESTART", Orange, {0.06f, 0.35f, 0.47f, 0.49f}, 30);
-    hud->menuButton = Btn(c, "menuButton", "QUIT TO GARAGE", Red, {0.06f, 0.18f, 0.47f, 0.32f}, 28);
+    hud->resumeButton = Btn(c, "resumeButton", "RESUME", Green, {0.06f, 0.48f, 0.47f, 0.64f}, 30);
+    hud->restartButton = Btn(c, "restartButton", "RESTART", Orange, {0.06f, 0.29f, 0.47f, 0.45f}, 30);
+    hud->menuButton = Btn(c, "menuButton", "QUIT TO GARAGE", Red, {0.06f, 0.10f, 0.47f, 0.26f}, 28);
 
-    Label(c, "SettingsTitle", "SETTING!", 22, Gold, TextAnchor::MiddleCenter, {0.53f, 0.74f, 0.95f, 0.84f}, true);
-    hud->controlsButton = ToggleRow(c, "controlsButton", "Control buttons", 0.72f, hud->controlsLabel);
-    hud->musicButton = ToggleRow(c, "musicButton", "MUSIC: ON", 0.625f, hud->musicLabel);
-    hud->voiceButton = ToggleRow(c, "voiceButton", "SISTER VOICE: ON", 0.53f, hud->voiceLabel);
-    hud->micModeButton = ToggleRow(c, "micModeButton", "MIC: AUTO", 0.435f, hud->micModeLabel);
-    hud->handsFreeButton = ToggleRow(c, "handsFreeButton", "HANDS-FREE MIC: OFF", 0.34f, hud->handsFreeLabel);
+    Label(c, "SettingsTitle", "SETTING!", 22, Gold, TextAnchor::MiddleCenter, {0.53f, 0.71f, 0.95f, 0.81f}, true);
+    hud->controlsButton = ToggleRow(c, "controlsButton", "Control buttons", 0.69f, hud->controlsLabel);
+    hud->musicButton = ToggleRow(c, "musicButton", "MUSIC: ON", 0.575f, hud->musicLabel);
+    hud->voiceButton = ToggleRow(c, "voiceButton", "SISTER VOICE: ON", 0.46f, hud->voiceLabel);
+    hud->micModeButton = ToggleRow(c, "micModeButton", "MIC: AUTO", 0.345f, hud->micModeLabel);
+    hud->handsFreeButton = ToggleRow(c, "handsFreeButton", "HANDS-FREE MIC: OFF", 0.23f, hud->handsFreeLabel);
 }
 
 void BuildCompletePanel(Transform* root, GameHUD* hud) {
@@ -505,14 +505,27 @@ GameHUD* BuildLessonHud(int strikePips) {
 
 CockpitCamera* EnsureLessonCamera() {
     if (auto* existing = FindObjectOfType<CockpitCamera>(true)) return existing;
-    Camera* camera = Camera::main();
+    // Cameras register only once awake, so look through the scene's objects
+    // (this runs while the scene is being built).
+    Camera* camera = nullptr;
+    for (Camera* c : FindObjectsOfType<Camera>(true)) {
+        if (c->gameObject()->tag == "MainCamera") {
+            camera = c;
+            break;
+        }
+        if (!camera) camera = c;
+    }
     GameObject* go = camera ? camera->gameObject() : GameObject::Create("Main Camera");
     if (!camera) {
         go->tag = "MainCamera";
         camera = go->AddComponent<Camera>();
         camera->fieldOfView = 62.f;
-        camera->nearClipPlane = 0.05f;
+        camera->farClipPlane = 600.f;
     }
+    camera->nearClipPlane = std::min(camera->nearClipPlane, 0.05f);
+    // A stand-in lesson camera would fight the cockpit camera over the pose.
+    for (ILessonCamera* other : FindObjectsOfType<ILessonCamera>(true))
+        if (auto* c = dynamic_cast<Component*>(other)) Destroy(c);
     return go->AddComponent<CockpitCamera>();
 }
 

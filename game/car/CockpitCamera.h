@@ -16,7 +16,7 @@ class CockpitCamera : public eng::Component, public ILessonCamera {
 public:
     // Scene values.
     eng::Ref<SisterCar> car;
-    eng::Vec3 seatOffset{0.37f, 1.15f, 0.1f};
+    eng::Vec3 seatOffset{0.42f, 1.3f, -0.25f};
     float baseYaw = 0.f;
     float basePitch = 6.f;
     float sisterLookYaw = -60.f;
