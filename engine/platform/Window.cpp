@@ -127,6 +127,13 @@ bool Window::PumpEvents() {
         case SDL_QUIT:
             Engine::Quit();
             break;
+        // The phone sends the app to the background and back (recordings save, playback stops).
+        case SDL_APP_DIDENTERBACKGROUND:
+            Engine::SetPaused(true);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            Engine::SetPaused(false);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::SetFocus(false);
