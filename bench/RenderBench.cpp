@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/PngCodec.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
@@ -122,6 +123,14 @@ void BM_CityFrame(benchmark::State& state) {
         Window::Present();
     }
     glFinish();
+    // TOVRIN_BENCH_SHOT=city.png keeps a picture of the first frame to look at.
+    if (const char* shot = std::getenv("TOVRIN_BENCH_SHOT")) {
+        Engine::Frame(1.f / 60.f);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
+        Window::Present();
+    }
     double renderCpu = 0, frameCpu = 0;
     int frames = 0;
     // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
