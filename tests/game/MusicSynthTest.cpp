@@ -1,5 +1,10 @@
 #include "game/voice/MusicSynth.h"
+#include "engine/audio/WavReader.h"
+#include "engine/platform/Paths.h"
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <cmath>
 #include <numeric>
 
@@ -190,6 +195,33 @@ TEST(MusicSynthTest, MissingBarsAndLeadingHoldsAreRests) {
     auto none = shortSong;
     none.tuneA = "";
     EXPECT_NE(MusicSynth::Render(none), MusicSynth::Render(shortSong));
+}
+
+// The command line renders a song whole and writes it as 22050 Hz mono.
+TEST(MusicSynthTest, RenderSongCommandWritesTheWholeSong) {
+    const std::string out = eng::Paths::DataDir() + "/song.wav";
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run({TOVRIN_EXE, "--headless", "--render-song", "radio:2", out}), 0);
+    auto r = eng::WavReader::LoadFile(out);
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->frequency(), 22050);
+    EXPECT_EQ(r.clip->channels(), 1);
+    EXPECT_EQ(size_t(r.clip->samples()), MusicSynth::BufferSize(MusicSynth::Radio()[2]));
+    // Written again over the same name, by its title this time.
+    ASSERT_EQ(run({TOVRIN_EXE, "--headless", "--render-song", "Beach Wave", out}), 0);
+    EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+    EXPECT_EQ(run({TOVRIN_EXE, "--headless", "--render-song", "No Such Song", out}), 2);
+    std::filesystem::remove(out);
 }
 
 } // namespace
