@@ -1,6 +1,8 @@
 #include "tests/TestSupport.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
+#include <functional>
+#include <tuple>
 #include <string>
 
 using namespace eng;
@@ -219,7 +221,7 @@ TEST_F(PhysicsTest, RaycastAndOverlapSphereRespectLayersAndTriggers) {
     EXPECT_NEAR(hit.normal.x, -1.f, 1e-3f);
     EXPECT_EQ(hit.rigidbody, nullptr);
 
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(2, 0, 0), hit, 1e6f, ~(1 << 1)));
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(0), Vec3(1, 0, 0)}, hit, 1e6f, ~(1 << 1)));
     EXPECT_EQ(hit.collider, far->GetComponent<Collider>()); // the trigger is skipped
     ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(1, 0, 0), hit, 1e6f, ~(1 << 1), true));
     EXPECT_EQ(hit.collider, sensor->GetComponent<Collider>());
@@ -382,6 +384,292 @@ TEST_F(PhysicsTest, BodyAddedAfterCollidersTakesThemOver) {
     Run(0.5f);
     EXPECT_NEAR(crate->transform()->position().y, 5.f, 1e-4f);
     EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    std::function<void(GameObject*)> add;
+    float restY; // height of the object's origin when resting on the ground
+};
+
+TEST_F(PhysicsTest, ShapesRestAtTheirScaledSize) {
+    const ShapeCase cases[] = {
+        {"sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 0.3f; }, 0.6f},
+        {"capsule up", [](GameObject* g) { g->AddComponent<CapsuleCollider>(); }, 2.f},
+        {"capsule along x",
+         [](GameObject* g) {
+             auto* c = g->AddComponent<CapsuleCollider>();
+             c->direction = 0;
+             c->radius = 0.25f;
+         },
+         0.5f},
+        {"offset box",
+         [](GameObject* g) {
+             auto* b = g->AddComponent<BoxCollider>();
+             b->center = Vec3(0, 0.5f, 0);
+             b->size = Vec3(1, 0.5f, 1);
+         },
+         -0.5f},
+        {"convex mesh",
+         [](GameObject* g) {
+             auto* m = g->AddComponent<MeshCollider>();
+             for (int i = 0; i < 8; ++i) m->vertices.push_back(Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1) * 0.25f);
+         },
+         0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneManager::LoadEmpty("shapes");
+        Ground();
+        auto* go = GameObject::Create(c.name);
+        go->transform()->SetPosition(Vec3(0, 4, 0));
+        go->transform()->SetLocalScale(Vec3(2));
+        c.add(go);
+        auto* rb = Body(go);
+        rb->constraints = FreezeRotation; // no rolling off
+        Run(3.f);
+        EXPECT_NEAR(go->transform()->position().y, c.restY, 0.03f);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+        EXPECT_EQ(hit.rigidbody, rb);
+    }
+}
+
+TEST_F(PhysicsTest, TriangleMeshGroundCarriesBodiesAndAnswersRays) {
+    auto* ramp = GameObject::Create("Ramp");
+    auto* mesh = ramp->AddComponent<MeshCollider>();
+    // A 20 m square sloping up along +z by 1 m in 10 m.
+    mesh->vertices = {{-10, -1, -10}, {10, -1, -10}, {10, 1, 10}, {-10, 1, 10}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 5), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+    EXPECT_GT(hit.normal.y, 0.99f);
+    EXPECT_LT(hit.normal.z, -0.09f);
+    // From below the normal still faces the ray.
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, -5, 5), Vec3(0, 1, 0), hit));
+    EXPECT_LT(hit.normal.y, -0.99f);
+
+    auto* crate = Box("Crate", Vec3(0, 3, 0), Vec3(1));
+    auto* rb = Body(crate);
+    rb->constraints = FreezeRotation | FreezePositionX | FreezePositionZ;
+    Run(2.f);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+    mesh->vertices.clear();
+    mesh->Refresh(); // nothing left to stand on
+    EXPECT_TRUE(Log::Contains("[Physics]"));
+    Run(0.5f);
+    EXPECT_LT(crate->transform()->position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, TriggersCarriedByBodiesAndKinematicBodiesReport) {
+    // A trigger on a kinematic body sweeping over a static post.
+    auto* post = Box("Post", Vec3(4, 0, 0), Vec3(0.5f));
+    auto* postLog = post->AddComponent<Recorder>();
+    auto* sweeper = GameObject::Create("Sweeper");
+    auto* krb = Body(sweeper);
+    krb->isKinematic = true;
+    auto* sensor = GameObject::Create("Sensor", sweeper->transform());
+    auto* sc = sensor->AddComponent<SphereCollider>();
+    sc->isTrigger = true;
+    sweeper->AddComponent<Pusher>()->step = Vec3(0.1f, 0, 0);
+    auto* sweeperLog = sweeper->AddComponent<Recorder>();
+    // A static trigger the kinematic body's own solid part passes.
+    auto* gate = Box("Gate", Vec3(8, 0, 0), Vec3(1, 4, 1));
+    gate->GetComponent<Collider>()->isTrigger = true;
+    auto* gateLog = gate->AddComponent<Recorder>();
+    Box("Blade", Vec3(0, 0, 0), Vec3(0.2f), sweeper->transform());
+    Run(2.f);
+    EXPECT_NEAR(sweeper->transform()->position().x, 10.f, 1e-3f);
+    EXPECT_EQ(postLog->Count("TriggerEnter:Sensor"), 1);
+    EXPECT_EQ(postLog->Count("TriggerExit:Sensor"), 1);
+    EXPECT_EQ(sweeperLog->Count("TriggerEnter:Post"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerEnter:Blade"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerExit:Blade"), 1);
+    EXPECT_EQ(gateLog->Count("TriggerEnter:Sensor"), 1); // trigger meets trigger when a body carries one
+    EXPECT_EQ(sweeperLog->Count("TriggerEnter:Sweeper"), 0); // never with itself
+}
+
+TEST_F(PhysicsTest, SleepingBodiesWakeWhenTouchedByCode) {
+    auto* ground = Ground();
+    auto* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(crate);
+    Run(3.f);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->SetVelocity(Vec3(0, 3, 0));
+    EXPECT_FALSE(rb->IsSleeping());
+    Run(0.5f);
+    EXPECT_GT(crate->transform()->position().y, 0.65f); // thrown up, not held asleep
+    Run(3.f);
+    EXPECT_TRUE(rb->IsSleeping());
+    // The ground moved away by code: the resting crate notices and falls.
+    ground->transform()->SetPosition(Vec3(0, -3, 0));
+    Run(1.f);
+    EXPECT_NEAR(crate->transform()->position().y, -2.f, 0.05f);
+    // Forces wake it too.
+    Run(3.f);
+    ASSERT_TRUE(rb->IsSleeping());
+    rb->AddForce(Vec3(0, 1, 0), ForceMode::VelocityChange);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_NEAR(rb->velocity().y, 1.f, 1e-4f);
+    rb->Sleep();
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rb->velocity(), Vec3(0));
+    rb->WakeUp();
+    EXPECT_FALSE(rb->IsSleeping());
+}
+
+// Builds during the scene load, when Awake and OnEnable come after the builder.
+void BuildPhysicsScene() {
+    auto* ground = GameObject::Create("Ground");
+    ground->transform()->SetPosition(Vec3(0, -0.5f, 0));
+    ground->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
+    auto* crate = GameObject::Create("Crate");
+    crate->AddComponent<Rigidbody>();
+    crate->AddComponent<BoxCollider>();
+    crate->transform()->SetPosition(Vec3(0, 2, 0));
+}
+SceneRegistration physicsScene("physics-test", &BuildPhysicsScene);
+
+TEST_F(PhysicsTest, SceneBuiltObjectsSimulateAndUnloadCleanly) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("physics-test"));
+    Run(2.f);
+    auto* crate = GameObject::Find("Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("physics-test"));
+    crate = GameObject::Find("Crate");
+    EXPECT_NEAR(crate->transform()->position().y, 2.f, 1e-4f); // a fresh world, nothing left over
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.transform, crate->transform());
+    SceneManager::LoadEmpty("after");
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 50.f).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Samples what FixedUpdate sees of its own transform.
+struct FixedProbe : Component {
+    float worst = 0;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        worst = std::max(worst, glm::length(transform()->position() - rb->position()));
+    }
+};
+
+TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
+    for (auto mode : {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate,
+                      RigidbodyInterpolation::Extrapolate}) {
+        SCOPED_TRACE(int(mode));
+        SceneManager::LoadEmpty("interp");
+        auto* ball = GameObject::Create("Ball");
+        ball->AddComponent<SphereCollider>();
+        auto* rb = Body(ball);
+        rb->useGravity = false;
+        rb->interpolation = mode;
+        auto* probe = ball->AddComponent<FixedProbe>();
+        rb->SetVelocity(Vec3(6, 0, 0));
+        Run(0.2f);
+        // At 60 frames a second over 50 steps, plain stepping leaves some frames still.
+        int still = 0;
+        float last = ball->transform()->position().x, worstJump = 0;
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            float x = ball->transform()->position().x;
+            if (x - last < 1e-4f) ++still;
+            worstJump = std::max(worstJump, x - last);
+            last = x;
+        }
+        if (mode == RigidbodyInterpolation::None) {
+            EXPECT_GE(still, 9);
+        } else {
+            EXPECT_EQ(still, 0);
+            EXPECT_LT(worstJump, 6.f / 60.f * 1.25f);
+        }
+        EXPECT_LT(probe->worst, 1e-5f);
+        EXPECT_NEAR(rb->position().x, 6.f * 1.2f, 0.01f); // 60 steps of 0.02 s
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FrictionAndBouncinessCombineByMode) {
+    Ground();
+    // Sliding at 5 m/s with friction 0.6 on both sides: stops after v² / (2 μ g) = 2.12 m.
+    auto* sled = Box("Sled", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(sled);
+    rb->constraints = FreezeRotation;
+    Run(0.3f);
+    rb->SetVelocity(Vec3(5, 0, 0));
+    Run(2.f);
+    EXPECT_NEAR(sled->transform()->position().x, 25.f / (2 * 0.6f * 9.81f), 0.12f);
+    // A fully bouncy ball on a dead ground bounces back with half its speed: a quarter of the height.
+    auto* ball = GameObject::Create("Ball");
+    ball->transform()->SetPosition(Vec3(10, 4.5f, 0));
+    auto* sc = ball->AddComponent<SphereCollider>();
+    sc->bounciness = 1;
+    Body(ball);
+    float peak = 0, lastY = 4.5f;
+    bool landed = false;
+    for (int i = 0; i < 120; ++i) {
+        Frame();
+        float y = ball->transform()->position().y;
+        if (y > lastY) landed = true;
+        if (landed) peak = std::max(peak, y);
+        lastY = y;
+    }
+    EXPECT_NEAR(peak - 0.5f, 4.f / 4.f, 0.15f);
+    // A frictionless collider slides on for good, unless it asks for the larger friction.
+    for (auto [friction, mode, distance] : {std::tuple{0.f, PhysicsCombine::Minimum, 10.f},
+                                            std::tuple{0.f, PhysicsCombine::Maximum, 25.f / (2 * 0.6f * 9.81f)}}) {
+        auto* s = Box("Slider", Vec3(0, 0.5f, 10), Vec3(1));
+        auto* c = s->GetComponent<Collider>();
+        c->friction = friction;
+        c->frictionCombine = mode;
+        auto* srb = Body(s);
+        srb->constraints = FreezeRotation;
+        Run(0.3f);
+        srb->SetVelocity(Vec3(5, 0, 0));
+        Run(2.f);
+        EXPECT_NEAR(s->transform()->position().x, distance, 0.2f);
+        Destroy(s);
+        Frame();
+    }
+}
+
+TEST_F(PhysicsTest, ReparentedCollidersFollowTheirNewBody) {
+    Ground();
+    auto* cart = Box("Cart", Vec3(0, 3, 0), Vec3(1));
+    auto* rb = Body(cart);
+    rb->useGravity = false;
+    auto* crate = Box("Crate", Vec3(5, 3, 0), Vec3(1));
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    crate->transform()->SetParent(cart->transform());
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), rb);
+    rb->SetVelocity(Vec3(0, 0, 2));
+    Run(0.5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    // And back out: static again where it was left.
+    crate->transform()->SetParent(nullptr);
+    Run(0.5f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
 }
 
 } // namespace
