@@ -428,4 +428,27 @@ TEST(LessonScript, LessonCommandOutsideTheLessonSceneIsAnError) {
     EXPECT_NE(r.errors.find("no lesson controller"), std::string::npos) << r.errors;
 }
 
+TEST(LessonScript, HudCardsAndLessonKeysDriveAndPauseTheLesson) {
+    ScriptRun r = RunTovrin("--scene 'tovrin env'", "click ctl_belt\n"
+                                                    "press e\n"
+                                                    "click ctl_go\n"
+                                                    "wait 2\n"
+                                                    "press escape\n"
+                                                    "wait 1\n"
+                                                    "state\n"
+                                                    "press escape\n"
+                                                    "wait 8\n"
+                                                    "state\n"
+                                                    "press n\n"
+                                                    "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 3u);
+    EXPECT_EQ(r.states[0]["lesson"]["state"], "Paused");
+    EXPECT_EQ(r.states[0]["car"]["seatbelt"], true);
+    EXPECT_EQ(r.states[0]["car"]["engineOn"], true);
+    EXPECT_EQ(r.states[1]["lesson"]["state"], "Complete");
+    EXPECT_EQ(r.states[2]["lesson"]["current"], 1);
+    EXPECT_EQ(r.states[2]["lesson"]["state"], "Playing");
+}
+
 } // namespace
