@@ -78,12 +78,16 @@ bool PlayCityRoad(LevelManager* lm, double& simulated) {
     return lm->State == LevelManager::GameState::Complete;
 }
 
+// range(0): 1 with the HUD canvas as the scene has it, 0 with the HUD switched
+// off (the lesson's own logic and physics alone).
 void BM_CityLessonFrame(benchmark::State& state) {
     LevelManager* lm = LoadLessonScene();
     if (!lm) {
         state.SkipWithError("no lesson controller");
         return;
     }
+    if (state.range(0) == 0)
+        if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
     lm->StartLevel(CityLesson);
     lm->sister->Hear("go");
     Engine::Advance(1.f, Dt);
@@ -100,7 +104,7 @@ void BM_CityLessonFrame(benchmark::State& state) {
     }
     Engine::ResetForTests();
 }
-BENCHMARK(BM_CityLessonFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityLessonFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_CityLessonWhole(benchmark::State& state) {
     LevelManager* lm = LoadLessonScene();
@@ -108,6 +112,8 @@ void BM_CityLessonWhole(benchmark::State& state) {
         state.SkipWithError("no lesson controller");
         return;
     }
+    if (state.range(0) == 0)
+        if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
     double simulated = 0;
     int completed = 0;
     for (auto _ : state) {
@@ -119,7 +125,7 @@ void BM_CityLessonWhole(benchmark::State& state) {
     state.counters["lesson_s"] = simulated / double(state.iterations());
     Engine::ResetForTests();
 }
-BENCHMARK(BM_CityLessonWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLessonScene(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadLessonScene());

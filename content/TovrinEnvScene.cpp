@@ -1,8 +1,8 @@
 // The lesson scene "tovrin env": one town with the ten lessons side by side,
 // the player's car and the lesson controller.
 #include "content/CityKit.h"
-#include "content/ChaseCamera.h"
 #include "content/CityModels.h"
+#include "content/LessonHud.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
@@ -45,13 +45,15 @@ void BuildTovrinEnv() {
     auto* camera = cam->AddComponent<eng::Camera>();
     camera->fieldOfView = 62.f;
     camera->farClipPlane = 600.f;
-    cam->AddComponent<ChaseCamera>()->car = car->GetComponent<SisterCar>();
 
     eng::GameObject* lessons = eng::GameObject::Create("Lessons");
     std::vector<LevelDef> defs(10);
     for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
 
     Kit::FinishScene();
+
+    // The HUD canvas, with the cockpit camera on the main camera.
+    BuildLessonHud(3);
 
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");

@@ -11,6 +11,13 @@
 #include "engine/render/Renderer.h"
 #include "game/world/CityLane.h"
 #include <set>
+#include <nlohmann/json.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 
 using namespace Tovrin;
 using namespace Tovrin::Testing;
@@ -352,6 +359,96 @@ TEST_F(LessonScenario, LessonsStayInsideTheLessonAreaAndTheCityKeepsItsNames) {
         ASSERT_TRUE(eng::Physics::Raycast(p + Vec3(0, 3, 0), {0, -1, 0}, hit, 6.f));
         EXPECT_EQ(hit.collider->gameObject()->name.rfind("Street", 0), 0u) << hit.collider->gameObject()->name;
     }
+}
+
+// --- the real executable, headless, on a script -------------------------------------------
+
+struct ScriptRun {
+    int exitCode = -1;
+    std::vector<nlohmann::json> states;
+    std::string errors;
+};
+
+ScriptRun RunTovrin(const std::string& args, const std::string& script) {
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("TOVRIN_DATA_DIR");
+    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "lesson-script";
+    fs::create_directories(dir);
+    fs::path in = dir / "script.txt", err = dir / "stderr.txt";
+    std::ofstream(in) << script;
+    std::string cmd = std::string("'") + TOVRIN_EXE + "' --headless --data-dir '" + (dir / "data").string() + "' " +
+                      args + " --script - < '" + in.string() + "' 2> '" + err.string() + "'";
+    ScriptRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line[0] == '{') r.states.push_back(nlohmann::json::parse(line, nullptr, false));
+    std::ifstream e(err);
+    r.errors.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
+
+TEST(LessonScript, TheLessonSceneStartsLessonZeroAndPlaysOnPhrases) {
+    ScriptRun r = RunTovrin("--scene 'tovrin env'", "state\n"
+                                                    "hear belt\n"
+                                                    "hear start\n"
+                                                    "hear go\n"
+                                                    "wait 9\n"
+                                                    "state\n"
+                                                    "lesson 3\n"
+                                                    "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 3u);
+    const auto& start = r.states[0]["lesson"];
+    EXPECT_EQ(start["state"], "Playing");
+    EXPECT_EQ(start["current"], 0);
+    EXPECT_EQ(start["toast"], LevelManager::ChecklistToast);
+    EXPECT_EQ(r.states[0]["car"]["engineOn"], false);
+    const auto& done = r.states[1]["lesson"];
+    EXPECT_EQ(done["state"], "Complete");
+    EXPECT_EQ(done["coinReward"], 50);
+    EXPECT_EQ(done["strikes"], 0);
+    EXPECT_GT(done["time"].get<float>(), 3.f);
+    EXPECT_EQ(r.states[1]["coins"], r.states[0]["coins"].get<int>() + 50);
+    EXPECT_EQ(r.states[2]["lesson"]["current"], 3);
+    EXPECT_EQ(r.states[2]["lesson"]["state"], "Playing");
+}
+
+TEST(LessonScript, LessonCommandOutsideTheLessonSceneIsAnError) {
+    ScriptRun r = RunTovrin("--scene sandbox", "lesson 2\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.errors.find("no lesson controller"), std::string::npos) << r.errors;
+}
+
+TEST(LessonScript, HudCardsAndLessonKeysDriveAndPauseTheLesson) {
+    ScriptRun r = RunTovrin("--scene 'tovrin env'", "click ctl_belt\n"
+                                                    "press e\n"
+                                                    "click ctl_go\n"
+                                                    "wait 2\n"
+                                                    "press escape\n"
+                                                    "wait 1\n"
+                                                    "state\n"
+                                                    "press escape\n"
+                                                    "wait 8\n"
+                                                    "state\n"
+                                                    "press n\n"
+                                                    "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 3u);
+    EXPECT_EQ(r.states[0]["lesson"]["state"], "Paused");
+    EXPECT_EQ(r.states[0]["car"]["seatbelt"], true);
+    EXPECT_EQ(r.states[0]["car"]["engineOn"], true);
+    EXPECT_EQ(r.states[1]["lesson"]["state"], "Complete");
+    EXPECT_EQ(r.states[2]["lesson"]["current"], 1);
+    EXPECT_EQ(r.states[2]["lesson"]["state"], "Playing");
 }
 
 } // namespace
