@@ -1,9 +1,11 @@
 // The offline game's garage and driving screens drawn at 1280 x 720 and read back.
 #include "tests/TestSupport.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
+#include "game/offline/OfflineDriveCar.h"
 #include "game/offline/OfflineRebuildBootstrap.h"
-#include <epoxy/gl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -43,12 +45,11 @@ protected:
             Window::PumpEvents();
             Engine::Frame(1.f / 60.f);
         }
-        std::vector<uint8_t> raw(size_t(W) * H * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        px.assign(raw.size(), 0);
-        for (int y = 0; y < H; ++y)
-            std::copy_n(&raw[size_t(H - 1 - y) * W * 4], size_t(W) * 4, &px[size_t(y) * W * 4]);
+        // Top row first, read from the window's back buffer whatever the renderer left bound.
+        int w = 0, h = 0;
+        ASSERT_TRUE(Graphics::ReadScreen(px, w, h));
+        ASSERT_EQ(w, W);
+        ASSERT_EQ(h, H);
         Window::Present();
     }
     void Save(const std::string& name) {
@@ -124,7 +125,7 @@ TEST_F(OfflineScreenshot, GarageMenuLayout) {
     EXPECT_GT(Ink(0.66f, 0.27f, 0.92f, 0.34f), 0.02f) << "START LESSON caption";
 }
 
-TEST_F(OfflineScreenshot, DrivingScreenLayout) {
+TEST_F(OfflineScreenshot, DrivingAndResultScreens) {
     ASSERT_TRUE(SceneManager::LoadSceneNow("offline"));
     Capture(1);
     Game* g = Game::Instance();
@@ -170,4 +171,33 @@ TEST_F(OfflineScreenshot, DrivingScreenLayout) {
     EXPECT_GT(count(0.44f, 0.3f, 0.56f, 0.5f, blue), 500) << "player car";
     auto cyan = [](int r, int gr, int b) { return gr > r + 40 && b > r + 30; };
     EXPECT_GT(count(0.4f, 0.55f, 0.6f, 0.9f, cyan), 30) << "active gate";
+
+    // Through the four gates: the result screen over the frozen drive.
+    for (int i = 0; i < g->GateCount(); ++i) {
+        g->player->transform()->SetPosition(g->route[i]);
+        Physics::SyncTransforms();
+        Capture(2);
+    }
+    ASSERT_TRUE(g->ResultShown());
+    Capture(3);
+    Save("offline_result.png");
+    const Vec4 panel(0.27f, 0.23f, 0.73f, 0.78f);
+    Vec2 p = In(panel, 0.04f, 0.5f);
+    ExpectColor(At(p.x, p.y), {0.02f, 0.04f, 0.08f}, 0.025f, "result panel");
+    p = In(panel, 0.11f, 0.24f);
+    ExpectColor(At(p.x, p.y), {0.1f, 0.62f, 0.72f}, 3.f / 255, "NEXT LESSON button");
+    p = In(panel, 0.11f, 0.095f);
+    ExpectColor(At(p.x, p.y), {0.13f, 0.2f, 0.29f}, 3.f / 255, "BACK TO GARAGE button");
+    // The title in the success colour, the body in white.
+    int green = 0;
+    Vec2 a = In(panel, 0.08f, 0.67f), b = In(panel, 0.92f, 0.88f);
+    for (int y = int(a.y * H); y < int(b.y * H); ++y)
+        for (int x = int(a.x * W); x < int(b.x * W); ++x) {
+            const uint8_t* q = &px[(size_t(H - 1 - y) * W + x) * 4];
+            green += q[1] > 200 && q[0] < 140 && q[2] > 160;
+        }
+    EXPECT_GT(green, 200) << "LESSON COMPLETE in green";
+    a = In(panel, 0.1f, 0.39f);
+    b = In(panel, 0.9f, 0.65f);
+    EXPECT_GT(Ink(a.x, a.y, b.x, b.y), 0.01f) << "body";
 }
