@@ -17,6 +17,9 @@ void ChaseCamera::LateUpdate() {
         placed = false;
     } else {
         eng::Vec3 want = c->TransformPoint({0, 3.2f, -7.5f});
+        // A lesson start or restart moves the car: jump with it instead of flying over.
+        if (car->ResetFrame() != resetFrame) placed = false;
+        resetFrame = car->ResetFrame();
         smoothed = placed ? glm::mix(smoothed, want, eng::math::Clamp01(6.f * dt)) : want;
         placed = true;
         pos = smoothed;

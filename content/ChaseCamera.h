@@ -24,6 +24,7 @@ public:
 private:
     eng::Vec3 smoothed{0};
     bool placed = false;
+    int resetFrame = -1;
 };
 
 } // namespace Tovrin

@@ -78,6 +78,8 @@ void Merge(eng::Transform* target, const eng::Mat4& local, Shape shape, const Pa
     for (uint32_t idx : mesh->triangles()) g->indices.push_back(base + idx);
 }
 
+eng::Transform* gInto = nullptr;
+
 eng::Mat4 Trs(eng::Vec3 pos, eng::Quat rot, eng::Vec3 scale) {
     return glm::translate(eng::Mat4(1), pos) * glm::mat4_cast(rot) * glm::scale(eng::Mat4(1), scale);
 }
@@ -171,10 +173,18 @@ eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec
     return go;
 }
 
+MergeInto::MergeInto(eng::Transform* into) : previous(gInto) { gInto = into; }
+MergeInto::~MergeInto() { gInto = previous; }
+
 void Part(const std::string&, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size, const Paint& paint,
           Shape shape, eng::Vec3 localEuler) {
     if (!parent) return;
-    Merge(parent, Trs(localPos, eng::math::Euler(localEuler), ScaleFor(shape, size)), shape, paint);
+    eng::Mat4 local = Trs(localPos, eng::math::Euler(localEuler), ScaleFor(shape, size));
+    if (gInto && parent != gInto && parent->IsChildOf(gInto)) {
+        Merge(gInto, gInto->worldToLocalMatrix() * parent->localToWorldMatrix() * local, shape, paint);
+        return;
+    }
+    Merge(parent, local, shape, paint);
 }
 
 eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,

@@ -69,6 +69,14 @@ eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec
 void Part(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size, const Paint& paint,
           Shape shape = Shape::Cube, eng::Vec3 localEuler = eng::Vec3(0));
 
+// While one of these lives, pieces whose parent is under `into` merge into
+// `into`'s mesh instead (static furniture joins the town's one mesh).
+struct MergeInto {
+    explicit MergeInto(eng::Transform* into);
+    ~MergeInto();
+    eng::Transform* previous;
+};
+
 // A piece with a renderer of its own (when something changes it alone).
 eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
                          const Paint& paint, Shape shape = Shape::Cube);

@@ -81,6 +81,8 @@ void StreetFurniture(eng::Transform* parent, Rect ring, float every, int seed) {
 } // namespace
 
 void BuildCity(eng::Transform* root, CityMap* map) {
+    // Furniture is static: its look joins the town's one mesh, its colliders stay.
+    Kit::MergeInto furniture(root);
     auto building = [&](const std::string& name, Rect r, float h, const Kit::Paint& paint) {
         eng::GameObject* b = Models::Building(name, root, {r.cx(), 0, r.cz()}, {r.w(), h, r.d()}, paint);
         map->buildings.push_back(b);

@@ -132,6 +132,10 @@ eng::GameObject* TrafficCar(const std::string& name, eng::Transform* parent, Cit
     traffic->startDistance = startDistance;
     for (auto* w : wheels) traffic->wheels.push_back(w);
     traffic->wheelRadius = 0.34f;
+    // Stand at the start point already, also while its lesson is not shown.
+    Vec3 p, f;
+    lane->At(startDistance, p, f);
+    go->transform()->SetPositionAndRotation(p, eng::math::LookRotation(f));
     Tag(go, Hazard::Kind::Traffic);
     return go;
 }
@@ -370,6 +374,7 @@ eng::GameObject* Hydrant(eng::Transform* parent, Vec3 pos) {
 eng::GameObject* Building(const std::string& name, eng::Transform* parent, Vec3 pos, Vec3 size, const Kit::Paint& paint) {
     eng::GameObject* go = Kit::Node(name, parent, pos);
     eng::Transform* t = go->transform();
+    Kit::MergeInto own(nullptr); // a building keeps its own look, to be hidden on its own
     Part("Walls", t, {0, size.y / 2, 0}, size, paint);
     Part("Roof", t, {0, size.y + 0.15f, 0}, {size.x + 0.3f, 0.3f, size.z + 0.3f}, P::Dark);
     // Window bands on every floor, slightly proud of the walls.

@@ -202,7 +202,7 @@ void CityRoad(eng::Transform* root, LevelDef& def) {
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
     Traffic(root, "Loop C", LoopC(), 3, 6.5f, 10.f);
     Traffic(root, "Loop D", LoopD(), 3, 5.5f, 20.f);
-    Traffic(root, "V3 North", {{V3 + LaneOffset, 0, 12}, {V3 + LaneOffset, 0, 141}}, 2, 7.f);
+    Traffic(root, "V3 North", {{V3 + LaneOffset, 0, 16}, {V3 + LaneOffset, 0, 137}}, 2, 7.f);
     Walkers(root, "Block A West", {V1 + 6.5f, 0.12f, 27}, {V1 + 6.5f, 0.12f, 71}, 2, 1.2f);
     Walkers(root, "Block A East", {V2 - 6.5f, 0.12f, 27}, {V2 - 6.5f, 0.12f, 71}, 2, 1.1f);
     Walkers(root, "Block D West", {V2 + 6.5f, 0.12f, 85}, {V2 + 6.5f, 0.12f, 126}, 2, 1.3f);
@@ -230,7 +230,7 @@ void DuckCrossing(eng::Transform* root, LevelDef& def) {
     Walkers(root, "V2 West Pavement", {V2 - 6.5f, 0.12f, 86}, {V2 - 6.5f, 0.12f, 126}, 2, 1.2f);
     Walkers(root, "V2 East Pavement", {V2 + 6.5f, 0.12f, 124}, {V2 + 6.5f, 0.12f, 86}, 2, 1.1f);
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
-    Traffic(root, "V3 North", {{V3 + LaneOffset, 0, 12}, {V3 + LaneOffset, 0, 141}}, 2, 7.f);
+    Traffic(root, "V3 North", {{V3 + LaneOffset, 0, 16}, {V3 + LaneOffset, 0, 137}}, 2, 7.f);
     def.reactionDelay = 0.4f;
 }
 

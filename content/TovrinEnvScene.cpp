@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "content/TovrinEnv.h"
+#include "engine/platform/Window.h"
 #include "engine/scene/Scene.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
@@ -17,6 +18,8 @@ namespace Tovrin {
 namespace {
 
 void BuildTovrinEnv() {
+    // Escape pauses the lesson here; it does not close the window.
+    eng::Window::escapeQuits = false;
     Kit::BeginScene();
     eng::GameObject* city = eng::GameObject::Create("City");
     auto* map = city->AddComponent<CityMap>();

@@ -15,6 +15,9 @@ class Collider;
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+// How two colliders' friction or bounciness combine; when the two sides ask
+// for different modes the later one in this list wins.
+enum class PhysicsCombine { Average, Minimum, Multiply, Maximum };
 
 // Per-axis freezing, combinable as flags.
 enum RigidbodyConstraints : int {
@@ -116,6 +119,9 @@ public:
     Vec3 center{0};
     float friction = 0.6f;
     float bounciness = 0.f;
+    // Minimum: a frictionless collider (a car sliding on its box) stays frictionless.
+    PhysicsCombine frictionCombine = PhysicsCombine::Minimum;
+    PhysicsCombine bounceCombine = PhysicsCombine::Average;
 
     Rigidbody* attachedRigidbody() const;
     // World-space bounds (axis aligned).
@@ -193,6 +199,10 @@ public:
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = 1e6f,
                         int layerMask = -1, bool hitTriggers = false);
     static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f, int layerMask = -1);
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e6f, int layerMask = -1,
+                        bool hitTriggers = false) {
+        return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, hitTriggers);
+    }
     static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
                                               int layerMask = -1);
     static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, int layerMask = -1,

@@ -10,28 +10,28 @@
 namespace eng {
 
 namespace {
-Ref<EventSystem> gCurrent;
+// Enabled event systems in the order they came on; the first one is current.
+std::vector<Ref<EventSystem>>& Enabled() {
+    static std::vector<Ref<EventSystem>> v;
+    return v;
 }
+} // namespace
 
 EventSystem* EventSystem::current() {
-    if (!gCurrent || !gCurrent->isActiveAndEnabled()) {
-        gCurrent = nullptr;
-        for (EventSystem* es : FindObjectsOfType<EventSystem>())
-            if (es->enabled()) {
-                gCurrent = es;
-                break;
-            }
-    }
-    return gCurrent.Get();
+    auto& v = Enabled();
+    while (!v.empty() && !(v.front() && v.front()->isActiveAndEnabled())) v.erase(v.begin());
+    return v.empty() ? nullptr : v.front().Get();
 }
 
 void EventSystem::OnEnable() {
     UiSystem::Ensure();
-    if (!gCurrent) gCurrent = this;
+    Enabled().push_back(this);
 }
 
 void EventSystem::OnDisable() {
-    if (gCurrent.Get() == this) gCurrent = nullptr;
+    auto& v = Enabled();
+    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; }),
+            v.end());
     SetSelectedGameObject(nullptr);
 }
 
@@ -85,7 +85,9 @@ void EventSystem::EnterExit(PointerEventData& p, GameObject* hit) {
 
 void EventSystem::ProcessPointer(PointerEventData& p, const Vec2& pos, bool pressedNow, bool releasedNow, bool touch) {
     std::vector<UiRaycastResult> hits = RaycastAll(pos);
-    GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
+    // Handlers may destroy what was hit: look it up through a handle after each of them.
+    Ref<GameObject> hitRef(hits.empty() ? nullptr : hits.front().gameObject);
+    auto hitNow = [&] { return hitRef.Get(); };
     p.delta = pos - p.position;
     p.position = pos;
 
@@ -96,26 +98,26 @@ void EventSystem::ProcessPointer(PointerEventData& p, const Vec2& pos, bool pres
         p.dragging = false;
         p.useDragThreshold = true;
         p.pressPosition = pos;
-        if (touch) EnterExit(p, hit);
+        if (touch) EnterExit(p, hitNow());
         // Pressing somewhere else takes the selection away (and ends typing).
-        GameObject* selectable = GetEventHandler<ISelectHandler>(hit);
+        GameObject* selectable = GetEventHandler<ISelectHandler>(hitNow());
         if (selectable != selected.Get()) SetSelectedGameObject(selectable);
-        GameObject* pressTarget =
-            ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler* h) { h->OnPointerDown(p); });
-        if (!pressTarget) pressTarget = GetEventHandler<IPointerClickHandler>(hit);
+        Ref<GameObject> pressTarget =
+            ExecuteHierarchy<IPointerDownHandler>(hitNow(), [&](IPointerDownHandler* h) { h->OnPointerDown(p); });
+        if (!pressTarget) pressTarget = GetEventHandler<IPointerClickHandler>(hitNow());
         float now = float(Time::unscaledTime());
-        if (pressTarget && pressTarget == p.pointerPress.Get() && now - p.clickTime < 0.3f) ++p.clickCount;
+        if (pressTarget && pressTarget.Get() == p.pointerPress.Get() && now - p.clickTime < 0.3f) ++p.clickCount;
         else p.clickCount = 1;
         p.clickTime = now;
-        p.pointerPress = pressTarget;
-        p.rawPointerPress = hit;
-        p.pointerDrag = GetEventHandler<IDragHandler>(hit);
+        p.pointerPress = pressTarget.Get();
+        p.rawPointerPress = hitNow();
+        p.pointerDrag = GetEventHandler<IDragHandler>(hitNow());
         if (p.pointerDrag)
             Execute<IInitializePotentialDragHandler>(
                 p.pointerDrag.Get(), [&](IInitializePotentialDragHandler* h) { h->OnInitializePotentialDrag(p); });
     }
 
-    if (!releasedNow || !touch) EnterExit(p, hit);
+    if (!releasedNow || !touch) EnterExit(p, hitNow());
 
     if (p.pressed && !releasedNow && p.pointerDrag) {
         if (!p.dragging && (!p.useDragThreshold || glm::length(pos - p.pressPosition) >= float(pixelDragThreshold))) {
@@ -138,7 +140,7 @@ void EventSystem::ProcessPointer(PointerEventData& p, const Vec2& pos, bool pres
     if (releasedNow && p.pressed) {
         if (p.pointerPress)
             Execute<IPointerUpHandler>(p.pointerPress.Get(), [&](IPointerUpHandler* h) { h->OnPointerUp(p); });
-        GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(hit);
+        GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(hitNow());
         if (p.pointerPress && p.pointerPress.Get() == clickHandler && p.eligibleForClick)
             Execute<IPointerClickHandler>(clickHandler, [&](IPointerClickHandler* h) { h->OnPointerClick(p); });
         if (p.pointerDrag && p.dragging)

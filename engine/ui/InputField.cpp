@@ -219,7 +219,11 @@ void InputField::UpdateCaret() {
         float sx = Screen::width() > 0 ? float(ww) / Screen::width() : 1.f;
         float sy = Screen::height() > 0 ? float(wh) / Screen::height() : 1.f;
         SDL_Rect ime{int(r.x * sx), int((Screen::height() - r.yMax()) * sy), int(r.width * sx), int(r.height * sy)};
-        SDL_SetTextInputRect(&ime);
+        static SDL_Rect last{-1, -1, -1, -1};
+        if (ime.x != last.x || ime.y != last.y || ime.w != last.w || ime.h != last.h) {
+            SDL_SetTextInputRect(&ime);
+            last = ime;
+        }
     }
 }
 

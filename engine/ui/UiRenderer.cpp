@@ -155,6 +155,7 @@ void UiRenderer::Draw(MeshBuilder& mb) {
         UiBumpGlContextGeneration();
     }
     const int w = Screen::width(), h = Screen::height();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     if (!WorldRendererPresent()) {
         const Color& bg = UiSystem::background;

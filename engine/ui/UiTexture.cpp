@@ -1,5 +1,6 @@
 #include "engine/ui/UiTexture.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Window.h"
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,11 @@ void UiBumpGlContextGeneration() { ++gCtxGen; }
 UiTexture::UiTexture(int w_, int h_, Format f) : w(w_), h(h_), fmt(f) {
     data.assign(size_t(w) * h * channels(), 0);
     MarkAllDirty();
+}
+
+UiTexture::~UiTexture() {
+    // Only names of the live context are ours to delete.
+    if (glName && glContextGen == gCtxGen && Window::IsOpen()) glDeleteTextures(1, &glName);
 }
 
 void UiTexture::Resize(int nw, int nh) {

@@ -12,6 +12,9 @@ class UiTexture {
 public:
     enum class Format { RGBA8, R8 };
     UiTexture(int w, int h, Format f);
+    ~UiTexture();
+    UiTexture(const UiTexture&) = delete;
+    UiTexture& operator=(const UiTexture&) = delete;
 
     int width() const { return w; }
     int height() const { return h; }

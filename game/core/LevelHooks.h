@@ -8,6 +8,8 @@
 //
 // LevelManager looks them up in the scene at start (FindObjectOfType<ILevelHud>())
 // unless they were assigned, and every call is skipped when there is none.
+// In a built scene the controller starts its first lesson when the scene's
+// objects wake, so OnLevelStarted may arrive before the HUD's own Start.
 #include "engine/core/Math.h"
 
 namespace Tovrin {

@@ -60,6 +60,9 @@ void LevelManager::Awake() {
     Time::SetTimeScale(1.f);
     for (auto& l : levels)
         if (l.root) CapturePoses(l.root);
+    // A built scene wakes its objects once all exist: start right away, so a
+    // script's first lines (before any frame) already meet a running lesson.
+    if (!levels.empty()) SceneStart();
 }
 
 void LevelManager::CapturePoses(const eng::GameObject* root) {
@@ -119,6 +122,11 @@ void LevelManager::Unhook() {
 }
 
 void LevelManager::Start() {
+    if (!sceneStarted) SceneStart();
+}
+
+void LevelManager::SceneStart() {
+    sceneStarted = true;
     LocalizeLevels();
     FindCollaborators();
     if (levels.empty()) eng::Log::Error(NoLevelsError);
@@ -129,8 +137,7 @@ void LevelManager::Start() {
         if (Instance) Instance->RestartLevel();
     };
     Hook();
-    // A lesson started before the first frame (a script's `lesson N`) is not started twice.
-    if (AutoStart && RewardSession == 0) StartLevel(GameSettings::RequestedLevel);
+    if (AutoStart) StartLevel(GameSettings::RequestedLevel);
 }
 
 void LevelManager::OnDestroy() {

@@ -139,6 +139,7 @@ public:
     static constexpr const char* NoLevelsError = "LevelManager has no levels assigned.";
 
 private:
+    void SceneStart();
     void CapturePoses(const eng::GameObject* root);
     void ResetObjects(const eng::GameObject* root);
     void LocalizeLevels();
@@ -148,6 +149,7 @@ private:
     void Unhook();
     void UpdatePlaying();
     bool KeysSilent() const;
+    bool sceneStarted = false;
     int hitToken = 0;
     eng::Ref<SisterCar> hookedCar;
 };

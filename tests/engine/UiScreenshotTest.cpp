@@ -7,6 +7,10 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,10 @@
 #pragma GCC diagnostic pop
 
 using namespace eng;
+
+// SDL's video start-up keeps a D-Bus buffer for the life of the process; not ours
+// to free. Weak, so another GL test may define the same list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -120,6 +128,100 @@ TEST_F(UiScreenshotTest, UiTestSceneDraws) {
     EXPECT_LT(p[0], 80);
     EXPECT_GT(p[1], 120);
     EXPECT_GT(p[2], 140);
+}
+
+// Real window events: SDL mouse, wheel, text input and keys reach the controls.
+void PushMouse(Uint32 type, Vec2 screen, int button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    int x = int(screen.x), y = Screen::height() - int(screen.y);
+    // Move the real pointer too, so motion the X server reports on its own agrees with ours.
+    SDL_WarpMouseInWindow(Window::Handle(), x, y);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = Uint8(button);
+        e.button.x = x;
+        e.button.y = y;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&e);
+}
+
+TEST_F(UiScreenshotTest, ControlsAnswerWindowEvents) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
+    Capture(2);
+    auto centre = [](const char* name) { return GameObject::Find(name)->GetComponent<RectTransform>()->WorldRect().center(); };
+    auto text = [](const char* name) {
+        for (Text* t : FindObjectsOfType<Text>())
+            if (t->text.rfind(name, 0) == 0) return t->text;
+        return std::string();
+    };
+
+    // Click the primary button twice.
+    for (int i = 0; i < 2; ++i) {
+        PushMouse(SDL_MOUSEMOTION, centre("Primary"));
+        Capture(1);
+        PushMouse(SDL_MOUSEBUTTONDOWN, centre("Primary"));
+        Capture(1);
+        PushMouse(SDL_MOUSEBUTTONUP, centre("Primary"));
+        Capture(1);
+    }
+    EXPECT_EQ(text("Clicks:"), "Clicks: 2");
+
+    // Drag the slider to its left quarter.
+    Slider* slider = FindObjectOfType<Slider>();
+    Rect track = slider->GetComponent<RectTransform>()->WorldRect();
+    Vec2 from = centre("Handle"), to(track.x + track.width * 0.25f, track.center().y);
+    PushMouse(SDL_MOUSEMOTION, from);
+    PushMouse(SDL_MOUSEBUTTONDOWN, from);
+    Capture(1);
+    PushMouse(SDL_MOUSEMOTION, to);
+    Capture(1);
+    PushMouse(SDL_MOUSEBUTTONUP, to);
+    Capture(1);
+    EXPECT_EQ(slider->value(), 25.f);
+    EXPECT_EQ(text("25"), "25 %");
+
+    // Scroll the list with the wheel.
+    ScrollRect* list = FindObjectOfType<ScrollRect>();
+    PushMouse(SDL_MOUSEMOTION, centre("List"));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -4;
+    SDL_PushEvent(&wheel);
+    Capture(2);
+    EXPECT_LT(list->verticalNormalizedPosition(), 1.f);
+
+    // Click the field, type through SDL text input (as an input method commits), press Return.
+    PushMouse(SDL_MOUSEMOTION, centre("CommandInput"));
+    PushMouse(SDL_MOUSEBUTTONDOWN, centre("CommandInput"));
+    PushMouse(SDL_MOUSEBUTTONUP, centre("CommandInput"));
+    Capture(1);
+    InputField* field = FindObjectOfType<InputField>();
+    ASSERT_TRUE(field->isFocused());
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "你好 go left");
+    SDL_PushEvent(&typed);
+    Capture(1);
+    EXPECT_EQ(field->text(), "你好 go left");
+    auto shot = Capture(20); // long enough for the caret to show
+    Save(shot, "ui-test-typed.png");
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    key.key.state = SDL_PRESSED;
+    SDL_PushEvent(&key);
+    Capture(1);
+    key.type = SDL_KEYUP;
+    key.key.state = SDL_RELEASED;
+    SDL_PushEvent(&key);
+    Capture(1);
+    EXPECT_EQ(text("Sent:"), "Sent: 你好 go left");
+    EXPECT_EQ(field->text(), "");
+    Save(Capture(2), "ui-test-after.png");
 }
 
 } // namespace

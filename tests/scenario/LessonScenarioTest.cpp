@@ -7,6 +7,17 @@
 #include "game/core/Hazard.h"
 #include "game/core/Mine.h"
 #include "game/world/Twist.h"
+#include "content/TovrinEnv.h"
+#include "engine/render/Renderer.h"
+#include "game/world/CityLane.h"
+#include <set>
+#include <nlohmann/json.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 
 using namespace Tovrin;
 using namespace Tovrin::Testing;
@@ -311,6 +322,110 @@ TEST_F(LessonScenario, DoublingTheRewardPaysOnce) {
     EXPECT_EQ(lm->Current, 1);
     EXPECT_EQ(lm->RewardSession, session + 1);
     EXPECT_FALSE(lm->RewardDoubled);
+}
+
+// --- the layout promises later looks rely on ----------------------------------------------
+
+TEST_F(LessonScenario, LessonsStayInsideTheLessonAreaAndTheCityKeepsItsNames) {
+    auto inside = [](Vec3 p) { return p.x < 78.5f && p.z > 15.f && p.z < 138.f; };
+    for (size_t i = 0; i < lm->levels.size(); ++i) {
+        const LevelDef& l = lm->levels[i];
+        ASSERT_TRUE(l.root && l.spawn && l.goal) << i;
+        EXPECT_TRUE(inside(l.spawn->position())) << i;
+        for (eng::Collider* c : l.root->GetComponentsInChildren<eng::Collider>(true))
+            EXPECT_TRUE(inside(c->transform()->position())) << c->gameObject()->name << " of lesson " << i;
+        for (CityLane* lane : l.root->GetComponentsInChildren<CityLane>(true))
+            for (Vec3 p : lane->points) EXPECT_TRUE(inside(lane->transform()->TransformPoint(p))) << lane->gameObject()->name;
+    }
+    EXPECT_EQ(lm->maxStrikes, 3);
+    EXPECT_EQ(lm->FreeLevel(), 4);
+    EXPECT_TRUE(lm->levels[0].checklist);
+    EXPECT_TRUE(lm->levels[9].checklist);
+
+    auto* map = eng::FindObjectOfType<CityMap>();
+    ASSERT_NE(map, nullptr);
+    eng::Transform* city = map->city;
+    ASSERT_NE(city, nullptr);
+    EXPECT_NE(city->Find("parkings"), nullptr);
+    EXPECT_GT(map->buildings.size(), 20u);
+    std::set<std::string> materials;
+    for (eng::Renderer* r : city->gameObject()->GetComponentsInChildren<eng::Renderer>(true))
+        for (auto& m : r->sharedMaterials()) materials.insert(m->name);
+    EXPECT_TRUE(materials.count("Roads"));
+    EXPECT_TRUE(materials.count("base"));
+    // Streets: straight down from above a lane, a collider named "Street...".
+    for (Vec3 p : {Vec3(42.5f, 0, 60), Vec3(20, 0, 17.5f), Vec3(-40, 0, 60), Vec3(74.5f, 0, 100)}) {
+        eng::RaycastHit hit;
+        ASSERT_TRUE(eng::Physics::Raycast(p + Vec3(0, 3, 0), {0, -1, 0}, hit, 6.f));
+        EXPECT_EQ(hit.collider->gameObject()->name.rfind("Street", 0), 0u) << hit.collider->gameObject()->name;
+    }
+}
+
+// --- the real executable, headless, on a script -------------------------------------------
+
+struct ScriptRun {
+    int exitCode = -1;
+    std::vector<nlohmann::json> states;
+    std::string errors;
+};
+
+ScriptRun RunTovrin(const std::string& args, const std::string& script) {
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("TOVRIN_DATA_DIR");
+    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "lesson-script";
+    fs::create_directories(dir);
+    fs::path in = dir / "script.txt", err = dir / "stderr.txt";
+    std::ofstream(in) << script;
+    std::string cmd = std::string("'") + TOVRIN_EXE + "' --headless --data-dir '" + (dir / "data").string() + "' " +
+                      args + " --script - < '" + in.string() + "' 2> '" + err.string() + "'";
+    ScriptRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line[0] == '{') r.states.push_back(nlohmann::json::parse(line, nullptr, false));
+    std::ifstream e(err);
+    r.errors.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
+
+TEST(LessonScript, TheLessonSceneStartsLessonZeroAndPlaysOnPhrases) {
+    ScriptRun r = RunTovrin("--scene 'tovrin env'", "state\n"
+                                                    "hear belt\n"
+                                                    "hear start\n"
+                                                    "hear go\n"
+                                                    "wait 9\n"
+                                                    "state\n"
+                                                    "lesson 3\n"
+                                                    "state\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 3u);
+    const auto& start = r.states[0]["lesson"];
+    EXPECT_EQ(start["state"], "Playing");
+    EXPECT_EQ(start["current"], 0);
+    EXPECT_EQ(start["toast"], LevelManager::ChecklistToast);
+    EXPECT_EQ(r.states[0]["car"]["engineOn"], false);
+    const auto& done = r.states[1]["lesson"];
+    EXPECT_EQ(done["state"], "Complete");
+    EXPECT_EQ(done["coinReward"], 50);
+    EXPECT_EQ(done["strikes"], 0);
+    EXPECT_GT(done["time"].get<float>(), 3.f);
+    EXPECT_EQ(r.states[1]["coins"], r.states[0]["coins"].get<int>() + 50);
+    EXPECT_EQ(r.states[2]["lesson"]["current"], 3);
+    EXPECT_EQ(r.states[2]["lesson"]["state"], "Playing");
+}
+
+TEST(LessonScript, LessonCommandOutsideTheLessonSceneIsAnError) {
+    ScriptRun r = RunTovrin("--scene sandbox", "lesson 2\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.errors.find("no lesson controller"), std::string::npos) << r.errors;
 }
 
 } // namespace
