@@ -1,5 +1,6 @@
 #include "game/world/CityTraffic.h"
 #include "engine/core/Time.h"
+#include <algorithm>
 #include "engine/physics/Physics.h"
 #include "game/world/CityLane.h"
 
@@ -32,6 +33,10 @@ void CityTraffic::Place(bool atOnce) {
     lane->At(distance, pos, fwd);
     eng::Quat rot = transform()->rotation();
     if (glm::dot(fwd, fwd) > 1e-8f) rot = eng::math::LookRotation(fwd, eng::Vec3(0, 1, 0));
+    // Wrapping from the lane's end back to its start is a jump, not a drive:
+    // teleport so the car is not swept (or drawn) across the gap.
+    if (!atOnce && body && glm::length(pos - body->position()) > std::max(1.f, 3.f * speed * eng::Time::fixedDeltaTime()))
+        atOnce = true;
     if (atOnce || !body) {
         transform()->SetPositionAndRotation(pos, rot);
         if (body) {
