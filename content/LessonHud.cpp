@@ -377,9 +377,10 @@ void BuildSideButtons(Transform* root, GameHUD* hud) {
 }
 
 void BuildCommandsPanel(Transform* root, GameHUD* hud) {
-    Image* panel = Plate(root, "CommandsPanel", {0.04f, 0.05f, 0.96f, 0.95f}, Color(0.05f, 0.08f, 0.15f, 0.985f), 28);
-    Shadow(panel->gameObject(), 8.f);
-    hud->commandsPanel = panel->gameObject();
+    Image* panel = nullptr;
+    hud->commandsPanel = Modal(root, "CommandsPanel", {0.04f, 0.05f, 0.96f, 0.95f}, panel);
+    panel->color = Color(0.05f, 0.08f, 0.15f, 1.f);
+    hud->commandsPanel->GetComponent<Image>()->color = Color(0.f, 0.f, 0.f, 0.3f);
     Transform* p = panel->transform();
     Title(p, "Commands", {0.02f, 0.905f, 0.40f, 0.985f}, Gold, 34)->alignment = TextAnchor::MiddleLeft;
     Label(p, "Hint", "FIX HER MISTAKES", 18, Muted, TextAnchor::MiddleLeft, {0.30f, 0.905f, 0.80f, 0.985f});

@@ -421,10 +421,18 @@ void GameHUD::OnLevelFailed(LevelManager* manager) {
 
 void GameHUD::Update() {
     Typing = commandInput && commandInput->isFocused();
-    if (!impactSource || !eventsHooked) HookEvents();
+    // Scene-wide look-ups walk every component: a few times a second is plenty
+    // for collaborators that may appear later.
+    bool lookUp = Time::unscaledTime() >= nextLookup;
+    if (lookUp) nextLookup = Time::unscaledTime() + LookupInterval;
+    if ((!impactSource && lookUp) || (!eventsHooked && sister)) HookEvents();
     AnimateComic(Time::deltaTime());
     RefreshSettingsCaptions();
-    FindCollaborators();
+    if (!game || !sister) {
+        if (!game && LevelManager::Instance) game = LevelManager::Instance;
+        if (lookUp) FindCollaborators();
+        if (!eventsHooked && sister) HookEvents();
+    }
     if (!game) return;
     LevelManager& g = *game.Get();
 

@@ -102,6 +102,7 @@ public:
     std::string lastSubtitle;
 
     static constexpr float ComicSeconds = 0.8f;
+    static constexpr float LookupInterval = 0.5f;
     static constexpr const char* TalkCaption = "按住说话";
 
     // Called by the lesson controller.
@@ -168,6 +169,7 @@ private:
     int impactToken = 0;
     bool subtitleShown = true; // clear whatever the layout shows at first
     bool comicCreated = false;
+    double nextLookup = 0;
 };
 
 } // namespace Tovrin
