@@ -2,6 +2,13 @@
 // materials) at 1280 x 720 and reports frames per second and CPU time per frame.
 // Needs a display (e.g. Xvfb); for the 2-core software-GL figure run it as
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 build/tovrin_bench --benchmark_filter=City
+// all_threads_cpu_ms is the CPU of every thread per frame (ours and llvmpipe's), so
+// fps_2core_cpu_bound estimates two idle cores even when the machine is busy.
+// Measured 2026-12-24 on a shared 15-core box under load average 60-110 (llvmpipe, LLVM 15,
+// 2 rasteriser threads, 4723 objects, ~3000 visible, 26 draw calls, ~140-170k triangles):
+// good runs 99-126 fps, 7.9-10 ms per frame, 3.3-5.5 ms main-thread CPU, 2.3-3 ms in the
+// renderer, 6.4 ms CPU over all threads; other runs on the same build fell to 3-5 fps
+// while the neighbours' load peaked, so the figure wants re-measuring on a quiet machine.
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"

@@ -992,7 +992,8 @@ void Pipeline::Render() {
     glViewport(0, 0, Screen::width(), Screen::height());
     if (!screenDrawn) {
         glDepthMask(GL_TRUE);
-        glClearColor(0.08f, 0.09f, 0.11f, 1.f);
+        const Color& c = Graphics::noCameraColor;
+        glClearColor(c.r, c.g, c.b, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     queued.clear();

@@ -48,6 +48,9 @@ public:
     // Where F12 puts screenshots: "Screenshots/" in the data folder.
     static std::string ScreenshotFolder();
 
+    // What the screen shows behind the overlays when no camera draws to it (menus).
+    static inline Color noCameraColor{0.35f, 0.55f, 0.80f, 1.f};
+
     // Sun shadows reach this far from the camera (one cascade).
     static inline float shadowDistance = 60.f;
     static inline int shadowResolution = 2048;
