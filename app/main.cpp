@@ -10,6 +10,9 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <epoxy/gl.h>
 #include <chrono>
 #include <cstring>
@@ -41,6 +44,14 @@ void PrintHelp() {
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
                  "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, state, quit.\n";
+}
+
+// In the sanitizer build, look for leaks while the GL driver is still loaded: once
+// it is unloaded its allocations can no longer be attributed (or suppressed).
+void CheckLeaksNow() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
 }
 
 int Fail(const std::string& msg) {
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
     for (auto& p : extra) {
         int code = p.option->run(p.args);
         if (code >= 0) {
+            CheckLeaksNow();
             Window::Close();
             return code;
         }
@@ -165,6 +177,7 @@ int main(int argc, char** argv) {
     }
     SceneManager::UnloadAll();
     PlayerPrefs::Close(); // whatever was changed but not yet saved
+    CheckLeaksNow();
     Window::Close();
     SDL_Quit();
     return code;

@@ -27,8 +27,12 @@ AudioMixer& AudioMixer::Instance() {
     return m;
 }
 
-void AudioMixer::SetMasterVolume(float v) { gMaster = std::clamp(v, 0.f, 1.f); }
-float AudioMixer::MasterVolume() { return gMaster; }
+void AudioMixer::SetMasterVolume(float v) {
+    gMaster = std::clamp(v, 0.f, 1.f);
+}
+float AudioMixer::MasterVolume() {
+    return gMaster;
+}
 
 bool AudioMixer::AcquireSdlAudio() {
     // SDL's audio brings up its event system, which turns SIGINT/SIGTERM into quit
@@ -41,7 +45,9 @@ bool AudioMixer::AcquireSdlAudio() {
     return true;
 }
 
-void AudioMixer::ReleaseSdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+void AudioMixer::ReleaseSdlAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 bool AudioMixer::OpenOutput() {
     if (gDevice) return true;
@@ -70,8 +76,12 @@ void AudioMixer::CloseOutput() {
     ReleaseSdlAudio();
 }
 
-bool AudioMixer::OutputOpen() { return gDevice != 0; }
-int AudioMixer::OutputRate() { return gRate; }
+bool AudioMixer::OutputOpen() {
+    return gDevice != 0;
+}
+int AudioMixer::OutputRate() {
+    return gRate;
+}
 
 void AudioMixer::Register(AudioSource* s) {
     auto& v = Instance().sources;
@@ -83,7 +93,9 @@ void AudioMixer::Unregister(AudioSource* s) {
     v.erase(std::remove(v.begin(), v.end(), s), v.end());
 }
 
-const std::vector<AudioSource*>& AudioMixer::Sources() { return Instance().sources; }
+const std::vector<AudioSource*>& AudioMixer::Sources() {
+    return Instance().sources;
+}
 
 void AudioMixer::Update(double seconds) {
     // Copy: a source may be destroyed by nothing here, but keep the loop safe anyway.
@@ -102,7 +114,8 @@ void AudioMixer::Update(double seconds) {
     scratch.assign(size_t(frames) * OutChannels, 0.f);
     for (AudioSource* s : list)
         if (s->isActiveAndEnabled()) s->Mix(scratch.data(), frames, gRate, gMaster);
-    for (float& x : scratch) x = std::clamp(x, -1.f, 1.f);
+    for (float& x : scratch)
+        x = std::clamp(x, -1.f, 1.f);
     SDL_QueueAudio(gDevice, scratch.data(), Uint32(scratch.size() * sizeof(float)));
 }
 

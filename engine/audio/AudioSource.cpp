@@ -5,9 +5,13 @@
 
 namespace eng {
 
-AudioSource::~AudioSource() { AudioMixer::Unregister(this); }
+AudioSource::~AudioSource() {
+    AudioMixer::Unregister(this);
+}
 
-void AudioSource::Awake() { AudioMixer::Register(this); }
+void AudioSource::Awake() {
+    AudioMixer::Register(this);
+}
 
 void AudioSource::Start() {
     if (playOnAwake && clip && !playing) Play();
@@ -20,7 +24,8 @@ void AudioSource::OnDisable() {
 
 void AudioSource::Play() {
     main.clip = clip;
-    main.pos = 0;
+    main.pos = clip ? std::clamp(startAt, 0, std::max(0, clip->samples() - 1)) : 0;
+    startAt = 0;
     main.gain = 1.f;
     paused = false;
     playing = clip && clip->samples() > 0;
@@ -34,8 +39,12 @@ void AudioSource::Stop() {
     main.clip.reset();
 }
 
-void AudioSource::Pause() { paused = true; }
-void AudioSource::UnPause() { paused = false; }
+void AudioSource::Pause() {
+    paused = true;
+}
+void AudioSource::UnPause() {
+    paused = false;
+}
 
 void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
     if (!oneShot || oneShot->samples() <= 0) return;
@@ -43,7 +52,9 @@ void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
     oneShots.push_back({oneShot, 0.0, volumeScale});
 }
 
-bool AudioSource::isPlaying() const { return !paused && (playing || !oneShots.empty()); }
+bool AudioSource::isPlaying() const {
+    return !paused && (playing || !oneShots.empty());
+}
 
 float AudioSource::time() const {
     const AudioClip* c = playing ? main.clip.get() : clip.get();
@@ -57,12 +68,16 @@ void AudioSource::SetTime(float seconds) {
     SetTimeSamples(int(std::max(0.f, seconds) * float(c->frequency())));
 }
 
-int AudioSource::timeSamples() const { return playing ? int(main.pos) : 0; }
+int AudioSource::timeSamples() const {
+    return playing ? int(main.pos) : 0;
+}
 
 void AudioSource::SetTimeSamples(int frames) {
-    AudioClip* c = playing ? main.clip.get() : clip.get();
-    if (!c) return;
-    main.pos = std::clamp(frames, 0, std::max(0, c->samples() - 1));
+    if (!playing) {
+        startAt = std::max(0, frames);
+        return;
+    }
+    main.pos = std::clamp(frames, 0, std::max(0, main.clip->samples() - 1));
 }
 
 // Moves a voice on by frames of its clip; false when it has run off the end.
@@ -82,8 +97,10 @@ void AudioSource::Advance(double seconds) {
     if (playing && !Step(main, seconds * main.clip->frequency() * p, loop)) Stop();
     for (size_t i = 0; i < oneShots.size();) {
         Voice& v = oneShots[i];
-        if (Step(v, seconds * v.clip->frequency() * p, false)) ++i;
-        else oneShots.erase(oneShots.begin() + long(i));
+        if (Step(v, seconds * v.clip->frequency() * p, false))
+            ++i;
+        else
+            oneShots.erase(oneShots.begin() + long(i));
     }
 }
 

@@ -35,7 +35,8 @@ public:
     // The main clip or a one-shot is sounding (false while paused).
     bool isPlaying() const;
     bool isPaused() const { return paused; }
-    // Position of the main clip in seconds / in frames.
+    // Position of the main clip in seconds / in frames. Set while stopped, it is
+    // where the next Play starts.
     float time() const;
     void SetTime(float seconds);
     int timeSamples() const;
@@ -57,6 +58,7 @@ private:
     void MixVoice(Voice& v, float* out, int frames, int outRate, float gain, bool looping);
 
     Voice main;
+    int startAt = 0; // position set while stopped: where the next Play begins
     bool playing = false;
     bool paused = false;
     std::vector<Voice> oneShots;

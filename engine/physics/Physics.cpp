@@ -90,6 +90,7 @@ void Rigidbody::SetPosition(const Vec3& p) {
         btTransform f = w.BodyFrame(b);
         f.setOrigin(ToBt(p));
         w.SetBodyFrame(b, f, false);
+        b->prevFrame = b->currFrame = f; // a teleport: nothing to interpolate from
         if (!isKinematic) b->body->activate(true);
         w.RecordVersions(b);
     }
@@ -103,6 +104,7 @@ void Rigidbody::SetRotation(const Quat& q) {
         btTransform f = w.BodyFrame(b);
         f.setRotation(ToBt(glm::normalize(q)));
         w.SetBodyFrame(b, f, false);
+        b->prevFrame = b->currFrame = f;
         if (!isKinematic) b->body->activate(true);
         w.RecordVersions(b);
     }

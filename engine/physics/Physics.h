@@ -15,6 +15,9 @@ class Collider;
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+// How two colliders' friction or bounciness combine; when the two sides ask
+// for different modes the later one in this list wins.
+enum class PhysicsCombine { Average, Minimum, Multiply, Maximum };
 
 // Per-axis freezing, combinable as flags.
 enum RigidbodyConstraints : int {
@@ -39,13 +42,14 @@ struct ContactPoint {
     Collider* otherCollider = nullptr;
 };
 
-// What a collision callback receives. Seen from the receiving object: collider
-// and gameObject name the other side.
+// What a collision callback receives, seen from the receiving object: the
+// fields name the other side. Both the collider's object and, for a collider
+// on a child of a body, the body's object receive it.
 struct Collision {
     Collider* collider = nullptr;      // the other collider
     Rigidbody* rigidbody = nullptr;    // the other body (may be null: static)
-    GameObject* gameObject = nullptr;  // the other object
-    Transform* transform = nullptr;
+    GameObject* gameObject = nullptr;  // the other collider's object
+    Transform* transform = nullptr;    // the other body's transform, else the collider's
     Vec3 relativeVelocity{0};          // our velocity minus the other's at first contact
     Vec3 impulse{0};                   // total impulse of the step, pushing us away from the other
     std::vector<ContactPoint> contacts;
@@ -64,6 +68,11 @@ struct RaycastHit {
     Transform* transform = nullptr;
 };
 
+// One body per Rigidbody: the enabled colliders on its object and on children
+// without a nearer body make one compound shape (triggers among them move with
+// it). Colliders with no body above them are static. Transform changes made by
+// code teleport the body before the next step; after each step dynamic bodies
+// write their pose back to the transform.
 class Rigidbody : public Component {
 public:
     float mass = 1.f;
@@ -116,6 +125,9 @@ public:
     Vec3 center{0};
     float friction = 0.6f;
     float bounciness = 0.f;
+    // Minimum: a frictionless collider (a car sliding on its box) stays frictionless.
+    PhysicsCombine frictionCombine = PhysicsCombine::Minimum;
+    PhysicsCombine bounceCombine = PhysicsCombine::Average;
 
     Rigidbody* attachedRigidbody() const;
     // World-space bounds (axis aligned).
@@ -174,7 +186,8 @@ protected:
     uint64_t ShapeKey() const override;
 };
 
-// Triangle mesh (static) or convex hull (with a dynamic body).
+// Triangle mesh (static, triggers, kinematic bodies) or convex hull (when
+// convex, or on a dynamic body).
 class MeshCollider : public Collider {
 public:
     std::vector<Vec3> vertices;
@@ -193,6 +206,10 @@ public:
     static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = 1e6f,
                         int layerMask = -1, bool hitTriggers = false);
     static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f, int layerMask = -1);
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e6f, int layerMask = -1,
+                        bool hitTriggers = false) {
+        return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, hitTriggers);
+    }
     static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
                                               int layerMask = -1);
     static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, int layerMask = -1,

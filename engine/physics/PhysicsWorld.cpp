@@ -81,6 +81,32 @@ btScalar BulletDamping(float drag, float dt) {
     return btScalar(std::clamp(1.0 - std::pow(1.0 / (1.0 + double(drag) * dt), 1.0 / dt), 0.0, 1.0));
 }
 
+float Combine(float a, float b, PhysicsCombine ma, PhysicsCombine mb) {
+    switch (std::max(ma, mb)) {
+    case PhysicsCombine::Minimum: return std::min(a, b);
+    case PhysicsCombine::Multiply: return a * b;
+    case PhysicsCombine::Maximum: return std::max(a, b);
+    default: return 0.5f * (a + b);
+    }
+}
+
+// Materials combine per collider, even inside a compound body, and by the
+// colliders' modes (Bullet alone would multiply them per body).
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                      const btCollisionObjectWrapper* w1, int, int i1) {
+    if (!gWorld) return false;
+    const Collider::Impl* a = gWorld->Resolve(w0->getCollisionObject(), i0);
+    const Collider::Impl* b = gWorld->Resolve(w1->getCollisionObject(), i1);
+    if (!a || !b) return false;
+    const Collider& ca = *a->col;
+    const Collider& cb = *b->col;
+    cp.m_combinedFriction =
+        Combine(std::max(0.f, ca.friction), std::max(0.f, cb.friction), ca.frictionCombine, cb.frictionCombine);
+    cp.m_combinedRestitution = Combine(std::clamp(ca.bounciness, 0.f, 1.f), std::clamp(cb.bounciness, 0.f, 1.f),
+                                       ca.bounceCombine, cb.bounceCombine);
+    return true;
+}
+
 } // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -105,6 +131,7 @@ PhysicsWorld::PhysicsWorld() {
     world->setForceUpdateAllAabbs(false);
     filter = std::make_unique<PairFilter>();
     world->getPairCache()->setOverlapFilterCallback(filter.get());
+    gContactAddedCallback = &CombineMaterials;
 }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
@@ -369,6 +396,7 @@ void PhysicsWorld::Attach(Collider::Impl* e, std::vector<Note>& exits) {
     if (target) {
         e->body = target;
         e->trigger = e->col->isTrigger;
+        e->key = e->col->ShapeKey(); // the shape itself comes with the body's rebuild
         (e->trigger ? target->triggers : target->solids).push_back(e);
         MarkDirty(target);
     } else {
@@ -394,6 +422,8 @@ btTransform PhysicsWorld::BodyFrame(const Rigidbody::Impl* b) const {
 }
 
 void PhysicsWorld::SetBodyFrame(Rigidbody::Impl* b, const btTransform& frame, bool keepInterpolation) {
+    // A teleport: nothing to show in between.
+    b->prevFrame = b->currFrame = frame;
     btTransform t = frame;
     t.setOrigin(t.getOrigin() + t.getBasis() * ToBt(b->com));
     b->body->setWorldTransform(t);
@@ -424,6 +454,7 @@ void PhysicsWorld::BuildObject(Collider::Impl* e) {
     obj->setUserPointer(e);
     obj->setUserIndex(TagCollider);
     int flags = e->body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (e->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     obj->setWorldTransform(e->body ? BodyFrame(e->body) * e->local : ColliderWorld(e));
@@ -487,7 +518,7 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
 
     int cf = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    body->setCollisionFlags(cf);
+    body->setCollisionFlags(cf | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     const float mass = std::max(rb.mass, 1e-4f);
     if (kinematic) {
         body->setMassProps(0, btVector3(0, 0, 0));
@@ -619,6 +650,14 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             uint64_t ev = e->tf->version();
             if (ev == e->version) continue;
             e->version = ev;
+            if (!e->tf->IsChildOf(b->tf)) {
+                // Re-parented away from this body.
+                Detach(e, &exits);
+                Attach(e, exits);
+                rebuild = true;
+                --i;
+                continue;
+            }
             if (e->tf->lossyScale() != e->scale) {
                 rebuild = true;
                 continue;
@@ -681,6 +720,13 @@ void PhysicsWorld::PushStatic(Collider::Impl* e, std::vector<Note>& exits) {
     }
     if (v == e->version) return;
     e->version = v;
+    for (Transform* t = e->tf; t; t = t->parent())
+        if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->impl && rb->impl->registered) {
+            // Re-parented under a body: join it.
+            Detach(e, &exits);
+            Attach(e, exits);
+            return;
+        }
     if (e->tf->lossyScale() != e->scale) {
         WakeAround(e->object.get());
         BuildObject(e);
@@ -742,7 +788,11 @@ void PhysicsWorld::Step(float dt) {
     lastDt = dt;
     Flush();
     std::vector<Note> exits;
-    for (size_t i = 0; i < bodies.size(); ++i) PushBody(bodies[i], dt, true, exits);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        auto* b = bodies[i];
+        if (b->inWorld && b->rb->interpolation != RigidbodyInterpolation::None) b->prevFrame = BodyFrame(b);
+        PushBody(b, dt, true, exits);
+    }
     for (size_t i = 0; i < statics.size(); ++i) {
         auto* e = statics[i];
         uint64_t key = e->col->ShapeKey();
@@ -764,7 +814,11 @@ void PhysicsWorld::Step(float dt) {
     ++stepCount;
     for (auto* b : bodies)
         if (b->yawOnly && b->inWorld && !b->rb->isKinematic && b->body->isActive()) KeepUpright(b);
-    for (auto* b : bodies) WriteBack(b);
+    for (auto* b : bodies) {
+        WriteBack(b);
+        if (b->inWorld && b->rb->interpolation != RigidbodyInterpolation::None) b->currFrame = BodyFrame(b);
+        b->shown = false;
+    }
     for (auto* b : bodies) RecordVersions(b);
     syncedVersion = Transform::LatestVersion();
     Collect();
@@ -775,6 +829,39 @@ void PhysicsWorld::Step(float dt) {
     }
     Deliver(notes, &noteContacts, scratch);
     delivering = false;
+}
+
+void PhysicsWorld::BeforeUpdate() {
+    const float fdt = Time::fixedDeltaTime();
+    const float alpha = std::clamp((Time::time() - Time::fixedTime()) / fdt, 0.f, 1.f);
+    for (auto* b : bodies) {
+        const auto mode = b->rb->interpolation;
+        if (mode == RigidbodyInterpolation::None || !b->inWorld || !b->built) continue;
+        if (b->tf->version() != b->version) continue; // moved by code: that pose wins
+        if (b->rb->isKinematic ? b->prevFrame == b->currFrame : !b->body->isActive()) continue;
+        btTransform f;
+        if (mode == RigidbodyInterpolation::Interpolate) {
+            f.setOrigin(b->prevFrame.getOrigin().lerp(b->currFrame.getOrigin(), alpha));
+            f.setRotation(b->prevFrame.getRotation().slerp(b->currFrame.getRotation(), alpha));
+        } else {
+            btTransformUtil::integrateTransform(b->currFrame, b->body->getLinearVelocity(),
+                                                b->body->getAngularVelocity(), alpha * fdt, f);
+        }
+        WriteFrame(b->tf, f);
+        RecordVersions(b);
+        b->shown = true;
+    }
+}
+
+void PhysicsWorld::BeforeFixedUpdate(float) {
+    for (auto* b : bodies) {
+        if (!b->shown) continue;
+        b->shown = false;
+        if (b->inWorld && b->tf->version() == b->version) {
+            WriteFrame(b->tf, BodyFrame(b));
+            RecordVersions(b);
+        }
+    }
 }
 
 Collider::Impl* PhysicsWorld::Resolve(const btCollisionObject* o, int index) const {

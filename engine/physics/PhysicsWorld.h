@@ -41,7 +41,6 @@ struct Collider::Impl {
     bool registered = false; // enabled and active
     bool pending = false;    // waits for the next flush to (re)build
     bool trigger = false;    // as built
-    int layer = 0;
 };
 
 struct Rigidbody::Impl {
@@ -70,6 +69,10 @@ struct Rigidbody::Impl {
     bool registered = false, inWorld = false, dirty = false, built = false;
     bool hasMovePos = false, hasMoveRot = false, moved = false, wasActive = false, yawOnly = false;
     btQuaternion preRot = btQuaternion::getIdentity();
+    // Poses around the last step, for interpolated display between steps.
+    btTransform prevFrame = btTransform::getIdentity();
+    btTransform currFrame = btTransform::getIdentity();
+    bool shown = false; // the transform shows an in-between pose
     Vec3 movePos{0};
     Quat moveRot{1, 0, 0, 0};
 };
@@ -82,6 +85,10 @@ public:
 
     int Order() const override { return -100; }
     void FixedStep(float dt) override { Step(dt); }
+    // Interpolated bodies show an in-between pose during the frame and their
+    // true pose to FixedUpdate.
+    void BeforeUpdate() override;
+    void BeforeFixedUpdate(float dt) override;
 
     void AddBody(Rigidbody* rb);
     void RemoveBody(Rigidbody* rb);

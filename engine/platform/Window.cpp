@@ -54,6 +54,9 @@ void UpdateDrawableSize() {
 } // namespace
 
 bool Window::escapeQuits = true;
+int Window::targetFrameRate = 60;
+static int gContextSerial = 0;
+int Window::ContextSerial() { return gContextSerial; }
 
 static std::vector<std::function<void()>>& PresentHooks() {
     static std::vector<std::function<void()>> v;
@@ -87,6 +90,7 @@ bool Window::Open(const std::string& title, int width, int height, bool hidden) 
         return false;
     }
     SDL_GL_MakeCurrent(gWindow, gContext);
+    ++gContextSerial;
     SDL_GL_SetSwapInterval(1);
     SDL_StartTextInput();
     UpdateDrawableSize();
@@ -122,6 +126,13 @@ bool Window::PumpEvents() {
         switch (e.type) {
         case SDL_QUIT:
             Engine::Quit();
+            break;
+        // The phone sends the app to the background and back (recordings save, playback stops).
+        case SDL_APP_DIDENTERBACKGROUND:
+            Engine::SetPaused(true);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+            Engine::SetPaused(false);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
@@ -196,6 +207,15 @@ void Window::Present() {
     if (!gWindow) return;
     for (auto& h : PresentHooks()) h();
     SDL_GL_SwapWindow(gWindow);
+    // Vsync paces the frames where it works; elsewhere do not spin faster than the target.
+    static uint64_t last = 0;
+    uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
+    if (targetFrameRate > 0 && SDL_GL_GetSwapInterval() == 0 && last) {
+        double wait = 1.0 / targetFrameRate - double(now - last) / double(freq);
+        if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
+        now = SDL_GetPerformanceCounter();
+    }
+    last = now;
 }
 
 } // namespace eng

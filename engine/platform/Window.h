@@ -21,6 +21,10 @@ public:
     static void ToggleFullscreen();
     static SDL_Window* Handle();
     static void* GLContext();
+    // Counts the contexts made so far (GPU objects of an older one are gone).
+    static int ContextSerial();
+    // Without vsync (swap interval 0) Present sleeps to hold this rate; 0 means no cap.
+    static int targetFrameRate;
     // Escape closes the window unless a scene takes Escape for itself.
     static bool escapeQuits;
 };

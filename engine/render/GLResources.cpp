@@ -11,7 +11,7 @@ struct Pending {
     unsigned id;
 };
 std::vector<Pending> gPending;
-void* gLastContext = nullptr;
+int gLastSerial = -1;
 int gGeneration = 0;
 
 void Queue(int kind, unsigned id, int generation) {
@@ -23,8 +23,8 @@ void Queue(int kind, unsigned id, int generation) {
 bool Available() { return !Engine::Headless() && Window::IsOpen() && Window::GLContext() != nullptr; }
 
 int Generation() {
-    if (Window::GLContext() != gLastContext) {
-        gLastContext = Window::GLContext();
+    if (Window::ContextSerial() != gLastSerial) {
+        gLastSerial = Window::ContextSerial();
         ++gGeneration;
         gPending.clear();
     }

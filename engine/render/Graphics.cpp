@@ -193,6 +193,7 @@ public:
     void SceneUnloading() override { RenderSettings::Reset(); }
     void Render() override;
     bool RenderCamera(Camera* cam, bool explicitCall);
+    bool Blit(Texture* src, RenderTexture* dst, const Material* mat);
 
     Graphics::Stats stats;
     std::vector<Overlay> overlays;
@@ -448,6 +449,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
     scratch.clear();
     casterScratch.clear();
     int mask = cam->cullingMask;
+    // Screen height at distance 1 (for picking levels of detail).
+    const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
                     bool mirrored, int sortingOrder) {
         Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored};
@@ -478,10 +481,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             Vec3 lc = Vec3(lightView * Vec4(c.worldBounds.center, 1));
             float rad = glm::length(c.worldBounds.extents);
             if (std::fabs(lc.x) <= lightRadius + rad && std::fabs(lc.y) <= lightRadius + rad) {
-                for (int s = 0; s < mesh->subMeshCount(); ++s) {
+                const Mesh* coarse = mesh->Coarsest();
+                for (int s = 0; s < coarse->subMeshCount(); ++s) {
                     Material* mat = r->MaterialFor(s).get();
                     if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
-                    Item it{mesh, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
+                    Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
                     casterScratch.push_back({c.world, Vec4(1), Vec4(0)});
                     casters.push_back(it);
                 }
@@ -495,8 +499,13 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         r->isVisible = true;
         ++stats.visibleRenderers;
         float dist = glm::dot(c.worldBounds.center - camPos, camFwd);
+        const Mesh* drawn = mesh;
+        if (!mesh->lods.empty()) {
+            float size = 2.f * glm::length(c.worldBounds.extents);
+            drawn = mesh->ForScreenHeight(size / (std::max(dist, 0.01f) * lodScale));
+        }
         const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
-        for (int s = 0; s < mesh->subMeshCount(); ++s) {
+        for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
             PrepareMaterial(mat);
@@ -508,7 +517,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(mesh, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
+            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
         }
     }
     for (auto& q : queued) {
@@ -911,6 +920,54 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     return true;
 }
 
+bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
+    if (!EnsureInit() || !src) return false;
+    if (dst) {
+        if (!dst->Bind()) return false;
+        glViewport(0, 0, dst->width(), dst->height());
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, Screen::width(), Screen::height());
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    Color c = mat ? mat->GetColor("_Color") : Color::White();
+    if (mat && mat->HasProperty("_Tint")) c = c * mat->GetColor("_Tint");
+    if (mat && !mat->HasProperty("_Color")) c = mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::White();
+    // The quad spans -0.5..0.5; doubled it covers the whole target.
+    InstanceData d{glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)), c.ToVec4(), Vec4(0)};
+    glUseProgram(unlit.id);
+    Mat4 id(1.f);
+    glUniformMatrix4fv(unlit.viewProj, 1, GL_FALSE, glm::value_ptr(id));
+    glUniform4f(unlit.fogMode, 0, 0, 0, 0);
+    glUniform1f(unlit.useFog, 0.f);
+    glUniform1f(unlit.cutoff, -1.f);
+    glUniform4f(unlit.mainST, 1, 1, 0, 0);
+    glUniform1i(unlit.mainTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    src->GLHandle();
+    const Mesh* quad = Primitives::GetMesh(PrimitiveType::Quad).get();
+    UploadMesh(*quad);
+    glBindVertexArray(quad->gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+    for (GLuint k = 0; k < 4; ++k)
+        glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(size_t(k) * 16));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)64);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)80);
+    glDrawElementsInstanced(GL_TRIANGLES, quad->gpu.ranges[0].second, GL_UNSIGNED_INT, nullptr, 1);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    if (dst) {
+        dst->rendered = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    return true;
+}
+
 void Pipeline::Render() {
     auto t0 = std::chrono::steady_clock::now();
     stats = Graphics::Stats();
@@ -1016,6 +1073,12 @@ bool Graphics::RenderCamera(Camera* camera) {
     if (!gl::Available()) return false;
     gl::BeginFrame();
     return P().RenderCamera(camera, true);
+}
+
+bool Graphics::Blit(const TexturePtr& source, RenderTexture* dest, const Material* material) {
+    if (!gl::Available()) return false;
+    gl::BeginFrame();
+    return P().Blit(source.get(), dest, material);
 }
 
 void Graphics::DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const MaterialPtr& material,

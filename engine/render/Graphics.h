@@ -36,6 +36,10 @@ public:
     static void DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const MaterialPtr& material,
                                   const std::vector<Mat4>& matrices);
 
+    // Draws source over the whole of dest (the screen when null) through material's colour
+    // (_Color, times _Tint when it has one); a plain copy without a material. False headless.
+    static bool Blit(const TexturePtr& source, RenderTexture* dest, const Material* material = nullptr);
+
     // Writes the next presented frame (world and overlays) as a PNG. done(ok, message)
     // is called once written or failed.
     static void RequestScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done = {});

@@ -21,7 +21,7 @@ Mesh::~Mesh() {
 }
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), dynamic(o.dynamic), verts(o.verts),
+    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), dynamic(o.dynamic), lods(o.lods), verts(o.verts),
       norms(o.norms), uvs(o.uvs), cols(o.cols), subMeshes(o.subMeshes), blendShapes(o.blendShapes), bnds(o.bnds) {}
 
 void Mesh::MarkModified() { ++ver; }

@@ -100,6 +100,22 @@ public:
     void ClearBlendShapes() { blendShapes.clear(); }
     const std::vector<BlendShape>& BlendShapes() const { return blendShapes; }
 
+    // Simpler stand-ins, coarsest last: each is drawn once the object's height on screen is
+    // below its fraction of the picture height (the coarsest also casts the shadows).
+    struct Lod {
+        float screenHeight;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::vector<Lod> lods;
+    // The mesh to draw for an object covering that fraction of the screen height.
+    const Mesh* ForScreenHeight(float fraction) const {
+        const Mesh* m = this;
+        for (auto& l : lods)
+            if (l.mesh && fraction < l.screenHeight) m = l.mesh.get();
+        return m;
+    }
+    const Mesh* Coarsest() const { return lods.empty() || !lods.back().mesh ? this : lods.back().mesh.get(); }
+
     // Bumped on every change; the renderer re-uploads when it differs.
     uint64_t version() const { return ver; }
     // Kept in GPU memory only, updated every frame (skinning, particles).

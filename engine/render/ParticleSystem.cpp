@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include <algorithm>
 
 namespace eng {
@@ -162,7 +163,7 @@ void ParticleSystem::Simulate(float t) {
         (void)before;
     }
     // Motion.
-    Vec3 g = Vec3(0, -9.81f, 0) * main.gravityModifier;
+    Vec3 g = Physics::gravity() * main.gravityModifier;
     bool local = main.simulationSpace == ParticleSystemSimulationSpace::Local;
     if (local && transform()) g = transform()->InverseTransformDirection(g);
     Vec3 extra{0};

@@ -96,9 +96,8 @@ MeshPtr MakeRound(const char* name, float radius, float halfGap, int seg, int ri
     return b.Finish(name);
 }
 
-MeshPtr MakeCylinder() {
+MeshPtr MakeCylinder(int seg = 24) {
     Builder b;
-    const int seg = 24;
     const float r = 0.5f, h = 1.f;
     std::vector<uint32_t> lo, hi;
     for (int s = 0; s <= seg; ++s) {
@@ -165,9 +164,21 @@ MeshPtr Primitives::GetMesh(PrimitiveType t) {
     MeshPtr& m = meshes[int(t)];
     if (!m) {
         switch (t) {
-        case PrimitiveType::Sphere: m = MakeRound("Sphere", 0.5f, 0.f, 24, 16); break;
-        case PrimitiveType::Capsule: m = MakeRound("Capsule", 0.5f, 0.5f, 24, 16); break;
-        case PrimitiveType::Cylinder: m = MakeCylinder(); break;
+        // Round shapes get coarser stand-ins for when they are small on screen.
+        case PrimitiveType::Sphere:
+            m = MakeRound("Sphere", 0.5f, 0.f, 24, 16);
+            m->lods = {{0.12f, MakeRound("Sphere LOD1", 0.5f, 0.f, 12, 8)},
+                       {0.035f, MakeRound("Sphere LOD2", 0.5f, 0.f, 8, 6)}};
+            break;
+        case PrimitiveType::Capsule:
+            m = MakeRound("Capsule", 0.5f, 0.5f, 24, 16);
+            m->lods = {{0.12f, MakeRound("Capsule LOD1", 0.5f, 0.5f, 12, 8)},
+                       {0.035f, MakeRound("Capsule LOD2", 0.5f, 0.5f, 8, 6)}};
+            break;
+        case PrimitiveType::Cylinder:
+            m = MakeCylinder(24);
+            m->lods = {{0.12f, MakeCylinder(12)}, {0.035f, MakeCylinder(8)}};
+            break;
         case PrimitiveType::Cube: m = MakeCube(); break;
         case PrimitiveType::Plane: m = MakePlane(); break;
         case PrimitiveType::Quad: m = MakeQuad(); break;
@@ -185,7 +196,6 @@ GameObject* Primitives::Create(PrimitiveType t, const std::string& name, Transfo
 }
 
 void Primitives::AddCollider(GameObject* go, PrimitiveType t) {
-#if __has_include("engine/physics/PhysicsWorld.h") // until the physics implementation is merged
     switch (t) {
     case PrimitiveType::Cube: go->AddComponent<BoxCollider>()->size = Vec3(1); break;
     case PrimitiveType::Sphere: go->AddComponent<SphereCollider>()->radius = 0.5f; break;
@@ -208,10 +218,6 @@ void Primitives::AddCollider(GameObject* go, PrimitiveType t) {
         break;
     }
     }
-#else
-    (void)go;
-    (void)t;
-#endif
 }
 
 } // namespace eng

@@ -149,7 +149,7 @@ uniform float uUseFog;
 void main() {
     vec4 tex = texture(uMainTex, vUV);
     float alpha = tex.a * vColor.a;
-    if (alpha < uCutoff || alpha <= 0.002) discard;
+    if (alpha < uCutoff || (uCutoff >= 0.0 && alpha <= 0.002)) discard;
     vec3 color = tex.rgb * ToLinear(vColor.rgb);
     if (uUseFog > 0.5) {
         float f = FogFactor(distance(vWorld, uCamPos));

@@ -80,6 +80,7 @@ void Engine::Frame(float realDt) {
         ++gFixedSteps;
         st.fixedTime = gFixedSteps * fdt;
         st.inFixed = true;
+        for (ISystem* s : std::vector<ISystem*>(SystemList())) s->BeforeFixedUpdate(float(fdt));
         const auto& comps = SceneManager::AllComponents();
         size_t n = comps.size();
         for (size_t i = 0; i < n && i < comps.size(); ++i) {

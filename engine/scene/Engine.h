@@ -10,6 +10,8 @@ public:
     virtual ~ISystem() = default;
     // Lower runs first within each phase.
     virtual int Order() const { return 0; }
+    // Before the FixedUpdate calls of one fixed step.
+    virtual void BeforeFixedUpdate(float /*dt*/) {}
     // After all FixedUpdate calls of one fixed step.
     virtual void FixedStep(float /*dt*/) {}
     // After input is gathered, before Update (UI event handling).

@@ -43,10 +43,11 @@ std::string NewFileName() {
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &utc);
     // Not the game's seeded generator: two runs with one seed must not collide.
     std::random_device rd;
-    std::mt19937_64 rng((uint64_t(rd()) << 32) ^ rd() ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 rng((uint64_t(rd()) << 32) ^ rd() ^
+                        uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
     uint64_t hi = rng(), lo = rng();
-    hi = (hi & ~0xF000ull) | 0x4000ull;                       // version 4
-    lo = (lo & ~(0xC000ull << 48)) | (0x8000ull << 48);       // variant 1
+    hi = (hi & ~0xF000ull) | 0x4000ull;                 // version 4
+    lo = (lo & ~(0xC000ull << 48)) | (0x8000ull << 48); // variant 1
     char guid[40];
     std::snprintf(guid, sizeof guid, "%016llx%016llx", (unsigned long long)hi, (unsigned long long)lo);
     return std::string(stamp) + "_" + guid + ".wav";
@@ -73,7 +74,9 @@ std::vector<uint8_t> ReadAllBytes(const std::string& path, std::shared_ptr<std::
 
 } // namespace
 
-AndroidRecordRunner* AndroidRecordRunner::Current() { return gCurrent; }
+AndroidRecordRunner* AndroidRecordRunner::Current() {
+    return gCurrent;
+}
 
 AndroidRecordRunner* AndroidRecordRunner::Ensure() {
     if (gCurrent && gCurrent->IsAlive()) return gCurrent;
@@ -83,8 +86,12 @@ AndroidRecordRunner* AndroidRecordRunner::Ensure() {
     return gCurrent == r ? r : nullptr;
 }
 
-double AndroidRecordRunner::Now() { return gClock ? gClock() : eng::Time::realtimeSinceStartup(); }
-void AndroidRecordRunner::SetClockForTests(std::function<double()> clock) { gClock = std::move(clock); }
+double AndroidRecordRunner::Now() {
+    return gClock ? gClock() : eng::Time::realtimeSinceStartup();
+}
+void AndroidRecordRunner::SetClockForTests(std::function<double()> clock) {
+    gClock = std::move(clock);
+}
 
 void AndroidRecordRunner::Awake() {
     if (gCurrent && gCurrent != this && gCurrent->IsAlive()) {
@@ -154,8 +161,10 @@ void AndroidRecordRunner::StartCapture() {
 void AndroidRecordRunner::Update() {
     PollReads();
     if (!Busy || saving) return;
-    if (capturing) PollCapture();
-    else PollPermission();
+    if (capturing)
+        PollCapture();
+    else
+        PollPermission();
 }
 
 void AndroidRecordRunner::PollCapture() {
@@ -177,7 +186,8 @@ void AndroidRecordRunner::PollCapture() {
         }
         if (eng::Microphone::IsRecording(device)) return;
         // The device stopped on its own (unplugged, or its clip ran full).
-        if (Now() - captureTime >= seconds && lastPosition > 0) lastPosition = std::min(target, recording->samples());
+        if (Now() - captureTime >= seconds && lastPosition > 0)
+            lastPosition = std::min(target, recording->samples());
         StopRecording();
     } catch (const std::exception& e) {
         FailRecording(std::string("采集录音失败：") + e.what());
@@ -298,7 +308,8 @@ eng::Routine AndroidRecordRunner::LoadAndPlay(std::string path, ErrorCallback on
     if (!request->error.empty() || !request->clip) {
         StopPlayback();
         Recording::ReportError(onError,
-                               "播放录音失败：" + (request->error.empty() ? std::string("音频解码失败。") : request->error));
+                               "播放录音失败：" +
+                                   (request->error.empty() ? std::string("音频解码失败。") : request->error));
         co_return;
     }
     if (!source) {
@@ -325,13 +336,21 @@ void AndroidRecordRunner::StopPlayback() {
     playingPath.clear();
 }
 
-void AndroidRecordRunner::Read(const std::string& resolvedPath, BytesCallback onSuccess, ErrorCallback onError) {
+void AndroidRecordRunner::Read(const std::string& resolvedPath, BytesCallback onSuccess,
+                               ErrorCallback onError) {
     auto job = std::make_unique<ReadJob>();
     job->cancel = std::make_shared<std::atomic<bool>>(false);
     job->onSuccess = std::move(onSuccess);
     job->onError = std::move(onError);
     auto cancel = job->cancel;
-    job->result = std::async(std::launch::async, [resolvedPath, cancel] { return ReadAllBytes(resolvedPath, cancel); });
+    try {
+        job->result = std::async(std::launch::async,
+                                 [resolvedPath, cancel] { return ReadAllBytes(resolvedPath, cancel); });
+    } catch (const std::exception& e) {
+        // No thread to be had: say so rather than never answering.
+        Recording::ReportError(job->onError, std::string("读取录音失败：") + e.what());
+        return;
+    }
     reads.push_back(std::move(job));
 }
 
@@ -365,7 +384,8 @@ void AndroidRecordRunner::OnDestroy() {
     // Pending reads end as cancelled; their threads finish on their own.
     std::vector<std::unique_ptr<ReadJob>> pending = std::move(reads);
     reads.clear();
-    for (auto& job : pending) job->cancel->store(true);
+    for (auto& job : pending)
+        job->cancel->store(true);
     StopPlayback();
     const bool wasBusy = Busy;
     ErrorCallback onError = std::move(failure);

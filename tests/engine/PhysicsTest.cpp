@@ -2,6 +2,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
 #include <functional>
+#include <tuple>
 #include <string>
 
 using namespace eng;
@@ -220,7 +221,7 @@ TEST_F(PhysicsTest, RaycastAndOverlapSphereRespectLayersAndTriggers) {
     EXPECT_NEAR(hit.normal.x, -1.f, 1e-3f);
     EXPECT_EQ(hit.rigidbody, nullptr);
 
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(2, 0, 0), hit, 1e6f, ~(1 << 1)));
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(0), Vec3(1, 0, 0)}, hit, 1e6f, ~(1 << 1)));
     EXPECT_EQ(hit.collider, far->GetComponent<Collider>()); // the trigger is skipped
     ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(1, 0, 0), hit, 1e6f, ~(1 << 1), true));
     EXPECT_EQ(hit.collider, sensor->GetComponent<Collider>());
@@ -549,6 +550,179 @@ TEST_F(PhysicsTest, SceneBuiltObjectsSimulateAndUnloadCleanly) {
     SceneManager::LoadEmpty("after");
     EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
     EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 50.f).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Samples what FixedUpdate sees of its own transform.
+struct FixedProbe : Component {
+    float worst = 0;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        worst = std::max(worst, glm::length(transform()->position() - rb->position()));
+    }
+};
+
+TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
+    for (auto mode : {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate,
+                      RigidbodyInterpolation::Extrapolate}) {
+        SCOPED_TRACE(int(mode));
+        SceneManager::LoadEmpty("interp");
+        auto* ball = GameObject::Create("Ball");
+        ball->AddComponent<SphereCollider>();
+        auto* rb = Body(ball);
+        rb->useGravity = false;
+        rb->interpolation = mode;
+        auto* probe = ball->AddComponent<FixedProbe>();
+        rb->SetVelocity(Vec3(6, 0, 0));
+        Run(0.2f);
+        // At 60 frames a second over 50 steps, plain stepping leaves some frames still.
+        int still = 0;
+        float last = ball->transform()->position().x, worstJump = 0;
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            float x = ball->transform()->position().x;
+            if (x - last < 1e-4f) ++still;
+            worstJump = std::max(worstJump, x - last);
+            last = x;
+        }
+        if (mode == RigidbodyInterpolation::None) {
+            EXPECT_GE(still, 9);
+        } else {
+            EXPECT_EQ(still, 0);
+            EXPECT_LT(worstJump, 6.f / 60.f * 1.25f);
+        }
+        EXPECT_LT(probe->worst, 1e-5f);
+        EXPECT_NEAR(rb->position().x, 6.f * 1.2f, 0.01f); // 60 steps of 0.02 s
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FrictionAndBouncinessCombineByMode) {
+    Ground();
+    // Sliding at 5 m/s with friction 0.6 on both sides: stops after v² / (2 μ g) = 2.12 m.
+    auto* sled = Box("Sled", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(sled);
+    rb->constraints = FreezeRotation;
+    Run(0.3f);
+    rb->SetVelocity(Vec3(5, 0, 0));
+    Run(2.f);
+    EXPECT_NEAR(sled->transform()->position().x, 25.f / (2 * 0.6f * 9.81f), 0.12f);
+    // A fully bouncy ball on a dead ground bounces back with half its speed: a quarter of the height.
+    auto* ball = GameObject::Create("Ball");
+    ball->transform()->SetPosition(Vec3(10, 4.5f, 0));
+    auto* sc = ball->AddComponent<SphereCollider>();
+    sc->bounciness = 1;
+    Body(ball);
+    float peak = 0, lastY = 4.5f;
+    bool landed = false;
+    for (int i = 0; i < 120; ++i) {
+        Frame();
+        float y = ball->transform()->position().y;
+        if (y > lastY) landed = true;
+        if (landed) peak = std::max(peak, y);
+        lastY = y;
+    }
+    EXPECT_NEAR(peak - 0.5f, 4.f / 4.f, 0.15f);
+    // A frictionless collider slides on for good, unless it asks for the larger friction.
+    for (auto [friction, mode, distance] : {std::tuple{0.f, PhysicsCombine::Minimum, 10.f},
+                                            std::tuple{0.f, PhysicsCombine::Maximum, 25.f / (2 * 0.6f * 9.81f)}}) {
+        auto* s = Box("Slider", Vec3(0, 0.5f, 10), Vec3(1));
+        auto* c = s->GetComponent<Collider>();
+        c->friction = friction;
+        c->frictionCombine = mode;
+        auto* srb = Body(s);
+        srb->constraints = FreezeRotation;
+        Run(0.3f);
+        srb->SetVelocity(Vec3(5, 0, 0));
+        Run(2.f);
+        EXPECT_NEAR(s->transform()->position().x, distance, 0.2f);
+        Destroy(s);
+        Frame();
+    }
+}
+
+TEST_F(PhysicsTest, ReparentedCollidersFollowTheirNewBody) {
+    Ground();
+    auto* cart = Box("Cart", Vec3(0, 3, 0), Vec3(1));
+    auto* rb = Body(cart);
+    rb->useGravity = false;
+    auto* crate = Box("Crate", Vec3(5, 3, 0), Vec3(1));
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    crate->transform()->SetParent(cart->transform());
+    Run(0.1f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), rb);
+    rb->SetVelocity(Vec3(0, 0, 2));
+    Run(0.5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    // And back out: static again where it was left.
+    crate->transform()->SetParent(nullptr);
+    Run(0.5f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 1), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.collider, crate->GetComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FieldChangesAfterCreationTakeEffect) {
+    auto* ground = Ground();
+    auto* post = Box("Post", Vec3(5, 0.5f, 0), Vec3(1));
+    auto* crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(crate);
+    Run(0.5f);
+    RaycastHit hit;
+    post->GetComponent<BoxCollider>()->size = Vec3(1, 6, 1);
+    Run(0.02f);
+    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
+    // The crate's own collider turns into a trigger: it falls through the ground and says so.
+    auto* log = ground->AddComponent<Recorder>();
+    crate->GetComponent<Collider>()->isTrigger = true;
+    Run(1.f);
+    EXPECT_LT(crate->transform()->position().y, -1.f);
+    EXPECT_EQ(log->Count("CollisionExit:Crate"), 1);
+    EXPECT_EQ(log->Count("TriggerEnter:Crate"), 1);
+    EXPECT_EQ(log->Count("TriggerExit:Crate"), 1);
+    // Body fields: mass and gravity apply from the next step on.
+    rb->useGravity = false;
+    rb->SetVelocity(Vec3(0));
+    Run(0.5f);
+    EXPECT_NEAR(rb->velocity().y, 0.f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, TeleportsShowAtOnceOnInterpolatedBodies) {
+    Ground();
+    auto* car = Box("Car", Vec3(0, 0.5f, 0), Vec3(1));
+    auto* rb = Body(car);
+    rb->interpolation = RigidbodyInterpolation::Interpolate;
+    rb->SetVelocity(Vec3(0, 0, 3));
+    Run(0.5f);
+    // Placed by the body between steps (a lesson reset): shown there, not between old poses.
+    rb->SetPosition(Vec3(60, 0.5f, 0));
+    Frame();
+    EXPECT_NEAR(car->transform()->position().x, 60.f, 1e-3f);
+    // Placed by the transform and pushed at once.
+    car->transform()->SetPosition(Vec3(-20, 0.5f, 0));
+    Physics::SyncTransforms();
+    Frame();
+    EXPECT_NEAR(car->transform()->position().x, -20.f, 1e-3f);
+    EXPECT_NEAR(rb->position().x, -20.f, 1e-3f);
 }
 
 } // namespace

@@ -62,7 +62,6 @@ TEST_F(RenderHeadless, PrimitivesHaveTheUsualSizesAndOutwardClockwiseTriangles) 
     EXPECT_NEAR(Primitives::GetMesh(PrimitiveType::Plane)->normals()[0].y, 1.f, 1e-5f);
 }
 
-#if __has_include("engine/physics/PhysicsWorld.h")
 TEST_F(RenderHeadless, PrimitivesCarryTheMatchingCollider) {
     auto* box = Primitives::Create(PrimitiveType::Cube)->GetComponent<BoxCollider>();
     ASSERT_NE(box, nullptr);
@@ -79,8 +78,21 @@ TEST_F(RenderHeadless, PrimitivesCarryTheMatchingCollider) {
     }
     for (auto t : {PrimitiveType::Plane, PrimitiveType::Quad})
         EXPECT_NE(Primitives::Create(t)->GetComponent<Collider>(), nullptr);
+
+    // The colliders are where the meshes are, scaled with them.
+    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
+    ground->transform()->SetPosition({100, 0, 0});
+    ground->transform()->SetLocalScale({3, 1, 3});
+    GameObject* cube = Primitives::Create(PrimitiveType::Cube);
+    cube->transform()->SetPosition({100, 0.5f, 0});
+    Physics::SyncTransforms();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({100, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_NEAR(hit.point.y, 1.f, 1e-3f) << "top of the cube";
+    ASSERT_TRUE(Physics::Raycast({112, 5, 12}, {0, -1, 0}, hit, 10.f));
+    EXPECT_NEAR(hit.point.y, 0.f, 1e-3f) << "the plane, 30 x 30 once scaled by 3";
+    EXPECT_FALSE(Physics::Raycast({118, 5, 0}, {0, -1, 0}, hit, 10.f));
 }
-#endif
 
 TEST_F(RenderHeadless, MeshEditingNormalsSubMeshesAndBadIndices) {
     Mesh m("quad");

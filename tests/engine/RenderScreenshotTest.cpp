@@ -53,7 +53,10 @@ RunResult RunTovrin(const std::string& args, const std::string& script) {
     std::string dir = Paths::DataDir();
     std::string scriptPath = dir + "/render-script.txt";
     std::ofstream(scriptPath) << script;
-    std::string cmd = std::string(TOVRIN_EXE) + " --data-dir " + dir + "/run " + args +
+    // The GL driver is unloaded at exit, so leak reports about its own allocations cannot be
+    // told apart; leaks of ours are caught by the in-process and headless runs.
+    std::string env = args.find("--headless") == std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+    std::string cmd = env + std::string(TOVRIN_EXE) + " --data-dir " + dir + "/run " + args +
                       (script.empty() ? "" : " --script " + scriptPath) + " 2>&1";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");

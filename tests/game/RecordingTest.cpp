@@ -52,7 +52,8 @@ public:
         if (!open || silent) return 0;
         size_t due = size_t((eng::Time::unscaledTime() - openedAt) * openedFrequency);
         size_t n = std::min(max, due > delivered ? due - delivered : 0);
-        for (size_t i = 0; i < n; ++i) out[i] = 0.25f * float(((delivered + i) % 50) < 25 ? 1 : -1);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = 0.25f * float(((delivered + i) % 50) < 25 ? 1 : -1);
         delivered += n;
         return n;
     }
@@ -104,7 +105,8 @@ protected:
     static std::vector<fs::path> Files() {
         std::vector<fs::path> v;
         std::error_code ec;
-        for (auto& e : fs::directory_iterator(Recording::RecordingDirectory(), ec)) v.push_back(e.path());
+        for (auto& e : fs::directory_iterator(Recording::RecordingDirectory(), ec))
+            v.push_back(e.path());
         return v;
     }
     static uintmax_t DataBytes(const std::string& path) { return fs::file_size(path) - 44; }
@@ -171,8 +173,8 @@ TEST_F(RecordingTest, FullRecordingSavesExactlyTheRequestedFrames) {
 TEST_F(RecordingTest, FrequencyFollowsTheDeviceRange) {
     struct {
         int mn, mx, expect;
-    } cases[] = {{44100, 48000, 44100}, {8000, 8000, 8000}, {0, 0, 16000}, {0, 8000, 8000}, {22050, 0, 22050},
-                 {-1, 0, 16000}};
+    } cases[] = {{44100, 48000, 44100}, {8000, 8000, 8000}, {0, 0, 16000},
+                 {0, 8000, 8000},       {22050, 0, 22050},  {-1, 0, 16000}};
     for (auto c : cases) {
         mic->minFreq = c.mn;
         mic->maxFreq = c.mx;
@@ -329,7 +331,8 @@ TEST_F(RecordingTest, PauseSavesAndDestroyCancels) {
 }
 
 TEST_F(RecordingTest, ThrowingCallbacksAreContained) {
-    Recording::StartRecode(1, [](const std::string&) { throw std::runtime_error("boom"); }, nullptr);
+    Recording::StartRecode(
+        1, [](const std::string&) { throw std::runtime_error("boom"); }, nullptr);
     Run(1.2f);
     EXPECT_TRUE(eng::Log::Contains("[Recording] callback threw: boom"));
     Recording::StartRecode(0, nullptr, [](const std::string&) { throw 42; });
@@ -371,7 +374,8 @@ TEST_F(RecordingTest, PathsOutsideTheFolderAreRefused) {
         EXPECT_EQ(error, c.error) << c.path;
         out.errors.clear();
         Recording::PlayRecode(c.path, [this](const std::string& e) { out.errors.push_back(e); });
-        Recording::DeleteRecodeFile(c.path, nullptr, [this](const std::string& e) { out.errors.push_back(e); });
+        Recording::DeleteRecodeFile(c.path, nullptr,
+                                    [this](const std::string& e) { out.errors.push_back(e); });
         ASSERT_EQ(out.errors.size(), 2u) << c.path;
         EXPECT_EQ(out.errors[0], c.error);
         EXPECT_EQ(out.errors[1], c.error);
@@ -427,7 +431,8 @@ TEST_F(RecordingTest, ReadPlayAndDeleteTheLastRecording) {
     Recording::PlayRecode();
     Run(0.1f);
     bool deleted = false;
-    Recording::DeleteRecodeFile([&] { deleted = true; }, [&](const std::string& e) { out.errors.push_back(e); });
+    Recording::DeleteRecodeFile([&] { deleted = true; },
+                                [&](const std::string& e) { out.errors.push_back(e); });
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(Recording::IsPlaying());
     EXPECT_TRUE(Recording::LastRecodePath().empty());
@@ -438,9 +443,11 @@ TEST_F(RecordingTest, ReadPlayAndDeleteTheLastRecording) {
     Recording::ReadAudioFile(nullptr, onError);
     Recording::DeleteRecodeFile(nullptr, onError);
     ASSERT_EQ(out.errors.size(), 3u);
-    for (auto& e : out.errors) EXPECT_EQ(e, "请先完成录音。");
+    for (auto& e : out.errors)
+        EXPECT_EQ(e, "请先完成录音。");
     // A named file still works.
-    Recording::DeleteRecodeFile(path, [&] { deleted = true; }, onError);
+    Recording::DeleteRecodeFile(
+        path, [&] { deleted = true; }, onError);
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -458,10 +465,15 @@ TEST_F(RecordingTest, UndecodableFileFailsPlayback) {
 TEST(RecordingErrorMessagesTest, TwoTextsOnly) {
     struct {
         std::string in, out;
-    } cases[] = {{"Recording TOO SHORT", "录音过短"}, {"录音过短，请重试", "录音过短"}, {"x录音时间太短", "录音过短"},
-                 {"录音时长过短", "录音过短"},       {"", "录音失败，请重试"},        {"麦克风启动超时", "录音失败，请重试"},
+    } cases[] = {{"Recording TOO SHORT", "录音过短"},
+                 {"录音过短，请重试", "录音过短"},
+                 {"x录音时间太短", "录音过短"},
+                 {"录音时长过短", "录音过短"},
+                 {"", "录音失败，请重试"},
+                 {"麦克风启动超时", "录音失败，请重试"},
                  {"too  short", "录音失败，请重试"}};
-    for (auto& c : cases) EXPECT_EQ(RecordingErrorMessages::ToUserMessage(c.in), c.out) << c.in;
+    for (auto& c : cases)
+        EXPECT_EQ(RecordingErrorMessages::ToUserMessage(c.in), c.out) << c.in;
 }
 
 } // namespace

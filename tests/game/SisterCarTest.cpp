@@ -302,6 +302,22 @@ TEST_F(CarTest, ResetPlacesTheCarAndClearsTheIntentions) {
     EXPECT_LT(glm::length(car->Body()->velocity()), 0.01f);
 }
 
+TEST_F(CarTest, TheBodyOnlyYawsAndSpinDiesAway) {
+    Rigidbody* rb = car->Body();
+    EXPECT_EQ(rb->interpolation, RigidbodyInterpolation::Interpolate);
+    EXPECT_EQ(rb->collisionDetectionMode, CollisionDetectionMode::ContinuousDynamic);
+    rb->AddTorque(Vec3(6000, 0, 6000), ForceMode::Impulse);
+    Run(0.5f);
+    EXPECT_GT(car->transform()->up().y, 0.9999f);
+
+    rb->AddTorque(Vec3(0, 3000, 0), ForceMode::Impulse);
+    Frame();
+    float spin = std::fabs(rb->angularVelocity().y);
+    EXPECT_GT(spin, 0.1f);
+    Run(1.f);
+    EXPECT_LT(std::fabs(rb->angularVelocity().y), spin * 0.3f); // angular drag of 2 or more
+}
+
 // The stop-then-reverse routine waits for the car to stop.
 TEST_F(CarTest, StopThenReverseWaitsForTheCarToStop) {
     car->engineOn = true;

@@ -20,9 +20,12 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
 uint32_t U32(const std::vector<uint8_t>& b, size_t o) {
     return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t o) { return uint16_t(b[o] | b[o + 1] << 8); }
-int16_t S16(const std::vector<uint8_t>& b, size_t o) { return int16_t(U16(b, o)); }
-
+uint16_t U16(const std::vector<uint8_t>& b, size_t o) {
+    return uint16_t(b[o] | b[o + 1] << 8);
+}
+int16_t S16(const std::vector<uint8_t>& b, size_t o) {
+    return int16_t(U16(b, o));
+}
 
 class WavUtilityTest : public ::testing::Test {
 protected:
@@ -74,9 +77,9 @@ TEST_F(WavUtilityTest, SampleConversionClipsAndRoundsHalvesToEven) {
     struct Case {
         float in;
         int out;
-    } cases[] = {{1.0f, 32767},   {1.5f, 32767},           {-1.0f, -32767},         {-1.5f, -32767},
-                 {0.0f, 0},       {2.5f / 32767.f, 2},     {3.5f / 32767.f, 4},     {-2.5f / 32767.f, -2},
-                 {0.5f, 16384},   {-1e30f, -32767},        {1e30f, 32767}};
+    } cases[] = {{1.0f, 32767}, {1.5f, 32767},       {-1.0f, -32767},     {-1.5f, -32767},
+                 {0.0f, 0},     {2.5f / 32767.f, 2}, {3.5f / 32767.f, 4}, {-2.5f / 32767.f, -2},
+                 {0.5f, 16384}, {-1e30f, -32767},    {1e30f, 32767}};
     std::vector<float> samples;
     for (auto c : cases) {
         EXPECT_EQ(WavUtility::ToPcm16(c.in), c.out) << c.in;
@@ -88,7 +91,8 @@ TEST_F(WavUtilityTest, SampleConversionClipsAndRoundsHalvesToEven) {
     fs::path p = dir / "s.wav";
     WavUtility::Save(p.string(), *clip, int(samples.size()));
     auto b = ReadFile(p);
-    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(S16(b, 44 + 2 * i), cases[i].out) << i;
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(S16(b, 44 + 2 * i), cases[i].out) << i;
     EXPECT_EQ(WavUtility::ToPcm16(std::nanf("")), 0);
 }
 

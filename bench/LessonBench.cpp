@@ -1,0 +1,136 @@
+// Cost of the lesson scene headless: one frame (logic and physics) in the
+// busiest lesson, the city road with its traffic and pedestrians, and the
+// simulation speed of that whole lesson played through the sister's phrases.
+// Counter "sim_x": simulated seconds per wall-clock second.
+#include <benchmark/benchmark.h>
+#include "content/LessonPlans.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include "game/car/SisterCar.h"
+#include "game/car/SisterPilot.h"
+#include "game/core/LevelManager.h"
+#include <cstdlib>
+#include <filesystem>
+
+using namespace eng;
+using namespace Tovrin;
+
+namespace {
+
+constexpr int CityLesson = 4;
+constexpr float Dt = 1.f / 60.f;
+
+// Settings written by completed lessons go to a throw-away folder.
+void UseScratchData() {
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/tovrin-bench-XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    Paths::SetDataDir(dir);
+}
+
+LevelManager* LoadLessonScene() {
+    Log::SetEcho(false);
+    UseScratchData();
+    Engine::ResetForTests();
+    Engine::SetHeadless(true);
+    SceneManager::LoadSceneNow("tovrin env");
+    return LevelManager::Instance;
+}
+
+bool Playing(LevelManager* lm) { return lm->State == LevelManager::GameState::Playing; }
+
+// Runs frames until pred holds or the lesson ends; counts the simulated time.
+bool Until(LevelManager* lm, double& simulated, const std::function<bool()>& pred, float timeout) {
+    for (float t = 0; t < timeout && Playing(lm); t += Dt) {
+        if (pred()) return true;
+        Engine::Advance(Dt, Dt);
+        simulated += Dt;
+    }
+    return pred();
+}
+
+// Plays the city road lesson to its arch: straights, full-lock turns at the bend and the junction.
+bool PlayCityRoad(LevelManager* lm, double& simulated) {
+    SisterCar* car = lm->car;
+    SisterPilot* pilot = lm->sister;
+    Plans::Plan plan = Plans::CityRoad();
+    std::vector<Plans::Mark> marks;
+    Plans::Trace(plan, 1.f, &marks);
+    auto pos = [&] { return car->transform()->position(); };
+    auto heading = [&] { return math::Yaw(car->transform()->forward()); };
+    pilot->Hear("go");
+    for (size_t i = 0; i < plan.steps.size() && Playing(lm); ++i) {
+        const Plans::Mark& end = marks[i + 1];
+        if (plan.steps[i].kind == Plans::Step::Kind::Straight) {
+            Vec3 dir = Plans::Dir(end.heading);
+            Until(lm, simulated, [&] { return glm::dot(pos() - end.at, dir) >= 0; }, 30.f);
+        } else {
+            float sign = plan.steps[i].value > 0 ? 1.f : -1.f;
+            pilot->Hear(sign > 0 ? "full right" : "full left");
+            Until(lm, simulated, [&] { return math::DeltaAngle(heading(), end.heading) * sign <= 1.f; }, 10.f);
+            pilot->Hear("straight");
+        }
+    }
+    return lm->State == LevelManager::GameState::Complete;
+}
+
+// range(0): 1 with the HUD canvas as the scene has it, 0 with the HUD switched
+// off (the lesson's own logic and physics alone).
+void BM_CityLessonFrame(benchmark::State& state) {
+    LevelManager* lm = LoadLessonScene();
+    if (!lm) {
+        state.SkipWithError("no lesson controller");
+        return;
+    }
+    if (state.range(0) == 0)
+        if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
+    lm->StartLevel(CityLesson);
+    lm->sister->Hear("go");
+    Engine::Advance(1.f, Dt);
+    int frames = 0;
+    for (auto _ : state) {
+        Engine::Advance(Dt, Dt);
+        // Keep the car on the move: back to the start every 10 s of driving.
+        if (++frames % 600 == 0) {
+            state.PauseTiming();
+            lm->StartLevel(CityLesson);
+            lm->sister->Hear("go");
+            state.ResumeTiming();
+        }
+    }
+    Engine::ResetForTests();
+}
+BENCHMARK(BM_CityLessonFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_CityLessonWhole(benchmark::State& state) {
+    LevelManager* lm = LoadLessonScene();
+    if (!lm) {
+        state.SkipWithError("no lesson controller");
+        return;
+    }
+    if (state.range(0) == 0)
+        if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
+    double simulated = 0;
+    int completed = 0;
+    for (auto _ : state) {
+        lm->StartLevel(CityLesson);
+        completed += PlayCityRoad(lm, simulated);
+    }
+    if (completed != int(state.iterations())) state.SkipWithError("the lesson was not completed");
+    state.counters["sim_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["lesson_s"] = simulated / double(state.iterations());
+    Engine::ResetForTests();
+}
+BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLessonScene(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadLessonScene());
+    Engine::ResetForTests();
+}
+BENCHMARK(BM_LoadLessonScene)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,176 @@
+// Renders a city-like scene (a few thousand objects sharing a handful of meshes and
+// materials) at 1280 x 720 and reports frames per second and CPU time per frame.
+// Needs a display (e.g. Xvfb); for the 2-core software-GL figure run it as
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 build/tovrin_bench --benchmark_filter=City
+#include <benchmark/benchmark.h>
+#include "engine/core/Random.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/PngCodec.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include <epoxy/gl.h>
+#include <chrono>
+#include <cstdlib>
+#include <sys/resource.h>
+
+using namespace eng;
+
+namespace {
+
+int BuildCity() {
+    Random rng(7);
+    int objects = 0;
+    auto mat = [](Color c, float gloss = 0.2f) {
+        auto m = Material::Create("Standard");
+        m->SetColor(c);
+        m->SetFloat("_Glossiness", gloss);
+        return m;
+    };
+    MaterialPtr walls[] = {mat(Color(0.93f, 0.89f, 0.80f)), mat(Color(0.80f, 0.55f, 0.45f)),
+                           mat(Color(0.65f, 0.72f, 0.80f)), mat(Color(0.95f, 0.95f, 0.93f))};
+    MaterialPtr road = mat(Color(0.30f, 0.31f, 0.33f), 0.05f), grass = mat(Color(0.45f, 0.65f, 0.35f), 0.05f);
+    MaterialPtr trunk = mat(Color(0.45f, 0.30f, 0.2f)), crown = mat(Color(0.30f, 0.60f, 0.25f));
+    MaterialPtr pole = mat(Color(0.25f, 0.25f, 0.28f), 0.6f), lamp = Material::Create("Standard");
+    lamp->SetColor("_EmissionColor", Color(0.9f, 0.85f, 0.6f));
+    MaterialPtr carPaint[] = {mat(Color(0.85f, 0.15f, 0.1f), 0.7f), mat(Color(0.15f, 0.3f, 0.85f), 0.7f),
+                              mat(Color(0.95f, 0.8f, 0.2f), 0.7f)};
+    MaterialPtr glass = mat(Color(0.2f, 0.25f, 0.3f), 0.9f);
+
+    auto place = [&](PrimitiveType t, const Vec3& p, const Vec3& s, const MaterialPtr& m) {
+        GameObject* g = Primitives::Create(t);
+        g->transform()->SetPosition(p);
+        g->transform()->SetLocalScale(s);
+        g->GetComponent<MeshRenderer>()->SetSharedMaterial(m);
+        ++objects;
+        return g;
+    };
+    place(PrimitiveType::Plane, Vec3(0, -0.01f, 0), Vec3(50, 1, 50), grass);
+    const int n = 24;
+    const float pitch = 16.f, half = n * pitch * 0.5f;
+    for (int i = 0; i <= n; ++i) {
+        float c = -half + i * pitch - 3.f;
+        place(PrimitiveType::Cube, Vec3(c, 0, 0), Vec3(6, 0.02f, n * pitch), road);
+        place(PrimitiveType::Cube, Vec3(0, 0, c), Vec3(n * pitch, 0.02f, 6), road);
+    }
+    for (int bx = 0; bx < n; ++bx)
+        for (int bz = 0; bz < n; ++bz) {
+            Vec3 o(-half + bx * pitch + 5.f, 0, -half + bz * pitch + 5.f);
+            float h = rng.Range(6.f, 40.f);
+            place(PrimitiveType::Cube, o + Vec3(0, h * 0.5f, 0), Vec3(9, h, 9), walls[rng.Range(0, 4)]);
+            for (int k = 0; k < 2; ++k) {
+                Vec3 tp = o + Vec3(k ? 5.5f : -5.5f, 0, -5.5f);
+                place(PrimitiveType::Cylinder, tp + Vec3(0, 1.f, 0), Vec3(0.3f, 1.f, 0.3f), trunk);
+                place(PrimitiveType::Sphere, tp + Vec3(0, 2.6f, 0), Vec3(2.2f), crown);
+            }
+            Vec3 lp = o + Vec3(5.5f, 0, 5.5f);
+            place(PrimitiveType::Cylinder, lp + Vec3(0, 2.5f, 0), Vec3(0.15f, 2.5f, 0.15f), pole);
+            place(PrimitiveType::Sphere, lp + Vec3(0, 5.1f, 0), Vec3(0.5f), lamp);
+        }
+    for (int c = 0; c < 320; ++c) {
+        int street = rng.Range(0, n + 1);
+        float along = rng.Range(-half, half);
+        float x = -half + street * pitch - 3.f + (c % 2 ? 1.4f : -1.4f);
+        GameObject* body = place(PrimitiveType::Cube, Vec3(x, 0.6f, along), Vec3(1.8f, 0.8f, 4.2f), carPaint[c % 3]);
+        (void)body;
+        place(PrimitiveType::Cube, Vec3(x, 1.25f, along - 0.2f), Vec3(1.6f, 0.6f, 2.2f), glass);
+    }
+
+    GameObject* sunGo = GameObject::Create("Sun");
+    auto* sun = sunGo->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->intensity = 1.3f;
+    sun->shadows = LightShadows::Soft;
+    sunGo->transform()->SetRotation(math::Euler(50, 30, 0));
+    RenderSettings::sun = sun;
+    RenderSettings::fog = true;
+    RenderSettings::fogDensity = 0.005f;
+
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->tag = "MainCamera";
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->farClipPlane = 600.f;
+    camGo->transform()->SetPosition(Vec3(-half + 12 * pitch - 4.2f, 1.6f, -half - 10.f));
+    camGo->transform()->LookAt(camGo->transform()->position() + Vec3(0.15f, -0.02f, 1.f));
+    return objects;
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display (run under Xvfb)");
+        return;
+    }
+    if (!Window::Open("Tovrin bench", 1280, 720)) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    Graphics::SetVSync(false);
+    Window::targetFrameRate = 0;
+    if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
+    SceneManager::LoadEmpty("city");
+    int objects = BuildCity();
+    Camera* cam = Camera::main();
+    Vec3 start = cam->transform()->position();
+    // Warm up: uploads, shader compiles.
+    for (int i = 0; i < 5; ++i) {
+        Engine::Frame(1.f / 60.f);
+        Window::Present();
+    }
+    glFinish();
+    // TOVRIN_BENCH_SHOT=city.png keeps a picture of the first frame to look at.
+    if (const char* shot = std::getenv("TOVRIN_BENCH_SHOT")) {
+        Engine::Frame(1.f / 60.f);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
+        Window::Present();
+    }
+    double renderCpu = 0, frameCpu = 0;
+    int frames = 0;
+    // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
+    // wall clock says more about the neighbours than about us.
+    auto processCpu = [] {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    };
+    double cpu0 = processCpu();
+    for (auto _ : state) {
+        // Drive slowly down the street so that culling and the shadow box move.
+        cam->transform()->SetPosition(start + Vec3(0, 0, 0.2f * float(frames % 600)));
+        auto t0 = std::chrono::steady_clock::now();
+        Input::BeginFrame();
+        Engine::Frame(1.f / 60.f);
+        auto t1 = std::chrono::steady_clock::now();
+        Window::Present();
+        glFinish();
+        frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        renderCpu += Graphics::stats().cpuMs;
+        ++frames;
+    }
+    double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
+    const auto& st = Graphics::stats();
+    state.counters["all_threads_cpu_ms"] = allThreads;
+    // Frames per second two fully available cores could give at that CPU cost.
+    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = frameCpu / std::max(frames, 1);
+    state.counters["render_cpu_ms"] = renderCpu / std::max(frames, 1);
+    state.counters["objects"] = objects;
+    state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
+    state.counters["visible"] = st.visibleRenderers;
+    state.counters["triangles"] = double(st.triangles);
+    SceneManager::UnloadAll();
+    Window::Close();
+}
+BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+
+} // namespace
+
+

@@ -1,0 +1,200 @@
+#include "content/CityKit.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include <map>
+
+namespace Tovrin::Kit {
+
+namespace {
+
+struct Geometry {
+    eng::MaterialPtr material;
+    std::vector<eng::Vec3> vertices, normals;
+    std::vector<eng::Vec2> uvs;
+    std::vector<uint32_t> indices;
+};
+// Pieces waiting to be merged, per parent, then per paint (in first-use order).
+struct Batch {
+    eng::Ref<eng::Transform> target;
+    std::vector<Geometry> parts;
+};
+
+std::map<std::string, eng::MaterialPtr>& Materials() {
+    static std::map<std::string, eng::MaterialPtr> m;
+    return m;
+}
+std::vector<Batch>& Batches() {
+    static std::vector<Batch> b;
+    return b;
+}
+std::map<const eng::Transform*, size_t>& BatchIndex() {
+    static std::map<const eng::Transform*, size_t> m;
+    return m;
+}
+
+eng::PrimitiveType TypeOf(Shape s) {
+    switch (s) {
+    case Shape::Cylinder: return eng::PrimitiveType::Cylinder;
+    case Shape::Sphere: return eng::PrimitiveType::Sphere;
+    case Shape::Capsule: return eng::PrimitiveType::Capsule;
+    case Shape::Cube: break;
+    }
+    return eng::PrimitiveType::Cube;
+}
+
+// Cylinders and capsules are 2 m tall meshes: scale so that size is the real size.
+eng::Vec3 ScaleFor(Shape s, eng::Vec3 size) {
+    if (s == Shape::Cylinder || s == Shape::Capsule) size.y *= 0.5f;
+    return size;
+}
+
+// Adds a shape, placed by `local` in the target's space, to the target's batch.
+void Merge(eng::Transform* target, const eng::Mat4& local, Shape shape, const Paint& paint) {
+    auto [it, fresh] = BatchIndex().try_emplace(target, Batches().size());
+    if (fresh) Batches().push_back({target, {}});
+    Batch& b = Batches()[it->second];
+    eng::MaterialPtr mat = MaterialOf(paint);
+    Geometry* g = nullptr;
+    for (auto& p : b.parts)
+        if (p.material == mat) g = &p;
+    if (!g) {
+        b.parts.push_back({mat, {}, {}, {}, {}});
+        g = &b.parts.back();
+    }
+    eng::MeshPtr mesh = eng::Primitives::GetMesh(TypeOf(shape));
+    glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(local)));
+    uint32_t base = uint32_t(g->vertices.size());
+    const auto& v = mesh->vertices();
+    const auto& n = mesh->normals();
+    const auto& uv = mesh->uv();
+    for (size_t i = 0; i < v.size(); ++i) {
+        g->vertices.push_back(eng::Vec3(local * eng::Vec4(v[i], 1)));
+        g->normals.push_back(i < n.size() ? glm::normalize(normalM * n[i]) : eng::Vec3(0, 1, 0));
+        g->uvs.push_back(i < uv.size() ? uv[i] : eng::Vec2(0));
+    }
+    for (uint32_t idx : mesh->triangles()) g->indices.push_back(base + idx);
+}
+
+eng::Transform* gInto = nullptr;
+
+eng::Mat4 Trs(eng::Vec3 pos, eng::Quat rot, eng::Vec3 scale) {
+    return glm::translate(eng::Mat4(1), pos) * glm::mat4_cast(rot) * glm::scale(eng::Mat4(1), scale);
+}
+
+} // namespace
+
+void BeginScene() {
+    Materials().clear();
+    Batches().clear();
+    BatchIndex().clear();
+}
+
+void FinishScene() {
+    for (Batch& b : Batches()) {
+        if (!b.target) continue;
+        auto mesh = std::make_shared<eng::Mesh>(b.target->gameObject()->name + " Mesh");
+        std::vector<eng::Vec3> vertices, normals;
+        std::vector<eng::Vec2> uvs;
+        std::vector<eng::MaterialPtr> materials;
+        std::vector<std::vector<uint32_t>> subs;
+        for (Geometry& g : b.parts) {
+            uint32_t base = uint32_t(vertices.size());
+            vertices.insert(vertices.end(), g.vertices.begin(), g.vertices.end());
+            normals.insert(normals.end(), g.normals.begin(), g.normals.end());
+            uvs.insert(uvs.end(), g.uvs.begin(), g.uvs.end());
+            for (auto& i : g.indices) i += base;
+            subs.push_back(std::move(g.indices));
+            materials.push_back(g.material);
+        }
+        mesh->SetVertices(std::move(vertices));
+        mesh->SetNormals(std::move(normals));
+        mesh->SetUVs(std::move(uvs));
+        mesh->SetSubMeshCount(int(subs.size()));
+        for (size_t i = 0; i < subs.size(); ++i) mesh->SetTriangles(std::move(subs[i]), int(i));
+        eng::GameObject* go = b.target->gameObject();
+        go->GetOrAddComponent<eng::MeshFilter>()->SetMesh(mesh);
+        go->GetOrAddComponent<eng::MeshRenderer>()->SetSharedMaterials(std::move(materials));
+    }
+    Batches().clear();
+    BatchIndex().clear();
+}
+
+eng::MaterialPtr MaterialOf(const Paint& paint) {
+    auto& m = Materials()[paint.name];
+    if (!m) {
+        m = eng::Material::Create("Standard");
+        m->name = paint.name;
+        m->SetColor(paint.color);
+    }
+    return m;
+}
+
+eng::GameObject* Node(const std::string& name, eng::Transform* parent, eng::Vec3 pos, float yaw) {
+    eng::GameObject* go = eng::GameObject::Create(name, parent);
+    go->transform()->SetPositionAndRotation(pos, eng::math::Euler(0, yaw, 0));
+    return go;
+}
+
+eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec3 pos, eng::Vec3 size,
+                       const Paint& paint, Solid solid, float yaw, Shape shape, float mass) {
+    eng::Quat rot = eng::math::Euler(0, yaw, 0);
+    if (parent) {
+        eng::Mat4 local = parent->worldToLocalMatrix() * Trs(pos, rot, ScaleFor(shape, size));
+        Merge(parent, local, shape, paint);
+    }
+    if (solid == Solid::None) return nullptr;
+    eng::GameObject* go = Node(name, parent, pos, yaw);
+    eng::Collider* col = nullptr;
+    if (shape == Shape::Sphere) {
+        auto* c = go->AddComponent<eng::SphereCollider>();
+        c->radius = 0.5f * std::max({size.x, size.y, size.z});
+        col = c;
+    } else if (shape == Shape::Capsule) {
+        auto* c = go->AddComponent<eng::CapsuleCollider>();
+        c->radius = 0.5f * std::max(size.x, size.z);
+        c->height = size.y;
+        col = c;
+    } else {
+        col = go->AddComponent<eng::BoxCollider>();
+        static_cast<eng::BoxCollider*>(col)->size = size;
+    }
+    col->isTrigger = solid == Solid::Trigger;
+    col->Refresh();
+    if (solid == Solid::Kinematic || solid == Solid::Dynamic) {
+        auto* rb = go->AddComponent<eng::Rigidbody>();
+        rb->isKinematic = solid == Solid::Kinematic;
+        rb->useGravity = solid == Solid::Dynamic;
+        rb->mass = mass;
+        rb->ApplySettings();
+    }
+    return go;
+}
+
+MergeInto::MergeInto(eng::Transform* into) : previous(gInto) { gInto = into; }
+MergeInto::~MergeInto() { gInto = previous; }
+
+void Part(const std::string&, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size, const Paint& paint,
+          Shape shape, eng::Vec3 localEuler) {
+    if (!parent) return;
+    eng::Mat4 local = Trs(localPos, eng::math::Euler(localEuler), ScaleFor(shape, size));
+    if (gInto && parent != gInto && parent->IsChildOf(gInto)) {
+        Merge(gInto, gInto->worldToLocalMatrix() * parent->localToWorldMatrix() * local, shape, paint);
+        return;
+    }
+    Merge(parent, local, shape, paint);
+}
+
+eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
+                         const Paint& paint, Shape shape) {
+    eng::GameObject* go = eng::GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(localPos);
+    go->transform()->SetLocalScale(ScaleFor(shape, size));
+    go->AddComponent<eng::MeshFilter>()->sharedMesh = eng::Primitives::GetMesh(TypeOf(shape));
+    go->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(MaterialOf(paint));
+    return go;
+}
+
+} // namespace Tovrin::Kit

@@ -1,0 +1,71 @@
+// The lesson scene "tovrin env": one town with the ten lessons side by side,
+// the player's car and the lesson controller.
+#include "content/CityKit.h"
+#include "content/CityModels.h"
+#include "content/LessonHud.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "content/TovrinEnv.h"
+#include "engine/platform/Window.h"
+#include "engine/scene/Scene.h"
+#include "game/car/SisterCar.h"
+#include "game/car/SisterPilot.h"
+#include "game/core/LevelManager.h"
+
+namespace Tovrin {
+
+namespace {
+
+void BuildTovrinEnv() {
+    // Escape pauses the lesson here; it does not close the window.
+    eng::Window::escapeQuits = false;
+    Kit::BeginScene();
+    eng::GameObject* city = eng::GameObject::Create("City");
+    auto* map = city->AddComponent<CityMap>();
+    map->city = city->transform();
+    BuildCity(city->transform(), map);
+
+    eng::GameObject* car = Models::PlayerCar(nullptr, {Env::Strip(0), 0.02f, 22}, 0);
+
+    // Daylight: a sun, sky ambient and a light haze over the open land.
+    eng::GameObject* sun = eng::GameObject::Create("Sun");
+    sun->transform()->SetRotation(eng::math::Euler(50, -35, 0));
+    auto* light = sun->AddComponent<eng::Light>();
+    light->type = eng::LightType::Directional;
+    light->color = eng::Color(1.f, 0.96f, 0.88f);
+    light->intensity = 1.1f;
+    light->shadows = eng::LightShadows::Soft;
+    eng::RenderSettings::sun = light;
+    eng::RenderSettings::fog = true;
+    eng::RenderSettings::fogDensity = 0.004f;
+
+    eng::GameObject* cam = eng::GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    auto* camera = cam->AddComponent<eng::Camera>();
+    camera->fieldOfView = 62.f;
+    camera->farClipPlane = 600.f;
+
+    eng::GameObject* lessons = eng::GameObject::Create("Lessons");
+    std::vector<LevelDef> defs(10);
+    for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
+
+    Kit::FinishScene();
+
+    // The HUD canvas, with the cockpit camera on the main camera.
+    BuildLessonHud(3);
+
+    // The controller comes last so that everything it looks up already exists.
+    eng::GameObject* game = eng::GameObject::Create("LevelManager");
+    auto* lm = game->AddComponent<LevelManager>();
+    lm->levels = std::move(defs);
+    lm->maxStrikes = 3;
+    lm->car = car->GetComponent<SisterCar>();
+    lm->sister = car->GetComponent<SisterPilot>();
+}
+
+eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);
+
+} // namespace
+
+} // namespace Tovrin

@@ -1,0 +1,214 @@
+#include "game/car/CockpitCamera.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/EventSystem.h"
+#include "game/car/SisterCar.h"
+#include "game/core/LevelManager.h"
+#include <algorithm>
+#include <cmath>
+
+namespace Tovrin {
+
+using eng::Input;
+using eng::Quat;
+using eng::Time;
+using eng::TouchPhase;
+using eng::Vec2;
+using eng::Vec3;
+namespace math = eng::math;
+
+float CockpitCamera::SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    float omega = 2.f / smoothTime;
+    float x = omega * dt;
+    float decay = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+    float change = current - target;
+    float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float out = target + (change + temp) * decay;
+    // Never overshoot the target.
+    if ((target - current > 0.f) == (out > target)) {
+        out = target;
+        velocity = dt > 0.f ? (out - target) / dt : 0.f;
+    }
+    return out;
+}
+
+Vec3 CockpitCamera::SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    float omega = 2.f / smoothTime;
+    float x = omega * dt;
+    float decay = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+    Vec3 change = current - target;
+    Vec3 temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    Vec3 out = target + (change + temp) * decay;
+    if (glm::dot(target - current, out - target) > 0.f) {
+        out = target;
+        velocity = Vec3(0.f);
+    }
+    return out;
+}
+
+float CockpitCamera::DragDegrees() const {
+    return touchDegreesPerScreen <= 0.f ? 90.f : math::Clamp(touchDegreesPerScreen, 1.f, 90.f);
+}
+
+bool CockpitCamera::CanLook() const {
+    if (chase || Time::timeScale() <= 0.f) return false;
+    LevelManager* game = LevelManager::Instance;
+    return !game || game->State == LevelManager::GameState::Playing;
+}
+
+void CockpitCamera::SetCar(SisterCar* c) { car = c; }
+
+void CockpitCamera::TogglePerspective() {
+    chase = !chase;
+    StopLooking();
+    chaseVel = Vec3(0.f);
+    chasePlaced = false;
+}
+
+void CockpitCamera::Shake(float amount) { shake = std::max(shake, amount); }
+
+void CockpitCamera::TurnBy(float degrees) {
+    // baseYaw + yaw stays within the look limit.
+    yaw = math::Clamp(yaw + degrees, LookLimit() - baseYaw, -baseYaw);
+    pitch = 0.f;
+}
+
+void CockpitCamera::AddLook(float dx, float /*dy*/) {
+    if (!CanLook()) return;
+    TurnBy(dx * std::max(lookSensitivity, 1.f));
+}
+
+void CockpitCamera::AddLookDegrees(float dx, float /*dy*/) { TurnBy(dx); }
+
+void CockpitCamera::StopLooking() {
+    lookFinger = -1;
+    mouseLooking = false;
+}
+
+bool CockpitCamera::OverUi(const Vec2& screen) const { return !eng::EventSystem::RaycastAll(screen).empty(); }
+
+void CockpitCamera::Start() {
+    if (!car) car = eng::FindObjectOfType<SisterCar>();
+    smoothTilt = car ? car->transform()->rotation() : transform()->rotation();
+    tiltReady = true;
+    viewYaw = math::Clamp(baseYaw, LookLimit(), 0.f);
+}
+
+void CockpitCamera::Update() { LookInput(); }
+
+void CockpitCamera::LookInput() {
+    if (!CanLook()) {
+        StopLooking();
+        return;
+    }
+    float width = float(eng::Screen::width());
+    if (width < 2.f) width = 1.f;
+    float perPixel = DragDegrees() / width;
+
+    const auto& touches = Input::touches();
+    for (const eng::Touch& t : touches) {
+        if (t.phase == TouchPhase::Began) {
+            if (lookFinger < 0 && !OverUi(t.position)) {
+                lookFinger = t.fingerId;
+                lastTouch = t.position;
+            }
+            continue;
+        }
+        if (t.fingerId != lookFinger) continue;
+        if (t.phase == TouchPhase::Moved) {
+            TurnBy((t.position.x - lastTouch.x) * perPixel);
+            lastTouch = t.position;
+        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+            lookFinger = -1;
+        }
+    }
+    if (lookFinger >= 0 && std::none_of(touches.begin(), touches.end(),
+                                        [&](const eng::Touch& t) { return t.fingerId == lookFinger; }))
+        lookFinger = -1;
+
+    if (!touches.empty()) return;
+    Vec2 mouse = Input::mousePosition();
+    if (Input::GetMouseButtonDown(1) && !OverUi(mouse)) {
+        mouseLooking = true;
+        lastMouse = mouse;
+    }
+    if (!Input::GetMouseButton(1)) mouseLooking = false;
+    if (mouseLooking) {
+        TurnBy((mouse.x - lastMouse.x) * perPixel);
+        lastMouse = mouse;
+    }
+}
+
+void CockpitCamera::LateUpdate() {
+    if (!car) return;
+    float dt = Time::deltaTime();
+    if (chase) PlaceChase(dt);
+    else PlaceCockpit(dt);
+
+    eng::Transform* tf = transform();
+    Vec3 offset(0.f);
+    if (shake > 0.001f) {
+        Vec3 p;
+        do p = Vec3(rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f));
+        while (glm::dot(p, p) > 1.f);
+        offset += p * shake * 0.08f;
+        shake = math::MoveTowards(shake, 0.f, 2.f * dt);
+    }
+    if (glm::dot(jolt, jolt) > 0.0001f) {
+        offset += tf->TransformDirection(jolt) * 0.02f;
+        jolt = math::MoveTowards(jolt, Vec3(0.f), 2.f * dt);
+    }
+    if (offset != Vec3(0.f)) tf->SetPosition(tf->position() + offset);
+}
+
+void CockpitCamera::PlaceChase(float dt) {
+    eng::Transform* ct = car->transform();
+    eng::Transform* tf = transform();
+    Vec3 carPos = ct->position();
+    Vec3 fwd = ct->forward();
+    Vec3 up = ct->up();
+    Vec3 target = carPos - fwd * std::max(chaseDistance, 3.f) + up * std::max(chaseHeight, 1.f);
+    // Smooth from where the camera would be without shake, so shakes do not pile up.
+    if (!chasePlaced) {
+        chasePos = tf->position();
+        chasePlaced = true;
+    }
+    chasePos = SmoothDamp(chasePos, target, chaseVel, 0.18f, dt);
+    Vec3 aim = carPos + fwd * 4.f + up * 1.f - chasePos;
+    Quat look = glm::dot(aim, aim) > 1e-8f ? math::LookRotation(aim, Vec3(0, 1, 0)) : tf->rotation();
+    tf->SetPositionAndRotation(chasePos, glm::slerp(tf->rotation(), look, math::Clamp01(8.f * dt)));
+}
+
+void CockpitCamera::PlaceCockpit(float dt) {
+    eng::Transform* ct = car->transform();
+    float rate = tiltFollow > 0.f ? tiltFollow : 8.f;
+    if (!tiltReady) {
+        smoothTilt = ct->rotation();
+        tiltReady = true;
+    }
+    smoothTilt = glm::normalize(glm::slerp(smoothTilt, ct->rotation(), math::Clamp01(rate * dt)));
+
+    float L = LookLimit();
+    float wanted = math::Clamp(baseYaw + yaw, L, 0.f);
+    // The shorter way round the circle.
+    float target = viewYaw + math::DeltaAngle(viewYaw, wanted);
+    viewYaw = math::Clamp(SmoothDamp(viewYaw, target, viewYawVelocity, 0.1f, dt), L, 0.f);
+
+    Quat rot = smoothTilt * math::AngleAxis(viewYaw, Vec3(0, 1, 0)) * math::AngleAxis(basePitch + pitch, Vec3(1, 0, 0));
+    transform()->SetPositionAndRotation(ct->TransformPoint(seatOffset), rot);
+}
+
+void CockpitCamera::OnDisable() {
+    StopLooking();
+    viewYawVelocity = 0.f;
+    yaw = 0.f;
+    pitch = 0.f;
+    viewYaw = math::Clamp(baseYaw, LookLimit(), 0.f);
+}
+
+} // namespace Tovrin

@@ -1,0 +1,80 @@
+#pragma once
+// The lesson camera: the player's eye on the passenger seat, riding with the
+// car but smoothing out its rocking; a finger drag (or the right mouse button)
+// turns the view between straight ahead and the sister. The chase view follows
+// behind and above. Hits and pranks shake it.
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/scene/Component.h"
+#include "game/core/LevelHooks.h"
+
+namespace Tovrin {
+
+class SisterCar;
+
+class CockpitCamera : public eng::Component, public ILessonCamera {
+public:
+    // Scene values.
+    eng::Ref<SisterCar> car;
+    eng::Vec3 seatOffset{0.42f, 1.3f, -0.25f};
+    float baseYaw = 0.f;
+    float basePitch = 6.f;
+    float sisterLookYaw = -60.f;
+    float touchDegreesPerScreen = 90.f;
+    float lookSensitivity = 1.f;
+    float chaseDistance = 6.f;
+    float chaseHeight = 2.6f;
+    float tiltFollow = 8.f;
+
+    // State.
+    bool chase = false;
+    float yaw = 0.f, pitch = 0.f;
+    float viewYaw = 0.f, viewYawVelocity = 0.f;
+    eng::Quat smoothTilt{1, 0, 0, 0};
+    bool tiltReady = false;
+    int lookFinger = -1;
+    eng::Vec2 lastTouch{0.f};
+    bool mouseLooking = false;
+    eng::Vec2 lastMouse{0.f};
+    eng::Vec3 chaseVel{0.f};
+    float shake = 0.f;
+    eng::Vec3 jolt{0.f};
+
+    // The view angle stays in LookLimit()..0 (negative: towards the sister).
+    float LookLimit() const { return eng::math::Clamp(sisterLookYaw, -85.f, 0.f); }
+    // Degrees of turn per full screen width of drag.
+    float DragDegrees() const;
+    bool CanLook() const;
+
+    void TogglePerspective() override;
+    void Shake(float amount) override;
+    void Jolt(const eng::Vec3& localVelocity) { jolt += localVelocity; }
+    void AddLook(float dx, float dy);
+    void AddLookDegrees(float dx, float dy);
+
+    void SetCar(SisterCar* c) override;
+    void SetSeatOffset(const eng::Vec3& offset) override { seatOffset = offset; }
+
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDisable() override;
+
+    // Critically damped smoothing (the usual "smooth damp").
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
+    static eng::Vec3 SmoothDamp(const eng::Vec3& current, const eng::Vec3& target, eng::Vec3& velocity,
+                                float smoothTime, float dt);
+
+private:
+    void StopLooking();
+    void TurnBy(float degrees);
+    bool OverUi(const eng::Vec2& screen) const;
+    void LookInput();
+    void PlaceChase(float dt);
+    void PlaceCockpit(float dt);
+    eng::Vec3 chasePos{0.f};
+    bool chasePlaced = false;
+    eng::Random rng{20240611};
+};
+
+} // namespace Tovrin

@@ -1,0 +1,175 @@
+#pragma once
+// The lesson scene's overlay: readouts, strike pips, toast and subtitles, the
+// player's command inputs (phrase cards, typed field, talk button), the pause,
+// complete and failed panels, the settings toggles and the prank bar. The
+// layout hands it ready-made elements; every one of them is optional.
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "game/core/LevelHooks.h"
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Button;
+class Canvas;
+class CanvasGroup;
+class Image;
+class InputField;
+class Outline;
+class Text;
+class TextGraphic;
+} // namespace eng
+
+namespace Tovrin {
+
+class CockpitCamera;
+class HoldButton;
+class IPranks;
+class IVoiceInput;
+class SisterPilot;
+
+// The lesson controller's view of the HUD. Kept apart from GameHUD because the
+// HUD's public `Typing` flag and the hook's Typing() share a name.
+class LevelHudLink : public ILevelHud {
+public:
+    bool Typing() const override;
+};
+
+class GameHUD : public eng::Component, public LevelHudLink {
+public:
+    // Set while the player types a command: keyboard shortcuts elsewhere
+    // (lesson keys, car keys, talk, horn, radio) keep quiet then.
+    static inline bool Typing = false;
+
+    // Collaborators; looked up in the scene when not assigned.
+    eng::Ref<LevelManager> game;
+    eng::Ref<SisterPilot> sister;
+    eng::Ref<CockpitCamera> cam;
+    IVoiceInput* voice = nullptr;
+    eng::Ref<eng::Component> voiceComponent;
+    IPranks* pranks = nullptr;
+    eng::Ref<eng::Component> pranksComponent;
+
+    // Adds a voice input to the sister's object when the scene has none
+    // (set by the push-to-talk module; empty until it exists).
+    static inline std::function<IVoiceInput*(eng::GameObject* sisterObject)> AddVoiceInput;
+
+    // Readouts.
+    eng::Ref<eng::Text> levelLabel, objectiveText, speedText, statusText, toastText;
+    std::vector<eng::Ref<eng::Image>> momPips;
+    eng::Ref<eng::Text> momLabel, bannerTop, bannerTitle;
+    std::vector<eng::Ref<eng::Text>> subtitleTexts;
+    std::vector<eng::Ref<eng::Image>> subtitleBacks;
+    eng::Ref<eng::CanvasGroup> banner;
+
+    // Panels.
+    eng::Ref<eng::GameObject> pausePanel, completePanel, failedPanel, commandsPanel, controlsPanel, prankBar;
+    eng::Ref<eng::GameObject> adCountdownPanel, adContinuePanel;
+
+    // Buttons.
+    eng::Ref<eng::Button> pauseButton, resumeButton, restartButton, pauseClose;
+    eng::Ref<eng::Button> nextButton, replayButton, completeMenuButton, completeClose, doubleButton;
+    eng::Ref<eng::Button> retryButton, failedMenuButton, failedClose, reviveButton;
+    eng::Ref<eng::Button> commandsButton, closeCommandsButton, sendButton;
+    eng::Ref<eng::InputField> commandInput;
+    eng::Ref<eng::Button> controlsButton, cameraButton, musicButton, voiceButton, micModeButton, handsFreeButton,
+        menuButton;
+    eng::Ref<eng::Text> controlsLabel, cameraLabel, musicLabel, voiceLabel, micModeLabel, handsFreeLabel;
+    eng::Ref<eng::Button> prankButton;
+    std::vector<eng::Ref<eng::Button>> prankButtons;
+
+    // Talk button.
+    eng::Ref<HoldButton> micHold;
+    eng::Ref<eng::Image> micRing;
+    eng::Ref<eng::Text> micLabel, micStatus;
+
+    // Panel contents.
+    eng::Ref<eng::Text> completeStats, rewardLabel, nextLabel, failedReason;
+    std::vector<eng::Ref<eng::Image>> completeStars;
+
+    // State.
+    bool commandsOpen = false;
+    bool wired = false;
+    bool eventsHooked = false;
+    eng::Ref<eng::Component> impactSource;
+    eng::Ref<eng::Canvas> comicCanvas;
+    eng::Ref<eng::Text> comicText;
+    float comicTime = 0.f;
+    eng::Vec2 comicPos{0.f};
+    float comicTilt = 0.f;
+    float subtitleUntil = 0.f;
+    std::string lastSubtitle;
+
+    static constexpr float ComicSeconds = 0.8f;
+    static constexpr float LookupInterval = 0.5f;
+    static constexpr const char* TalkCaption = "按住说话";
+
+    // Called by the lesson controller.
+    void Bind(LevelManager* manager);
+    void OnLevelStarted(LevelManager* manager);
+    void OnLevelComplete(LevelManager* manager);
+    void OnLevelFailed(LevelManager* manager);
+
+    // Queries.
+    bool ControlsShown() const;
+    bool Paused() const;
+    bool MicUsable() const { return Voice() != nullptr; }
+    bool MicHeld() const;
+    bool CommandsOpen() const { return commandsOpen; }
+    bool PranksAvailable() const { return false; }
+    bool PrankBarOpen() const { return false; }
+    // Commands.
+    void ClosePanels();
+    void MicRelease();
+    void SetCommandsOpen(bool open);
+    void SubmitCommand();
+    void ShowLine(const std::string& who, const std::string& text);
+    void ShowComic(const std::string& word, const eng::Vec3& world);
+    void RequestDoubleReward();
+
+    // The readouts' texts (shared with the tests).
+    static std::string SpeedCaption(float metresPerSecond);
+    static std::string StatusCaption(float levelTime, int strikes, int maxStrikes);
+    static std::string LevelCaption(int current, const std::string& title);
+    static std::string CompleteCaption(float completeTime, int strikes);
+    static int StarCount(int strikes);
+    static float SubtitleSeconds(const std::string& text);
+    static eng::Color PipColor(int pip, int strikes);
+
+    // ILevelHud
+    void SetGame(LevelManager* manager) override { Bind(manager); }
+    void OnLevelStarted() override { OnLevelStarted(nullptr); }
+    void OnLevelComplete() override { OnLevelComplete(nullptr); }
+    void OnLevelFailed() override { OnLevelFailed(nullptr); }
+
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    IVoiceInput* Voice() const;
+    IPranks* Pranks() const;
+    void FindCollaborators();
+    void HookEvents();
+    void UnhookEvents();
+    void WireButtons();
+    void RefreshSettingsCaptions();
+    void WriteLevelTexts();
+    void AnimateComic(float dt);
+    void ExpireSubtitles();
+    void Font(eng::Text* t) const;
+    void Fade(float alpha);
+    void Register();
+    int lineToken = 0;
+    eng::Ref<SisterPilot> lineSource;
+    int impactToken = 0;
+    bool subtitleShown = true; // clear whatever the layout shows at first
+    bool comicCreated = false;
+    double nextLookup = 0;
+};
+
+} // namespace Tovrin

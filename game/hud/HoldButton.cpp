@@ -1,0 +1,60 @@
+#include "game/hud/HoldButton.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Scene.h"
+#include "game/hud/HudHooks.h"
+
+namespace Tovrin {
+
+void HoldButton::SetVoice(IVoiceInput* v) {
+    voice = v;
+    voiceComponent = dynamic_cast<eng::Component*>(v);
+}
+
+IVoiceInput* HoldButton::Voice() {
+    if (!voiceComponent) voice = nullptr;
+    return voice;
+}
+
+void HoldButton::Press() {
+    if (!Voice()) SetVoice(eng::FindObjectOfType<IVoiceInput>());
+    IsHeld = true;
+    PressedAt = eng::Time::realtimeSinceStartup();
+    if (IVoiceInput* v = Voice()) {
+        v->SetButtonHeld(true);
+        v->Press();
+    }
+}
+
+void HoldButton::Release() {
+    IsHeld = false;
+    if (IVoiceInput* v = Voice()) {
+        v->SetButtonHeld(false);
+        v->Release();
+    }
+}
+
+void HoldButton::Cancel() {
+    IsHeld = false;
+    if (IVoiceInput* v = Voice()) {
+        v->SetButtonHeld(false);
+        v->Cancel();
+    }
+}
+
+void HoldButton::OnPointerDown(eng::PointerEventData&) { Press(); }
+
+void HoldButton::OnPointerUp(eng::PointerEventData&) {
+    if (IsHeld) Release();
+}
+
+void HoldButton::OnDisable() { Cancel(); }
+
+void HoldButton::OnApplicationPause(bool paused) {
+    if (paused) Cancel();
+}
+
+void HoldButton::OnApplicationFocus(bool focused) {
+    if (!focused) Cancel();
+}
+
+} // namespace Tovrin
