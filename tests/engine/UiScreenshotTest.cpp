@@ -26,9 +26,6 @@
 
 using namespace eng;
 
-// SDL's video start-up keeps a D-Bus buffer for the life of the process; not ours
-// to free. Weak, so another GL test may define the same list.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
