@@ -3,6 +3,7 @@
 #include "content/CityKit.h"
 #include "content/ChaseCamera.h"
 #include "content/CityModels.h"
+#include "content/LessonHud.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
@@ -60,6 +61,9 @@ void BuildTovrinEnv() {
     lm->maxStrikes = 3;
     lm->car = car->GetComponent<SisterCar>();
     lm->sister = car->GetComponent<SisterPilot>();
+
+    // The HUD canvas, and the cockpit camera on the main camera.
+    BuildLessonHud(lm->maxStrikes);
 }
 
 eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);
