@@ -62,6 +62,9 @@ void BuildTovrinEnv() {
     lm->maxStrikes = 3;
     lm->car = car->GetComponent<SisterCar>();
     lm->sister = car->GetComponent<SisterPilot>();
+
+    // The HUD canvas, and the cockpit camera on the main camera.
+    BuildLessonHud(lm->maxStrikes);
 }
 
 eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);
