@@ -6,6 +6,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
@@ -214,6 +215,8 @@ void OfflineRebuildBootstrap::Awake() {
     // The game takes Escape for its pause screen.
     previousEscapeQuits = eng::Window::escapeQuits;
     eng::Window::escapeQuits = false;
+    // Paced to the display (60 frames a second) and the screen never dims while it runs.
+    eng::Graphics::SetVSync(true);
     if (eng::Window::IsOpen()) SDL_DisableScreenSaver();
 
     LoadSave();

@@ -96,25 +96,33 @@ protected:
         Input::SetKey(Key::S, speed > want + 0.5f);
     }
 
-    // Drives the lesson's gates in order, each through a point inside its
-    // circle on the city-centre side, clear of the posts. Returns once the
-    // result shows or the time is up.
-    static void DriveGates(Game* g, float maxSeconds) {
-        int gate = -1;
-        Vec3 aim(0);
-        auto inward = [](float v) { return v > 0 ? 3.f : v < 0 ? -3.f : 0.f; };
-        for (int f = 0; f < int(maxSeconds * 60) && !g->ResultShown() && g->player; ++f) {
-            if (g->currentCheckpoint != gate) {
-                gate = g->currentCheckpoint;
-                if (gate >= g->GateCount()) break;
-                Vec3 c = g->route[gate];
-                aim = c - Vec3(inward(c.x), 0, inward(c.z));
+    // Drives the first lesson's four gates along a fixed line of points: a gate
+    // met head-on is driven through before turning off, one met side-on is
+    // touched on the city-centre side of its circle, clear of its posts.
+    // Returns once the result shows or the time is up.
+    static void DriveFirstLesson(Game* g, float maxSeconds) {
+        // A point and the gate count that moves on from it (-1: being near it).
+        struct Point {
+            Vec3 at;
+            int passedGates;
+        };
+        const Point line[] = {{{0, 0, 20}, 1},   {{0, 0, 28}, -1},   {{20, 0, 20}, 2},
+                              {{23, 0, -20}, 3}, {{23, 0, -28}, -1}, {{-20, 0, -20}, 4}};
+        size_t next = 0;
+        for (int f = 0; f < int(maxSeconds * 60) && !g->ResultShown() && g->player && next < std::size(line); ++f) {
+            Vec3 p = g->player->transform()->position();
+            p.y = 0;
+            float d = glm::distance(p, line[next].at);
+            bool reached = line[next].passedGates < 0 ? d < 3.f : g->currentCheckpoint >= line[next].passedGates;
+            if (reached) {
+                ++next;
+                continue;
             }
-            float d = glm::distance(g->player->transform()->position(), aim);
-            SteerTowards(g, aim, d < 10.f ? 4.f : 9.f);
+            SteerTowards(g, line[next].at, d < 10.f ? 4.f : 9.f);
             Frame();
         }
         ReleaseKeys();
+        Run(0.1f);
     }
 
     // Steers at a point until a strike is counted (or time is up).
@@ -145,7 +153,7 @@ TEST_F(OfflineScenario, LessonThroughAllGatesPaysItsRewardAndStoresIt) {
     EXPECT_EQ(g->progressText->text, "GATES  0 / 4     STRIKES  0 / 3");
     EXPECT_EQ(g->statusText->text.rfind("NEXT GATE  ", 0), 0u);
 
-    DriveGates(g, 100.f);
+    DriveFirstLesson(g, 100.f);
     ASSERT_TRUE(g->ResultShown()) << "gates passed " << g->currentCheckpoint << ", strikes " << g->strikes;
     EXPECT_EQ(g->resultTitle, "LESSON COMPLETE");
     EXPECT_TRUE(HasText(g->resultPanel.Get(), "+35 coins\nAisha is proud of your driving."));
