@@ -98,7 +98,9 @@ public:
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     // Move in the next step (kinematic bodies sweep and push; dynamic ones teleport).
-    // position() and rotation() answer the pending target until then.
+    // position() and rotation() answer the pending target until then. A kinematic
+    // body moves at the speed the step implies and is drawn through the in-between
+    // poses when interpolated: jumps (a lane wrapping round) belong to SetPosition.
     void MovePosition(const Vec3& p);
     void MoveRotation(const Quat& q);
     void AddForce(const Vec3& f, ForceMode mode = ForceMode::Force);
@@ -125,8 +127,9 @@ public:
     Vec3 center{0};
     float friction = 0.6f;
     float bounciness = 0.f;
-    // Minimum: a frictionless collider (a car sliding on its box) stays frictionless.
-    PhysicsCombine frictionCombine = PhysicsCombine::Minimum;
+    // Multiply (Bullet's own rule, which the cars are tuned on): two default
+    // colliders grip at 0.36, a frictionless one stays frictionless.
+    PhysicsCombine frictionCombine = PhysicsCombine::Multiply;
     PhysicsCombine bounceCombine = PhysicsCombine::Average;
 
     Rigidbody* attachedRigidbody() const;

@@ -605,14 +605,14 @@ namespace {
 
 TEST_F(PhysicsTest, FrictionAndBouncinessCombineByMode) {
     Ground();
-    // Sliding at 5 m/s with friction 0.6 on both sides: stops after v² / (2 μ g) = 2.12 m.
+    // Sliding at 5 m/s with friction 0.6 on both sides (0.36 together): stops after v² / (2 μ g).
     auto* sled = Box("Sled", Vec3(0, 0.5f, 0), Vec3(1));
     auto* rb = Body(sled);
     rb->constraints = FreezeRotation;
     Run(0.3f);
     rb->SetVelocity(Vec3(5, 0, 0));
     Run(2.f);
-    EXPECT_NEAR(sled->transform()->position().x, 25.f / (2 * 0.6f * 9.81f), 0.12f);
+    EXPECT_NEAR(sled->transform()->position().x, 25.f / (2 * 0.36f * 9.81f), 0.15f);
     // A fully bouncy ball on a dead ground bounces back with half its speed: a quarter of the height.
     auto* ball = GameObject::Create("Ball");
     ball->transform()->SetPosition(Vec3(10, 4.5f, 0));
