@@ -11,6 +11,9 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <epoxy/gl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -34,13 +37,23 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+#if defined(__SANITIZE_ADDRESS__)
+        // The GL driver is unloaded at exit, so its own allocations cannot be told apart
+        // from ours; our leaks are caught by the headless UI tests.
+        __lsan_disable();
+        lsanOff = true;
+#endif
         if (!Window::Open("Tovrin UI test", 1280, 720)) GTEST_SKIP() << "no GL window";
         Screen::SetSize(1280, 720);
     }
     void TearDown() override {
         Window::Close();
         EngineTest::TearDown();
+#if defined(__SANITIZE_ADDRESS__)
+        if (lsanOff) __lsan_enable();
+#endif
     }
+    bool lsanOff = false;
     // Runs frames with rendering and returns the last one, top row first.
     std::vector<uint8_t> Capture(int frames = 3) {
         for (int i = 0; i < frames; ++i) {
