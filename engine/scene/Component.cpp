@@ -27,10 +27,12 @@ void Component::SetEnabled(bool e) {
         }
         if (!enableCalled) {
             enableCalled = true;
+            SceneManager::NoteEnabledChanged();
             OnEnable();
         }
     } else if (enableCalled) {
         enableCalled = false;
+        SceneManager::NoteEnabledChanged();
         StopAllRoutines();
         OnDisable();
     }

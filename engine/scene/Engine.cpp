@@ -52,6 +52,8 @@ void Engine::SetPaused(bool paused) {
 }
 
 void Engine::RunStarts() {
+    // Only scan when something was enabled since the last scan.
+    if (!SceneManager::TakePendingStarts()) return;
     // Index loop: Start may create further components.
     const auto& comps = SceneManager::AllComponents();
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -61,6 +63,22 @@ void Engine::RunStarts() {
         c->Start();
     }
 }
+
+namespace {
+// Walks the enabled components only (inactive lessons can hold thousands).
+// A flush in the middle of a pass (DestroyImmediate) frees components, so the
+// pass stops there and the rest run next frame.
+template <typename F> void ForEachLive(F&& f) {
+    const auto& live = SceneManager::LiveComponents();
+    const uint64_t gen = SceneManager::FlushGeneration();
+    const size_t n = live.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (SceneManager::FlushGeneration() != gen) break;
+        Component* c = live[i];
+        if (c->enableCalled && !c->DestroyRequested()) f(c);
+    }
+}
+} // namespace
 
 void Engine::Frame(float realDt) {
     auto& st = Time::Mutable();
@@ -81,36 +99,22 @@ void Engine::Frame(float realDt) {
         st.fixedTime = gFixedSteps * fdt;
         st.inFixed = true;
         for (ISystem* s : std::vector<ISystem*>(SystemList())) s->BeforeFixedUpdate(float(fdt));
-        const auto& comps = SceneManager::AllComponents();
-        size_t n = comps.size();
-        for (size_t i = 0; i < n && i < comps.size(); ++i) {
-            Component* c = comps[i];
-            if (c->started && c->enableCalled && !c->DestroyRequested()) c->FixedUpdate();
-        }
+        ForEachLive([](Component* c) {
+            if (c->started) c->FixedUpdate();
+        });
         for (ISystem* s : std::vector<ISystem*>(SystemList())) s->FixedStep(float(fdt));
         st.inFixed = false;
     }
 
     for (ISystem* s : std::vector<ISystem*>(SystemList())) s->BeforeUpdate();
     RunStarts();
-    {
-        const auto& comps = SceneManager::AllComponents();
-        size_t n = comps.size();
-        for (size_t i = 0; i < n && i < comps.size(); ++i) {
-            Component* c = comps[i];
-            if (c->started && c->enableCalled && !c->DestroyRequested()) c->Update();
-        }
-        n = comps.size();
-        for (size_t i = 0; i < n && i < comps.size(); ++i) {
-            Component* c = comps[i];
-            if (c->enableCalled && !c->DestroyRequested()) c->StepRoutines();
-        }
-        n = comps.size();
-        for (size_t i = 0; i < n && i < comps.size(); ++i) {
-            Component* c = comps[i];
-            if (c->started && c->enableCalled && !c->DestroyRequested()) c->LateUpdate();
-        }
-    }
+    ForEachLive([](Component* c) {
+        if (c->started) c->Update();
+    });
+    ForEachLive([](Component* c) { c->StepRoutines(); });
+    ForEachLive([](Component* c) {
+        if (c->started) c->LateUpdate();
+    });
     for (ISystem* s : std::vector<ISystem*>(SystemList())) s->AfterLateUpdate();
     if (!gHeadless)
         for (ISystem* s : std::vector<ISystem*>(SystemList())) s->Render();

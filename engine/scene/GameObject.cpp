@@ -52,6 +52,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     raw->Awake();
     if (raw->enabled() && !raw->enableCalled && activeHier && !raw->DestroyRequested()) {
         raw->enableCalled = true;
+        SceneManager::NoteEnabledChanged();
         raw->OnEnable();
     }
 }
@@ -101,10 +102,12 @@ void GameObject::UpdateActiveInHierarchy() {
                 }
                 if (c->enabled() && !c->enableCalled && activeHier) {
                     c->enableCalled = true;
+                    SceneManager::NoteEnabledChanged();
                     c->OnEnable();
                 }
             } else if (c->enableCalled) {
                 c->enableCalled = false;
+                SceneManager::NoteEnabledChanged();
                 c->StopAllRoutines();
                 c->OnDisable();
             }

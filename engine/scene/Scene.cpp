@@ -18,6 +18,11 @@ struct SMState {
     bool hasPending = false;
     bool loading = false;
     bool flushRequested = false;
+    // Enabled components, rebuilt when any component is enabled, disabled, added or removed.
+    std::vector<Component*> live;
+    bool liveDirty = true;
+    bool startsPending = true;
+    uint64_t flushGeneration = 0;
 };
 SMState& S() {
     static SMState s;
@@ -62,6 +67,7 @@ void SceneManager::ProcessPendingLoad() {
 
 void SceneManager::UnloadScene(Scene& s) {
     for (auto& go : s.objects) go->MarkDestroyRecursive();
+    S().flushRequested = true;
     FlushDestroyed();
 }
 
@@ -78,6 +84,7 @@ static void AwakeAndEnableAll(size_t firstComponent) {
         }
         if (c->enabled() && !c->enableCalled && c->gameObject()->activeInHierarchy() && !c->DestroyRequested()) {
             c->enableCalled = true;
+            SceneManager::NoteEnabledChanged();
             c->OnEnable();
         }
     }
@@ -133,11 +140,42 @@ void SceneManager::RegisterObject(std::unique_ptr<GameObject> go) {
     S().active.objects.push_back(std::move(go));
 }
 
-void SceneManager::RegisterComponent(Component* c) { S().comps.push_back(c); }
+void SceneManager::RegisterComponent(Component* c) {
+    S().comps.push_back(c);
+    S().liveDirty = true;
+}
 void SceneManager::RequestFlush() { S().flushRequested = true; }
+
+void SceneManager::NoteEnabledChanged() {
+    S().liveDirty = true;
+    S().startsPending = true;
+}
+
+const std::vector<Component*>& SceneManager::LiveComponents() {
+    auto& st = S();
+    if (st.liveDirty) {
+        st.liveDirty = false;
+        st.live.clear();
+        for (Component* c : st.comps)
+            if (c->enableCalled && !c->DestroyRequested()) st.live.push_back(c);
+    }
+    return st.live;
+}
+
+bool SceneManager::TakePendingStarts() {
+    bool p = S().startsPending;
+    S().startsPending = false;
+    return p;
+}
+
+uint64_t SceneManager::FlushGeneration() { return S().flushGeneration; }
 
 void SceneManager::FlushDestroyed() {
     auto& st = S();
+    // Nothing was destroyed since the last flush: skip the scan.
+    if (!st.flushRequested) return;
+    ++st.flushGeneration;
+    st.liveDirty = true;
     // Repeat: OnDestroy handlers may destroy more objects.
     for (int pass = 0; pass < 8; ++pass) {
         bool any = false;
@@ -149,6 +187,7 @@ void SceneManager::FlushDestroyed() {
         for (Component* c : dying) {
             if (c->enableCalled) {
                 c->enableCalled = false;
+                SceneManager::NoteEnabledChanged();
                 c->OnDisable();
             }
         }

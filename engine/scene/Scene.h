@@ -62,6 +62,11 @@ public:
     static void RegisterComponent(Component* c);
     static void FlushDestroyed();
     static void RequestFlush();
+    // The frame loop walks only enabled components.
+    static void NoteEnabledChanged();
+    static const std::vector<Component*>& LiveComponents();
+    static bool TakePendingStarts();
+    static uint64_t FlushGeneration();
 
 private:
     static void UnloadScene(Scene& s);
