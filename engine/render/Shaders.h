@@ -111,7 +111,7 @@ void main() {
     vec3 diffuse = amb + uSunColor * (ndl * sh);
     vec3 hv = normalize(uSunDir + v);
     float specPow = exp2(uGloss * 10.0 + 1.0);
-    vec3 spec = uSunColor * (pow(max(dot(n, hv), 0.0), specPow) * uGloss * 0.35 * sh * step(0.0, ndl));
+    vec3 highlight = uSunColor * (pow(max(dot(n, hv), 0.0), specPow) * uGloss * 0.35 * sh * step(0.0, ndl));
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         vec3 d = uLightPos[i].xyz - vWorld;
@@ -127,7 +127,7 @@ void main() {
         }
         diffuse += uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
     }
-    vec3 color = albedo * diffuse + spec + ToLinear(vEmission.rgb);
+    vec3 color = albedo * diffuse + highlight + ToLinear(vEmission.rgb);
     float f = FogFactor(distance(vWorld, uCamPos));
     color = mix(uFog.rgb, color, f);
     fragColor = vec4(ToGamma(color), alpha);
