@@ -43,6 +43,9 @@ protected:
         for (int i = 0; i < frames; ++i) {
             Input::BeginFrame();
             Window::PumpEvents();
+            // The shared X pointer may sit over this window (other windowed tests move
+            // it): keep it off the layout so no button shows its hover tint.
+            Input::SetMousePosition({-100, -100});
             Engine::Frame(1.f / 60.f);
         }
         // Top row first, read from the window's back buffer whatever the renderer left bound.
