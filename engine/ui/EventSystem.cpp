@@ -1,4 +1,5 @@
 #include "engine/ui/EventSystem.h"
+#include "engine/scene/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/UiSystem.h"
@@ -179,7 +180,14 @@ void EventSystem::Process() {
         PointerEventData& p = pointers[-1];
         p.pointerId = -1;
         p.button = 0;
-        ProcessPointer(p, Input::mousePosition(), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), false);
+        // Headless simulation (scripts, tests, benchmarks) with an idle mouse that has not
+        // moved: nothing can be entered, pressed or dragged, so skip the UI hit test.
+        const Vec2 mouse = Input::mousePosition();
+        const bool idle = Engine::Headless() && mouse == lastMouse && !p.pressed && !Input::GetMouseButton(0) &&
+                          !Input::GetMouseButtonDown(0) && !Input::GetMouseButtonUp(0);
+        lastMouse = mouse;
+        if (!idle)
+            ProcessPointer(p, mouse, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), false);
         Vec2 scroll = Input::mouseScrollDelta();
         if (scroll != Vec2(0) && p.pointerEnter) {
             p.scrollDelta = scroll;

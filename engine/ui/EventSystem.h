@@ -85,6 +85,8 @@ private:
     void ProcessPointer(PointerEventData& p, const Vec2& pos, bool pressedNow, bool releasedNow, bool touch);
     void EnterExit(PointerEventData& p, GameObject* hit);
     std::map<int, PointerEventData> pointers;
+    // Headless runs skip the hit test while the mouse sits still and idle.
+    Vec2 lastMouse{-1e9f, -1e9f};
     Ref<GameObject> selected;
 };
 
