@@ -22,7 +22,6 @@ struct SMState {
     std::vector<Component*> live;
     bool liveDirty = true;
     bool startsPending = true;
-    uint64_t flushGeneration = 0;
 };
 SMState& S() {
     static SMState s;
@@ -168,13 +167,12 @@ bool SceneManager::TakePendingStarts() {
     return p;
 }
 
-uint64_t SceneManager::FlushGeneration() { return S().flushGeneration; }
 
 void SceneManager::FlushDestroyed() {
     auto& st = S();
     // Nothing was destroyed since the last flush: skip the scan.
     if (!st.flushRequested) return;
-    ++st.flushGeneration;
+    ++flushGeneration;
     st.liveDirty = true;
     // Repeat: OnDestroy handlers may destroy more objects.
     for (int pass = 0; pass < 8; ++pass) {

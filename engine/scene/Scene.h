@@ -66,10 +66,12 @@ public:
     static void NoteEnabledChanged();
     static const std::vector<Component*>& LiveComponents();
     static bool TakePendingStarts();
-    static uint64_t FlushGeneration();
+    static uint64_t FlushGeneration() { return flushGeneration; }
 
 private:
     static void UnloadScene(Scene& s);
+    // Read in the frame loop for every component: kept out of the state accessor.
+    static inline uint64_t flushGeneration = 0;
 };
 
 template <typename T> T* FindObjectOfType(bool includeInactive = false) {
