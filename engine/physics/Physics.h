@@ -75,6 +75,7 @@ struct RaycastHit {
 // write their pose back to the transform.
 class Rigidbody : public Component {
 public:
+    Rigidbody() { frameCallbacks = false; }
     float mass = 1.f;
     float drag = 0.f;         // linear damping per second
     float angularDrag = 0.05f;
@@ -123,6 +124,7 @@ public:
 
 class Collider : public Component {
 public:
+    Collider() { frameCallbacks = false; }
     bool isTrigger = false;
     Vec3 center{0};
     float friction = 0.6f;

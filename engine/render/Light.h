@@ -12,6 +12,7 @@ enum class LightShadows { None, Hard, Soft };
 // shadows is the sun unless RenderSettings::sun names another.
 class Light : public Component {
 public:
+    Light() { frameCallbacks = false; }
     LightType type = LightType::Point;
     Color color = Color::White();
     float intensity = 1.f;

@@ -9,7 +9,9 @@ std::vector<Renderer*>& Registry() {
 }
 } // namespace
 
-Renderer::Renderer() { mats.push_back(Material::Default()); ownMats.push_back(false); }
+Renderer::Renderer() {
+    frameCallbacks = false;
+    mats.push_back(Material::Default()); ownMats.push_back(false); }
 
 Renderer::~Renderer() {
     if (registryIndex >= 0) OnDisable();

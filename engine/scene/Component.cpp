@@ -40,6 +40,10 @@ void Component::SetEnabled(bool e) {
 
 RoutineId Component::StartRoutine(Routine r) {
     if (!isActiveAndEnabled()) return 0;
+    if (!frameCallbacks) {
+        frameCallbacks = true; // routines are stepped by the frame loop
+        SceneManager::NoteEnabledChanged();
+    }
     RoutineId id = ++nextRoutineId;
     routines.push_back({id, std::move(r)});
     // The body runs to its first wait at once, like a started coroutine.

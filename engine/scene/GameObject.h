@@ -63,10 +63,17 @@ public:
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
+    // False for components with no per-frame callbacks (renderers, colliders,
+    // graphics): the frame loop skips them. Starting a routine turns it back on.
+    bool WantsFrameCallbacks() const { return frameCallbacks; }
+
     // Lifecycle bookkeeping (read by the scene).
     bool awoken = false;
     bool started = false;
     bool enableCalled = false; // OnEnable ran and OnDisable has not yet
+
+protected:
+    bool frameCallbacks = true;
 
 private:
     friend class GameObject;

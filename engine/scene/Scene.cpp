@@ -156,7 +156,7 @@ const std::vector<Component*>& SceneManager::LiveComponents() {
         st.liveDirty = false;
         st.live.clear();
         for (Component* c : st.comps)
-            if (c->enableCalled && !c->DestroyRequested()) st.live.push_back(c);
+            if (c->enableCalled && !c->DestroyRequested() && c->WantsFrameCallbacks()) st.live.push_back(c);
     }
     return st.live;
 }

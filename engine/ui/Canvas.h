@@ -13,6 +13,7 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 // screen-space.
 class Canvas : public Component {
 public:
+    Canvas() { frameCallbacks = false; }
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     bool overrideSorting = false;

@@ -55,6 +55,7 @@ public:
 // Base of everything drawn on a canvas.
 class Graphic : public Component {
 public:
+    Graphic() { frameCallbacks = false; }
     Color color = Color::White();
     bool raycastTarget = true;
 

@@ -18,6 +18,7 @@ struct RectLayout {
 // the view axis and scale come from the object's Transform.
 class RectTransform : public Component {
 public:
+    RectTransform() { frameCallbacks = false; }
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
