@@ -1,5 +1,6 @@
 // Each lesson of "tovrin env" played headless to the finish through phrases only.
 #include "tests/scenario/LessonDriver.h"
+#include "tests/ScriptRunner.h"
 #include "content/LessonPlans.h"
 #include "engine/physics/Physics.h"
 #include "game/core/FoamZone.h"
@@ -363,37 +364,8 @@ TEST_F(LessonScenario, LessonsStayInsideTheLessonAreaAndTheCityKeepsItsNames) {
 
 // --- the real executable, headless, on a script -------------------------------------------
 
-struct ScriptRun {
-    int exitCode = -1;
-    std::vector<nlohmann::json> states;
-    std::string errors;
-};
-
 ScriptRun RunTovrin(const std::string& args, const std::string& script) {
-    namespace fs = std::filesystem;
-    const char* base = std::getenv("TOVRIN_DATA_DIR");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "lesson-script";
-    fs::create_directories(dir);
-    fs::path in = dir / "script.txt", err = dir / "stderr.txt";
-    std::ofstream(in) << script;
-    std::string cmd = std::string("'") + TOVRIN_EXE + "' --headless --data-dir '" + (dir / "data").string() + "' " +
-                      args + " --script - < '" + in.string() + "' 2> '" + err.string() + "'";
-    ScriptRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty() && line[0] == '{') r.states.push_back(nlohmann::json::parse(line, nullptr, false));
-    std::ifstream e(err);
-    r.errors.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
+    return RunTovrinScript("lesson-script", args, script);
 }
 
 TEST(LessonScript, TheLessonSceneStartsLessonZeroAndPlaysOnPhrases) {

@@ -1,5 +1,6 @@
 // The real tovrin executable, headless, driven by a script on standard input.
 #include <gtest/gtest.h>
+#include "tests/ScriptRunner.h"
 #include <nlohmann/json.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -12,39 +13,9 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<nlohmann::json> states;
-    std::string errors;
-};
+using RunResult = ScriptRun;
 
-RunResult RunScript(const std::string& script) {
-    namespace fs = std::filesystem;
-    const char* base = std::getenv("TOVRIN_DATA_DIR");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "sandbox-scenario";
-    fs::create_directories(dir);
-    fs::path in = dir / "script.txt", err = dir / "stderr.txt";
-    std::ofstream(in) << script;
-    std::string cmd = std::string("'") + TOVRIN_EXE + "' --headless --data-dir '" + (dir / "data").string() +
-                      "' --script - < '" + in.string() + "' 2> '" + err.string() + "'";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty() && line[0] == '{') r.states.push_back(nlohmann::json::parse(line, nullptr, false));
-    std::ifstream e(err);
-    r.errors.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
-}
+RunResult RunScript(const std::string& script) { return RunTovrinScript("sandbox-scenario", "", script); }
 
 TEST(SandboxScenario, SisterDrivesTurnsStopsAndReversesOnCommand) {
     RunResult r = RunScript("state\n"
