@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include <epoxy/gl.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -113,7 +114,9 @@ void BM_CityFrame(benchmark::State& state) {
         state.SkipWithError("needs a display (run under Xvfb)");
         return;
     }
-    if (!Window::Open("Tovrin bench", 1280, 720)) {
+    int bw = 1280, bh = 720;
+    if (const char* sz = std::getenv("TOVRIN_BENCH_SIZE")) std::sscanf(sz, "%dx%d", &bw, &bh);
+    if (!Window::Open("Tovrin bench", bw, bh)) {
         state.SkipWithError("no GL window");
         return;
     }
