@@ -123,6 +123,10 @@ void BM_CityFrame(benchmark::State& state) {
     Graphics::SetVSync(false);
     Window::targetFrameRate = 0;
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
+    // state.range(0): 100 draws the world at full size; below that, at that percentage of
+    // the window's width and height, stretched onto it; 0 lets the scale follow the frame time.
+    Graphics::dynamicResolution = state.range(0) == 0;
+    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
     SceneManager::LoadEmpty("city");
     int objects = BuildCity();
     Camera* cam = Camera::main();
@@ -141,7 +145,7 @@ void BM_CityFrame(benchmark::State& state) {
         if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
         Window::Present();
     }
-    double renderCpu = 0, frameCpu = 0;
+    double renderCpu = 0, frameCpu = 0, scaleSum = 0;
     int frames = 0;
     // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
     // wall clock says more about the neighbours than about us.
@@ -162,6 +166,7 @@ void BM_CityFrame(benchmark::State& state) {
         glFinish();
         frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
         renderCpu += Graphics::stats().cpuMs;
+        scaleSum += Graphics::stats().renderScale;
         ++frames;
     }
     double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
@@ -173,13 +178,17 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = frameCpu / std::max(frames, 1);
     state.counters["render_cpu_ms"] = renderCpu / std::max(frames, 1);
     state.counters["objects"] = objects;
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
+    state.counters["shadow_casters"] = st.shadowCasters;
     state.counters["visible"] = st.visibleRenderers;
     state.counters["triangles"] = double(st.triangles);
     SceneManager::UnloadAll();
+    Graphics::dynamicResolution = false;
+    Graphics::renderScale = 1.f;
     Window::Close();
 }
-BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_CityFrame)->Arg(100)->Arg(75)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 } // namespace
 
