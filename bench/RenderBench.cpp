@@ -123,6 +123,7 @@ void BM_CityFrame(benchmark::State& state) {
     Graphics::SetVSync(false);
     Window::targetFrameRate = 0;
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
+    Graphics::occlusionCulling = !std::getenv("TOVRIN_NO_OCCLUSION");
     // state.range(0): 100 draws the world at full size; below that, at that percentage of
     // the window's width and height, stretched onto it; 0 lets the scale follow the frame time.
     Graphics::dynamicResolution = state.range(0) == 0;
@@ -182,6 +183,7 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
     state.counters["shadow_casters"] = st.shadowCasters;
     state.counters["visible"] = st.visibleRenderers;
+    state.counters["occluded"] = st.occludedRenderers;
     state.counters["triangles"] = double(st.triangles);
     SceneManager::UnloadAll();
     Graphics::dynamicResolution = false;

@@ -2,6 +2,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLResources.h"
 #include "engine/render/Light.h"
+#include "engine/render/Occlusion.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
@@ -239,6 +240,7 @@ private:
     Vec3 passCamPos{0};
     shaders::Features frameFeatures;
     GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0;
+    static constexpr int SkyColumns = 24, SkyRows = 16;
     // Sun shadows come from two maps over the same box: one of everything that stands still,
     // drawn again only when the box, the sun or the set of still casters changes, and a
     // smaller one of whatever moved lately, drawn every frame.
@@ -272,6 +274,13 @@ private:
     std::vector<Item> opaque, transparent, casters, movingCasters;
     std::vector<InstanceData> casterScratch, movingScratch;
     uint64_t casterSignature = 0;
+    OcclusionBuffer occlusion;
+    struct OccluderPick {
+        float score;
+        const Mat4* world;
+    };
+    std::vector<OccluderPick> occluderPicks;
+    void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd);
     std::vector<uint32_t> particleOrder;
 
     // Frame lighting.
@@ -319,8 +328,15 @@ bool Pipeline::EnsureInit() {
     glGenBuffers(1, &skyVbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    const float tri[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
-    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    std::vector<float> grid;
+    for (int y = 0; y < SkyRows; ++y)
+        for (int x = 0; x < SkyColumns; ++x) {
+            float x0 = -1.f + 2.f * x / SkyColumns, x1 = -1.f + 2.f * (x + 1) / SkyColumns;
+            float y0 = -1.f + 2.f * y / SkyRows, y1 = -1.f + 2.f * (y + 1) / SkyRows;
+            for (float v : {x0, y0, 0.f, x1, y0, 0.f, x1, y1, 0.f, x0, y0, 0.f, x1, y1, 0.f, x0, y1, 0.f})
+                grid.push_back(v);
+        }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
@@ -512,6 +528,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
     movingScratch.clear();
     casterSignature = 0;
     int mask = cam->cullingMask;
+    bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
+    if (occlusionOn) DrawOccluders(cam, fr, cam->projectionMatrix() * cam->worldToCameraMatrix(), camPos, camFwd);
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
@@ -575,6 +593,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             ++stats.culledRenderers;
             continue;
         }
+        if (occlusionOn && occlusion.Hidden(c.worldBounds)) {
+            ++stats.culledRenderers;
+            ++stats.occludedRenderers;
+            continue;
+        }
         r->isVisible = true;
         ++stats.visibleRenderers;
         float dist = glm::dot(c.worldBounds.center - camPos, camFwd);
@@ -619,6 +642,37 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         }
     }
     GatherParticles(cam, camPos, camFwd);
+}
+
+// The biggest still boxes on screen go into the occlusion buffer. Their cached matrices are
+// used only where the transform has not changed since, so nothing hides behind where a
+// box was last frame.
+void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos,
+                             const Vec3& camFwd) {
+    occlusion.Begin(vp, camPos);
+    occluderPicks.clear();
+    const Mesh* cube = Primitives::GetMesh(PrimitiveType::Cube).get();
+    const float lodScale = 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
+    for (Renderer* r : Renderer::All()) {
+        const auto& c = r->cache;
+        if (c.mesh != cube || r->DestroyRequested() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
+            continue;
+        if (!((cam->cullingMask >> (r->gameObject()->layer & 31)) & 1)) continue;
+        if (c.tfVersion != r->transform()->version()) continue;
+        Material* mat = r->MaterialFor(0).get();
+        if (mat->transparent() || mat->kind() == ShaderKind::Sky || !fr.Intersects(c.worldBounds)) continue;
+        float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
+        float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
+        if (size > 0.05f) occluderPicks.push_back({size, &c.world});
+    }
+    const size_t most = 128;
+    if (occluderPicks.size() > most) {
+        std::nth_element(occluderPicks.begin(), occluderPicks.begin() + most, occluderPicks.end(),
+                         [](const OccluderPick& a, const OccluderPick& b) { return a.score > b.score; });
+        occluderPicks.resize(most);
+    }
+    for (const auto& o : occluderPicks) occlusion.AddBox(*o.world);
+    stats.occluders = occlusion.occluders();
 }
 
 void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd) {
@@ -1016,7 +1070,7 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
     }
@@ -1340,6 +1394,27 @@ CliRegistration gShotOption(CliOption{
             return 2;
         }
         P().cliShot = args[0];
+        return -1;
+    }});
+
+CliRegistration gRenderScaleOption(CliOption{
+    "--render-scale", 1, "X|auto",
+    "draw the world at X (0.25 to 1) of the window's size, or follow the frame time (auto)",
+    [](const std::vector<std::string>& args) -> int {
+        if (args[0] == "auto") {
+            Graphics::dynamicResolution = true;
+            Graphics::renderScale = 1.f;
+            return -1;
+        }
+        char* end = nullptr;
+        float x = std::strtof(args[0].c_str(), &end);
+        if (end == args[0].c_str() || *end || !(x >= 0.25f && x <= 1.f)) {
+            std::fprintf(stderr, "tovrin: --render-scale wants a number from 0.25 to 1, or auto\n");
+            return 2;
+        }
+        Graphics::dynamicResolution = false;
+        Graphics::renderScale = x;
+        Graphics::minRenderScale = std::min(Graphics::minRenderScale, x);
         return -1;
     }});
 

@@ -61,6 +61,8 @@ public:
     // minRenderScale and renderScale to keep targetFrameRate.
     static inline float renderScale = 1.f;
     static inline bool dynamicResolution = false;
+    // Skip renderers wholly hidden behind the biggest boxes on screen (drawn on the CPU).
+    static inline bool occlusionCulling = true;
     static inline float minRenderScale = 0.5f;
     static inline int targetFrameRate = 60;
     // At most this many point and spot lights light a frame (the nearest ones).
@@ -76,6 +78,8 @@ public:
         int shadowMapRenders = 0; // times the still casters' map was drawn again
         int visibleRenderers = 0;
         int culledRenderers = 0;
+        int occludedRenderers = 0; // of the culled ones, those hidden behind big boxes
+        int occluders = 0;
         int64_t triangles = 0;
         double cpuMs = 0; // CPU time spent in the last frame's Render
         float renderScale = 1.f; // the world's drawing scale in the last frame

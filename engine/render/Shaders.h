@@ -229,18 +229,10 @@ inline const char* ShadowFS = R"(
 void main() {}
 )";
 
+// The sky is a grid over the screen: the gradient, glow and horizon haze are smooth, so
+// they are worked out per vertex; only the sun's disc is per pixel.
 inline const char* SkyVS = R"(
 layout(location = 0) in vec3 aPos;
-out vec2 vNdc;
-void main() {
-    vNdc = aPos.xy;
-    gl_Position = vec4(aPos.xy, 1.0, 1.0);
-}
-)";
-
-inline const char* SkyFS = R"(
-in vec2 vNdc;
-layout(location = 0) out vec4 fragColor;
 uniform mat4 uInvViewProj;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -249,22 +241,43 @@ uniform vec3 uHorizonColor;
 uniform vec3 uGroundColor;
 uniform vec3 uTint;
 uniform float uExposure;
+uniform float uFogHorizon;
+out vec3 vDir;
+out vec3 vSky;
+void main() {
+    vec4 a = uInvViewProj * vec4(aPos.xy, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(aPos.xy, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vDir = dir;
+    float y = dir.y;
+    vec3 sky;
+    if (y >= 0.0) sky = mix(uHorizonColor, uSkyColor, pow(max(y, 0.0), 0.55));
+    else sky = mix(uHorizonColor, uGroundColor, clamp(pow(-y, 0.35) * 1.2, 0.0, 1.0));
+    float s = max(dot(dir, uSunDir), 0.0);
+    vec3 glow = uSunColor * (pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08);
+    vec3 color = (sky + glow * step(0.0, y + 0.02)) * uTint * uExposure;
+    float hz = pow(1.0 - abs(y), 6.0) * uFogHorizon;
+    vSky = mix(color, uFog.rgb, clamp(hz, 0.0, 1.0));
+    gl_Position = vec4(aPos.xy, 1.0, 1.0);
+}
+)";
+
+inline const char* SkyFS = R"(
+in vec3 vDir;
+in vec3 vSky;
+layout(location = 0) out vec4 fragColor;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uTint;
+uniform float uExposure;
 uniform float uSunSize;
 uniform float uFogHorizon;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    float y = dir.y;
-    vec3 sky;
-    if (y >= 0.0) sky = mix(uHorizonColor, uSkyColor, pow(y, 0.55));
-    else sky = mix(uHorizonColor, uGroundColor, clamp(pow(-y, 0.35) * 1.2, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0);
-    float disk = smoothstep(cos(uSunSize), cos(uSunSize * 0.7), s);
-    vec3 sun = uSunColor * (disk * 6.0 + pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08);
-    vec3 color = (sky + sun * step(0.0, y + 0.02)) * uTint * uExposure;
-    float hz = pow(1.0 - abs(y), 6.0) * uFogHorizon;
-    color = mix(color, uFog.rgb, clamp(hz, 0.0, 1.0));
+    vec3 dir = normalize(vDir);
+    float s = dot(dir, uSunDir);
+    float disk = smoothstep(cos(uSunSize), cos(uSunSize * 0.7), s) * step(0.0, dir.y + 0.02);
+    float hz = clamp(pow(1.0 - abs(dir.y), 6.0) * uFogHorizon, 0.0, 1.0);
+    vec3 color = vSky + uSunColor * (disk * 6.0 * (1.0 - hz)) * uTint * uExposure;
     fragColor = vec4(ToGamma(color), 1.0);
 }
 )";
