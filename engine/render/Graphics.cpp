@@ -56,7 +56,7 @@ struct Program {
     bool lit = false;
     uint64_t passStamp = 0; // the camera pass whose uniforms it holds
     GLint viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1,
-          fogMode = -1, mainTex = -1, hasTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1,
+          fogMode = -1, mainTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1,
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
@@ -71,7 +71,6 @@ struct Program {
         fog = u("uFog");
         fogMode = u("uFogMode");
         mainTex = u("uMainTex");
-        hasTex = u("uHasTex");
         shadowMap = u("uShadowMap");
         shadowDyn = u("uShadowDyn");
         sunDir = u("uSunDir");
@@ -303,7 +302,8 @@ struct AutoRegister {
 } gAutoRegister;
 
 Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
-    int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5);
+    int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5) |
+              (f.texture ? 128 : 0);
     auto it = meshPrograms.find(key);
     if (it != meshPrograms.end()) return it->second;
     Program& p = meshPrograms[key];
@@ -785,6 +785,8 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         bool isLit = mat->kind() == ShaderKind::Lit;
         shaders::Features f = frameFeatures;
         f.alphaTest = transp || mat->derived.cutoff > 0.f;
+        // The plain white texture needs no sampling.
+        f.texture = it.tex && it.tex != Texture2D::white().get();
         if (!isLit) {
             f.lights = false;
             f.shadows = 0;
@@ -830,8 +832,6 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             glActiveTexture(GL_TEXTURE0);
             if (!tex->GLHandle()) Texture2D::white()->GLHandle();
             curTex = tex;
-            // The plain white texture needs no sampling.
-            glUniform1f(prog.hasTex, tex == Texture2D::white().get() ? 0.f : 1.f);
         }
         int front = it.mirrored ? 1 : 0;
         if (front != curFront) {
@@ -1110,7 +1110,7 @@ bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
     if (mat && !mat->HasProperty("_Color")) c = mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::White();
     // The quad spans -0.5..0.5; doubled it covers the whole target.
     InstanceData d{glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)), Linear(c), Vec4(0)};
-    Program& unlit = MeshProgram(false, {});
+    Program& unlit = MeshProgram(false, {}); // textured, no fog, no cut-out
     if (!unlit.id) return false;
     glUseProgram(unlit.id);
     unlit.passStamp = 0; // its camera uniforms are overwritten here
@@ -1120,7 +1120,6 @@ bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
     glUniform1f(unlit.cutoff, -1.f);
     glUniform4f(unlit.mainST, 1, 1, 0, 0);
     glUniform1i(unlit.mainTex, 0);
-    glUniform1f(unlit.hasTex, 1.f);
     glActiveTexture(GL_TEXTURE0);
     src->GLHandle();
     const Mesh* quad = Primitives::GetMesh(PrimitiveType::Quad).get();

@@ -20,13 +20,14 @@ struct Features {
     bool lights = false;    // point and spot lights
     int shadows = 0;        // 0 none, 1 the still casters' map, 2 that and the movers' map
     int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
+    bool texture = true;    // samples the main texture (off for the plain white one)
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture);
 }
 
 inline const char* Common = R"(
@@ -111,7 +112,6 @@ in vec3 vAmbient;
 in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
-uniform float uHasTex;
 uniform highp sampler2DShadow uShadowMap;
 uniform highp sampler2DShadow uShadowDyn; // what moved lately, same box, half the texels
 uniform vec3 uSunDir;    // towards the sun
@@ -143,7 +143,11 @@ float SunShadow(float dist) {
 #endif
 }
 void main() {
-    vec4 tex = uHasTex > 0.5 ? texture(uMainTex, vUV) : vec4(1.0);
+#if TEXTURED
+    vec4 tex = texture(uMainTex, vUV);
+#else
+    vec4 tex = vec4(1.0);
+#endif
     float alpha = tex.a * vColor.a;
 #if ALPHA_TEST
     if (alpha < uCutoff) discard;
@@ -193,12 +197,15 @@ in vec4 vEmission;
 in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
-uniform float uHasTex;
 uniform float uCutoff;
 uniform float uAdditive;
 uniform float uUseFog;
 void main() {
-    vec4 tex = uHasTex > 0.5 ? texture(uMainTex, vUV) : vec4(1.0);
+#if TEXTURED
+    vec4 tex = texture(uMainTex, vUV);
+#else
+    vec4 tex = vec4(1.0);
+#endif
     float alpha = tex.a * vColor.a;
 #if ALPHA_TEST
     if (alpha < uCutoff || (uCutoff >= 0.0 && alpha <= 0.002)) discard;
