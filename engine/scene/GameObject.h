@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/core/TypeCast.h"
 #include "engine/scene/Transform.h"
 #include <memory>
 #include <string>
@@ -135,14 +136,14 @@ public:
     template <typename T> T* GetComponent() const {
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = TypeCast<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = TypeCast<T>(c.get())) out.push_back(t);
         return out;
     }
     template <typename T> T* GetOrAddComponent() {
@@ -189,7 +190,7 @@ private:
         if (!inc && !activeInHierarchy()) return;
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = TypeCast<T>(c.get())) out.push_back(t);
         for (auto* ch : tf->Children()) ch->gameObject()->CollectInChildren<T>(out, inc);
     }
     void Attach(std::unique_ptr<Component> c);

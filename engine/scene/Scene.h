@@ -78,7 +78,7 @@ template <typename T> T* FindObjectOfType(bool includeInactive = false) {
     for (Component* c : SceneManager::AllComponents()) {
         if (c->DestroyRequested()) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = TypeCast<T>(c)) return t;
     }
     return nullptr;
 }
@@ -88,7 +88,7 @@ template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = f
     for (Component* c : SceneManager::AllComponents()) {
         if (c->DestroyRequested()) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = TypeCast<T>(c)) out.push_back(t);
     }
     return out;
 }
