@@ -64,6 +64,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::OnParentChanged() {
+    SceneManager::NoteHierarchyChanged();
     Scene* s = ownerScene;
     if (s) {
         auto& ro = s->rootOrder;

@@ -67,11 +67,17 @@ public:
     static const std::vector<Component*>& LiveComponents();
     static bool TakePendingStarts();
     static uint64_t FlushGeneration() { return flushGeneration; }
+    // Changes whenever a component is added or marked for destruction or an
+    // object moves to another parent: lets callers keep what they found by
+    // walking the hierarchy until then.
+    static uint64_t HierarchyGeneration() { return hierarchyGeneration; }
+    static void NoteHierarchyChanged() { ++hierarchyGeneration; }
 
 private:
     static void UnloadScene(Scene& s);
     // Read in the frame loop for every component: kept out of the state accessor.
     static inline uint64_t flushGeneration = 0;
+    static inline uint64_t hierarchyGeneration = 0;
 };
 
 template <typename T> T* FindObjectOfType(bool includeInactive = false) {
