@@ -72,8 +72,15 @@ void Transform::SetRotation(const Quat& q) {
     MarkDirty();
 }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // One pass over the children instead of two.
+    if (parentPtr) {
+        lpos = Vec3(glm::inverse(parentPtr->localToWorldMatrix()) * Vec4(p, 1));
+        lrot = glm::normalize(glm::inverse(parentPtr->rotation()) * q);
+    } else {
+        lpos = p;
+        lrot = glm::normalize(q);
+    }
+    MarkDirty();
 }
 
 void Transform::Translate(const Vec3& d, bool worldSpace) {

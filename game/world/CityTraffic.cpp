@@ -38,11 +38,8 @@ void CityTraffic::Place(bool atOnce) {
     if (!atOnce && body && glm::length(pos - body->position()) > std::max(1.f, 3.f * speed * eng::Time::fixedDeltaTime()))
         atOnce = true;
     if (atOnce || !body) {
-        transform()->SetPositionAndRotation(pos, rot);
-        if (body) {
-            body->SetPosition(pos);
-            body->SetRotation(rot);
-        }
+        if (body) body->SetPositionAndRotation(pos, rot); // sets the transform too
+        else transform()->SetPositionAndRotation(pos, rot);
     } else {
         body->MovePosition(pos);
         body->MoveRotation(rot);
