@@ -89,6 +89,7 @@ void GameObject::UpdateActiveInHierarchy() {
     bool now = activeSelfFlag && parentActive;
     if (now != activeHier) {
         activeHier = now;
+        SceneManager::NoteHierarchyChanged();
         bool loading = SceneManager::IsLoading();
         // Copy: handlers may add components.
         std::vector<Component*> list;

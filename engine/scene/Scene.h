@@ -67,9 +67,9 @@ public:
     static const std::vector<Component*>& LiveComponents();
     static bool TakePendingStarts();
     static uint64_t FlushGeneration() { return flushGeneration; }
-    // Changes whenever a component is added or marked for destruction or an
-    // object moves to another parent: lets callers keep what they found by
-    // walking the hierarchy until then.
+    // Changes whenever a component is added or marked for destruction, or an
+    // object moves to another parent or turns active or inactive: lets callers
+    // keep what they found by walking the hierarchy (or FindObjectOfType) until then.
     static uint64_t HierarchyGeneration() { return hierarchyGeneration; }
     static void NoteHierarchyChanged() { ++hierarchyGeneration; }
 
