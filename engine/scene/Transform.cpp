@@ -21,7 +21,13 @@ uint64_t Transform::LatestVersion() { return gVersionCounter; }
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty) {
-        Mat4 local = glm::translate(Mat4(1.f), lpos) * glm::mat4_cast(lrot) * glm::scale(Mat4(1.f), lscale);
+        // translate * rotate * scale, written out: the two 4x4 products only
+        // ever multiplied by ones and zeros.
+        Mat4 local = glm::mat4_cast(lrot);
+        local[0] *= lscale.x;
+        local[1] *= lscale.y;
+        local[2] *= lscale.z;
+        local[3] = Vec4(lpos, 1.f);
         if (parentPtr) {
             world = parentPtr->localToWorldMatrix() * local;
             worldRot = parentPtr->rotation() * lrot;
