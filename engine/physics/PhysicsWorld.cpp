@@ -701,7 +701,8 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             body->setInterpolationWorldTransform(from);
             body->setLinearVelocity(lin);
             body->setAngularVelocity(ang);
-            world->updateSingleAabb(body);
+            // The step about to run refits every active body's box anyway.
+            if (!body->isActive()) world->updateSingleAabb(body);
         } else {
             SetBodyFrame(b, target, false);
             body->activate(true);
