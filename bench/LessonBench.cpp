@@ -11,10 +11,10 @@
 //   BM_CityLessonFrame/0    44 us (one 90)      22-23 us
 //   BM_CityLessonWhole/1    sim_x 297-316       sim_x 575-752
 //   BM_CityLessonWhole/0    sim_x 385-394       sim_x 619-799
-// Instructions for the frames of one whole lesson (callgrind): 403M before,
-// 131M after (138M of that from making the code cheaper, the rest from the
-// scene no longer building its HUD twice). /0 and /1 are close now: the HUD
-// costs about 1 us a frame; physics is about half of what is left.
+// Instructions for the frames of one whole lesson (callgrind): 403M before;
+// 138M after the code got cheaper, 131M once the scene stopped building its
+// HUD twice. /0 and /1 are close now: the HUD costs about 1 us a frame, and
+// physics (Bullet's step, the kinematic traffic and walkers) is half of the rest.
 #include <benchmark/benchmark.h>
 #include "content/LessonPlans.h"
 #include "engine/core/Log.h"
