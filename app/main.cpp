@@ -7,6 +7,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include <SDL.h>
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         Automation::SetFrameFunction(WindowFrame);
+        // Played by hand the world's resolution follows the frame time; scripted runs keep
+        // full size so that their screenshots do not depend on the machine's speed.
+        Graphics::dynamicResolution = script.empty();
     }
 
     for (auto& p : extra) {

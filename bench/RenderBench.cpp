@@ -4,11 +4,14 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 build/tovrin_bench --benchmark_filter=City
 // all_threads_cpu_ms is the CPU of every thread per frame (ours and llvmpipe's), so
 // fps_2core_cpu_bound estimates two idle cores even when the machine is busy.
-// Measured 2026-12-24 on a shared 15-core box under load average 60-110 (llvmpipe, LLVM 15,
-// 2 rasteriser threads, 4723 objects, ~3000 visible, 26 draw calls, ~140-170k triangles):
-// good runs 99-126 fps, 7.9-10 ms per frame, 3.3-5.5 ms main-thread CPU, 2.3-3 ms in the
-// renderer, 6.4 ms CPU over all threads; other runs on the same build fell to 3-5 fps
-// while the neighbours' load peaked, so the figure wants re-measuring on a quiet machine.
+// The argument is the render scale in percent (0: dynamic resolution aiming at 60 fps).
+// Measured 2026-12-24, pinned to 2 cores, llvmpipe (LLVM 15) with 2 rasteriser threads,
+// 4,723 objects: occlusion culling leaves ~440 renderers and ~17k triangles drawn.
+//   scale 100: 86-92 ms CPU over all threads per frame, 13-19 fps
+//   scale  75: 79-80 ms, 20 fps
+//   scale  50: 37-48 ms, 30-40 fps
+//   dynamic  : 38-40 ms, 37-38 fps (settles at the 0.5 floor)
+// Before this round of work the same scene cost 230-370 ms a frame (4-8 fps) at full size.
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
@@ -123,6 +126,11 @@ void BM_CityFrame(benchmark::State& state) {
     Graphics::SetVSync(false);
     Window::targetFrameRate = 0;
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
+    Graphics::occlusionCulling = !std::getenv("TOVRIN_NO_OCCLUSION");
+    // state.range(0): 100 draws the world at full size; below that, at that percentage of
+    // the window's width and height, stretched onto it; 0 lets the scale follow the frame time.
+    Graphics::dynamicResolution = state.range(0) == 0;
+    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
     SceneManager::LoadEmpty("city");
     int objects = BuildCity();
     Camera* cam = Camera::main();
@@ -141,7 +149,7 @@ void BM_CityFrame(benchmark::State& state) {
         if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
         Window::Present();
     }
-    double renderCpu = 0, frameCpu = 0;
+    double renderCpu = 0, frameCpu = 0, scaleSum = 0;
     int frames = 0;
     // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
     // wall clock says more about the neighbours than about us.
@@ -162,6 +170,7 @@ void BM_CityFrame(benchmark::State& state) {
         glFinish();
         frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
         renderCpu += Graphics::stats().cpuMs;
+        scaleSum += Graphics::stats().renderScale;
         ++frames;
     }
     double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
@@ -173,13 +182,18 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = frameCpu / std::max(frames, 1);
     state.counters["render_cpu_ms"] = renderCpu / std::max(frames, 1);
     state.counters["objects"] = objects;
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
+    state.counters["shadow_casters"] = st.shadowCasters;
     state.counters["visible"] = st.visibleRenderers;
+    state.counters["occluded"] = st.occludedRenderers;
     state.counters["triangles"] = double(st.triangles);
     SceneManager::UnloadAll();
+    Graphics::dynamicResolution = false;
+    Graphics::renderScale = 1.f;
     Window::Close();
 }
-BENCHMARK(BM_CityFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_CityFrame)->Arg(100)->Arg(75)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLResources.h"
 #include "engine/render/Light.h"
+#include "engine/render/Occlusion.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/GameObject.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <map>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,13 +48,17 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 36, "vertex layout");
 
 Vec3 LinearRGB(const Color& c) { return glm::pow(glm::max(Vec3(c.r, c.g, c.b), Vec3(0)), Vec3(2.2f)); }
+// Instance colours go to the GPU already linear (alpha untouched): no pow() per vertex.
+Vec4 Linear(const Color& c) { return Vec4(LinearRGB(c), c.a); }
 
 struct Program {
     GLuint id = 0;
+    bool lit = false;
+    uint64_t passStamp = 0; // the camera pass whose uniforms it holds
     GLint viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1,
-          fogMode = -1, mainTex = -1, shadowMap = -1, sunDir = -1, sunColor = -1, shadow = -1,
+          fogMode = -1, mainTex = -1, hasTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1,
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
-          lightColor = -1, lightDir = -1, cutoff = -1, gloss = -1, additive = -1, useFog = -1,
+          lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
           sunSize = -1, fogHorizon = -1;
     void Locate() {
@@ -65,7 +71,9 @@ struct Program {
         fog = u("uFog");
         fogMode = u("uFogMode");
         mainTex = u("uMainTex");
+        hasTex = u("uHasTex");
         shadowMap = u("uShadowMap");
+        shadowDyn = u("uShadowDyn");
         sunDir = u("uSunDir");
         sunColor = u("uSunColor");
         shadow = u("uShadow");
@@ -78,9 +86,9 @@ struct Program {
         lightColor = u("uLightColor");
         lightDir = u("uLightDir");
         cutoff = u("uCutoff");
-        gloss = u("uGloss");
+        specPow = u("uSpecPow");
+        specScale = u("uSpecScale");
         additive = u("uAdditive");
-        useFog = u("uUseFog");
         invViewProj = u("uInvViewProj");
         skyColor = u("uSkyColor");
         horizonColor = u("uHorizonColor");
@@ -107,8 +115,8 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
     return s;
 }
 
-bool Build(Program& prog, const char* vs, const char* fs, const char* what) {
-    const std::string head = "#version 330 core\n";
+bool Build(Program& prog, const char* vs, const char* fs, const char* what, const shaders::Features& feat = {}) {
+    const std::string head = shaders::Header(false, feat);
     GLuint v = Compile(GL_VERTEX_SHADER, head + shaders::Common + vs, what);
     GLuint f = Compile(GL_FRAGMENT_SHADER, head + shaders::Common + fs, what);
     prog.id = glCreateProgram();
@@ -212,21 +220,67 @@ private:
                 const Mat4& lightView, float lightRadius);
     void GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd);
     void DrawItems(std::vector<Item>& list, bool transparent);
-    void DrawShadowMap(const Mat4& lightVP);
+    struct ShadowTarget {
+        GLuint tex = 0, fbo = 0;
+        int res = 0;
+    };
+    void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
+                       const std::vector<InstanceData>& data, const Mat4& lightVP);
     void SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos);
     void SetupLights(const Frustum& fr, const Vec3& camPos);
 
     int generation = -1;
     bool ok = false;
-    Program lit, unlit, shadowProg, sky;
+    Program shadowProg, sky;
+    // Mesh programs by feature set, built on first use.
+    std::map<int, Program> meshPrograms;
+    Program& MeshProgram(bool lit, const shaders::Features& f);
+    uint64_t passCounter = 0;
+    Mat4 passVP{1.f};
+    Vec3 passCamPos{0};
+    shaders::Features frameFeatures;
     GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0;
-    GLuint shadowTex = 0, shadowFbo = 0;
-    int shadowRes = 0;
+    static constexpr int SkyColumns = 24, SkyRows = 16;
+    // Sun shadows come from two maps over the same box: one of everything that stands still,
+    // drawn again only when the box, the sun or the set of still casters changes, and a
+    // smaller one of whatever moved lately, drawn every frame.
+    ShadowTarget staticShadow, movingShadow;
+    struct StaticKey {
+        Vec3 snap{0}, sunDir{0};
+        float radius = 0;
+        int res = 0;
+        uint64_t casters = 0;
+        bool operator==(const StaticKey&) const = default;
+    };
+    StaticKey staticKey;
+
+    // Screen cameras draw into this at renderScale, stretched onto the window afterwards.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    bool scaledFrame = false;
+    float dynamicScale = 1.f;
+    double smoothedFrameMs = 0;
+    int framesSinceScaleChange = 0;
+    std::chrono::steady_clock::time_point lastRenderStart{};
+    bool EnsureSceneTarget(int w, int h);
+    void BindScreenTarget() { glBindFramebuffer(GL_FRAMEBUFFER, scaledFrame ? sceneFbo : 0); }
+    float ChooseScale();
+    bool staticValid = false;
+    bool movingOn = false;
+    uint64_t frameNo = 0;
 
     // Per pass scratch.
     std::vector<InstanceData> scratch, upload;
-    std::vector<Item> opaque, transparent, casters;
-    std::vector<InstanceData> casterScratch;
+    std::vector<Item> opaque, transparent, casters, movingCasters;
+    std::vector<InstanceData> casterScratch, movingScratch;
+    uint64_t casterSignature = 0;
+    OcclusionBuffer occlusion;
+    struct OccluderPick {
+        float score;
+        const Mat4* world;
+    };
+    std::vector<OccluderPick> occluderPicks;
+    void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd);
     std::vector<uint32_t> particleOrder;
 
     // Frame lighting.
@@ -248,13 +302,24 @@ struct AutoRegister {
     AutoRegister() { Engine::AddSystem(&P()); }
 } gAutoRegister;
 
+Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
+    int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5);
+    auto it = meshPrograms.find(key);
+    if (it != meshPrograms.end()) return it->second;
+    Program& p = meshPrograms[key];
+    std::string name = std::string(lit ? "Standard" : "Unlit") + " #" + std::to_string(key);
+    if (!Build(p, shaders::MeshVS, lit ? shaders::LitFS : shaders::UnlitFS, name.c_str(), f)) p.id = 0;
+    p.lit = lit;
+    return p;
+}
+
 bool Pipeline::EnsureInit() {
     if (!gl::Available()) return false;
     int g = gl::Generation();
     if (g == generation) return ok;
     generation = g;
-    ok = Build(lit, shaders::MeshVS, shaders::LitFS, "Standard") &&
-         Build(unlit, shaders::MeshVS, shaders::UnlitFS, "Unlit") &&
+    meshPrograms.clear();
+    ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
          Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox");
     glGenBuffers(1, &instVbo);
@@ -263,13 +328,22 @@ bool Pipeline::EnsureInit() {
     glGenBuffers(1, &skyVbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    const float tri[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
-    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    std::vector<float> grid;
+    for (int y = 0; y < SkyRows; ++y)
+        for (int x = 0; x < SkyColumns; ++x) {
+            float x0 = -1.f + 2.f * x / SkyColumns, x1 = -1.f + 2.f * (x + 1) / SkyColumns;
+            float y0 = -1.f + 2.f * y / SkyRows, y1 = -1.f + 2.f * (y + 1) / SkyRows;
+            for (float v : {x0, y0, 0.f, x1, y0, 0.f, x1, y1, 0.f, x0, y0, 0.f, x1, y1, 0.f, x0, y1, 0.f})
+                grid.push_back(v);
+        }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
-    shadowTex = shadowFbo = 0;
-    shadowRes = 0;
+    staticShadow = movingShadow = ShadowTarget();
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneW = sceneH = 0;
+    staticValid = false;
     return ok;
 }
 
@@ -347,8 +421,8 @@ void Pipeline::UploadMesh(const Mesh& cm) {
 void Pipeline::PrepareMaterial(Material* m) {
     auto& d = m->derived;
     if (d.version == m->version()) return;
-    d.color = m->GetColor("_Color").ToVec4();
-    d.emission = m->kind() == ShaderKind::Lit ? m->GetColor("_EmissionColor").ToVec4() : Vec4(0);
+    d.color = Linear(m->GetColor("_Color"));
+    d.emission = m->kind() == ShaderKind::Lit ? Linear(m->GetColor("_EmissionColor")) : Vec4(0);
     d.emission.w = 1;
     d.mainTex = m->GetTexture("_MainTex").get();
     d.cutoff = m->GetFloat("_Cutoff");
@@ -413,8 +487,10 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
                                                                    : 3.f;
     glUniform4f(p.fogMode, mode, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, 0);
     glUniform1i(p.mainTex, 0);
-    if (&p == &lit) {
+    p.passStamp = passCounter;
+    if (p.lit) {
         glUniform1i(p.shadowMap, 1);
+        glUniform1i(p.shadowDyn, 2);
         glUniformMatrix4fv(p.shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
         glUniform1f(p.shadowNormalOffset, shadowNormalOffset);
         glUniform3fv(p.sunDir, 1, glm::value_ptr(sunDir));
@@ -446,9 +522,14 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
     opaque.clear();
     transparent.clear();
     casters.clear();
+    movingCasters.clear();
     scratch.clear();
     casterScratch.clear();
+    movingScratch.clear();
+    casterSignature = 0;
     int mask = cam->cullingMask;
+    bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
+    if (occlusionOn) DrawOccluders(cam, fr, cam->projectionMatrix() * cam->worldToCameraMatrix(), camPos, camFwd);
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
@@ -468,6 +549,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         auto& c = r->cache;
         uint64_t tv = r->transform()->version();
         if (c.tfVersion != tv || c.mesh != mesh || c.meshVersion != mesh->version() || mesh->dynamic) {
+            // A renderer seen for the first time counts as still; later changes make it a mover.
+            if (c.mesh) {
+                c.movedFrame = frameNo;
+                c.moved = true;
+            }
             c.tfVersion = tv;
             c.mesh = mesh;
             c.meshVersion = mesh->version();
@@ -481,19 +567,35 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             Vec3 lc = Vec3(lightView * Vec4(c.worldBounds.center, 1));
             float rad = glm::length(c.worldBounds.extents);
             if (std::fabs(lc.x) <= lightRadius + rad && std::fabs(lc.y) <= lightRadius + rad) {
-                const Mesh* coarse = mesh->Coarsest();
+                const Mesh* coarse = mesh->ShadowMesh();
+                bool moving = mesh->dynamic || (c.moved && frameNo - c.movedFrame < Graphics::shadowSettleFrames);
+                auto& list = moving ? movingCasters : casters;
+                auto& data = moving ? movingScratch : casterScratch;
                 for (int s = 0; s < coarse->subMeshCount(); ++s) {
                     Material* mat = r->MaterialFor(s).get();
                     if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
-                    Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
-                    casterScratch.push_back({c.world, Vec4(1), Vec4(0)});
-                    casters.push_back(it);
+                    Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(data.size()), 1, false};
+                    data.push_back({c.world, Vec4(1), Vec4(0)});
+                    list.push_back(it);
+                    if (!moving) {
+                        // Order-free fingerprint of the still casters: which renderer, which mesh.
+                        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull;
+                        h ^= uint64_t(reinterpret_cast<uintptr_t>(coarse)) + uint64_t(s) * 0x632BE59BD9B4E019ull +
+                             c.tfVersion * 0xD6E8FEB86659FD93ull;
+                        h ^= h >> 29;
+                        casterSignature += h * 0xBF58476D1CE4E5B9ull;
+                    }
                 }
             }
         }
         if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
         if (!fr.Intersects(c.worldBounds)) {
             ++stats.culledRenderers;
+            continue;
+        }
+        if (occlusionOn && occlusion.Hidden(c.worldBounds)) {
+            ++stats.culledRenderers;
+            ++stats.occludedRenderers;
             continue;
         }
         r->isVisible = true;
@@ -512,8 +614,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             InstanceData d{c.world, mat->derived.color, mat->derived.emission};
             Texture* tex = mat->derived.mainTex;
             if (pb) {
-                if (pb->HasColor("_Color")) d.color = pb->GetColor("_Color").ToVec4();
-                if (pb->HasColor("_EmissionColor")) d.emission = Vec4(Vec3(pb->GetColor("_EmissionColor").ToVec4()), 1);
+                if (pb->HasColor("_Color")) d.color = Linear(pb->GetColor("_Color"));
+                if (pb->HasColor("_EmissionColor")) d.emission = Vec4(LinearRGB(pb->GetColor("_EmissionColor")), 1);
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
@@ -528,9 +630,10 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         for (const Mat4& m : q.matrices) {
             Bounds wb = lb.Transformed(m);
             if (shadows && !mat->transparent()) {
-                Item it{q.mesh.get(), mat, nullptr, q.sub, 0, 0, 0, uint32_t(casterScratch.size()), 1, false};
-                casterScratch.push_back({m, Vec4(1), Vec4(0)});
-                casters.push_back(it);
+                // Drawn by hand each frame: nothing says they stand still.
+                Item it{q.mesh.get(), mat, nullptr, q.sub, 0, 0, 0, uint32_t(movingScratch.size()), 1, false};
+                movingScratch.push_back({m, Vec4(1), Vec4(0)});
+                movingCasters.push_back(it);
             }
             if (!fr.Intersects(wb)) continue;
             InstanceData d{m, mat->derived.color, mat->derived.emission};
@@ -539,6 +642,37 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
         }
     }
     GatherParticles(cam, camPos, camFwd);
+}
+
+// The biggest still boxes on screen go into the occlusion buffer. Their cached matrices are
+// used only where the transform has not changed since, so nothing hides behind where a
+// box was last frame.
+void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos,
+                             const Vec3& camFwd) {
+    occlusion.Begin(vp, camPos);
+    occluderPicks.clear();
+    const Mesh* cube = Primitives::GetMesh(PrimitiveType::Cube).get();
+    const float lodScale = 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
+    for (Renderer* r : Renderer::All()) {
+        const auto& c = r->cache;
+        if (c.mesh != cube || r->DestroyRequested() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
+            continue;
+        if (!((cam->cullingMask >> (r->gameObject()->layer & 31)) & 1)) continue;
+        if (c.tfVersion != r->transform()->version()) continue;
+        Material* mat = r->MaterialFor(0).get();
+        if (mat->transparent() || mat->kind() == ShaderKind::Sky || !fr.Intersects(c.worldBounds)) continue;
+        float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
+        float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
+        if (size > 0.05f) occluderPicks.push_back({size, &c.world});
+    }
+    const size_t most = 128;
+    if (occluderPicks.size() > most) {
+        std::nth_element(occluderPicks.begin(), occluderPicks.begin() + most, occluderPicks.end(),
+                         [](const OccluderPick& a, const OccluderPick& b) { return a.score > b.score; });
+        occluderPicks.resize(most);
+    }
+    for (const auto& o : occluderPicks) occlusion.AddBox(*o.world);
+    stats.occluders = occlusion.occluders();
 }
 
 void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd) {
@@ -578,7 +712,7 @@ void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camF
             if (ps->sizeOverLifetime.enabled)
                 size *= math::LerpUnclamped(ps->sizeOverLifetime.start, ps->sizeOverLifetime.end, life);
             Mat4 m = glm::translate(Mat4(1.f), world[i]) * Mat4(billboard) * glm::scale(Mat4(1.f), Vec3(size));
-            scratch.push_back({m, mat->derived.color * col.ToVec4(), Vec4(0, 0, 0, 1)});
+            scratch.push_back({m, mat->derived.color * Linear(col), Vec4(0, 0, 0, 1)});
             sum += depth[i];
             ++n;
         }
@@ -627,6 +761,16 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
         batches.back().count += it.count;
     }
+    if (!transp) {
+        // Batches nearest first (a batch's first item is its nearest), so that what stands in
+        // front fills the depth buffer before what it hides is shaded.
+        std::stable_sort(batches.begin(), batches.end(), [&](const Batch& a, const Batch& b) {
+            const Item& x = list[a.item];
+            const Item& y = list[b.item];
+            if (x.queue != y.queue) return x.queue < y.queue;
+            return x.dist < y.dist;
+        });
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
 
@@ -638,9 +782,19 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
     for (const Batch& b : batches) {
         const Item& it = list[b.item];
         Material* mat = it.mat;
-        Program& prog = mat->kind() == ShaderKind::Lit ? lit : unlit;
+        bool isLit = mat->kind() == ShaderKind::Lit;
+        shaders::Features f = frameFeatures;
+        f.alphaTest = transp || mat->derived.cutoff > 0.f;
+        if (!isLit) {
+            f.lights = false;
+            f.shadows = 0;
+            if (!mat->fog) f.fog = 0;
+        }
+        Program& prog = MeshProgram(isLit, f);
+        if (!prog.id) continue;
         if (prog.id != curProg) {
             glUseProgram(prog.id);
+            if (prog.passStamp != passCounter) SetPassUniforms(prog, passVP, passCamPos);
             curProg = prog.id;
             curMat = nullptr;
         }
@@ -649,9 +803,12 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             glUniform4f(prog.mainST, mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x,
                         mat->mainTextureOffset.y);
             glUniform1f(prog.cutoff, mat->derived.cutoff);
-            if (prog.gloss >= 0) glUniform1f(prog.gloss, math::Clamp01(mat->derived.gloss));
+            if (prog.specPow >= 0) {
+                float gloss = math::Clamp01(mat->derived.gloss);
+                glUniform1f(prog.specPow, std::exp2(gloss * 10.f + 1.f) * 1.442695f);
+                glUniform1f(prog.specScale, gloss > 0.02f ? gloss * 0.35f : 0.f);
+            }
             if (prog.additive >= 0) glUniform1f(prog.additive, mat->blend == Material::Blend::Additive ? 1.f : 0.f);
-            if (prog.useFog >= 0) glUniform1f(prog.useFog, mat->fog ? 1.f : 0.f);
             int cull = mat->doubleSided ? 0 : 1;
             if (cull != curCull) {
                 if (cull) glEnable(GL_CULL_FACE);
@@ -673,6 +830,8 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             glActiveTexture(GL_TEXTURE0);
             if (!tex->GLHandle()) Texture2D::white()->GLHandle();
             curTex = tex;
+            // The plain white texture needs no sampling.
+            glUniform1f(prog.hasTex, tex == Texture2D::white().get() ? 0.f : 1.f);
         }
         int front = it.mirrored ? 1 : 0;
         if (front != curFront) {
@@ -703,13 +862,13 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
     glFrontFace(GL_CW);
 }
 
-void Pipeline::DrawShadowMap(const Mat4& lightVP) {
-    int res = std::clamp(Graphics::shadowResolution, 256, 8192);
-    if (!shadowTex || shadowRes != res) {
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
-        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
+                             const std::vector<InstanceData>& data, const Mat4& lightVP) {
+    if (!target.tex || target.res != res) {
+        if (target.tex) glDeleteTextures(1, &target.tex);
+        if (!target.fbo) glGenFramebuffers(1, &target.fbo);
+        glGenTextures(1, &target.tex);
+        glBindTexture(GL_TEXTURE_2D, target.tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -718,14 +877,14 @@ void Pipeline::DrawShadowMap(const Mat4& lightVP) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.tex, 0);
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
-        shadowRes = res;
+        target.res = res;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, res, res);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -737,23 +896,23 @@ void Pipeline::DrawShadowMap(const Mat4& lightVP) {
     glPolygonOffset(1.5f, 3.f);
     glUseProgram(shadowProg.id);
     glUniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
-    std::sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
+    std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         return a.sub < b.sub;
     });
     upload.clear();
-    for (auto& c : casters) upload.push_back(casterScratch[c.first]);
+    for (auto& c : list) upload.push_back(data[c.first]);
     glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
     size_t i = 0;
-    while (i < casters.size()) {
+    while (i < list.size()) {
         size_t j = i;
-        while (j < casters.size() && casters[j].mesh == casters[i].mesh && casters[j].sub == casters[i].sub) ++j;
-        const Mesh* mesh = casters[i].mesh;
+        while (j < list.size() && list[j].mesh == list[i].mesh && list[j].sub == list[i].sub) ++j;
+        const Mesh* mesh = list[i].mesh;
         UploadMesh(*mesh);
         glBindVertexArray(mesh->gpu.vao);
         const auto& ranges = mesh->gpu.ranges;
-        int sub = casters[i].sub;
+        int sub = list[i].sub;
         if (sub >= 0 && size_t(sub) < ranges.size() && ranges[size_t(sub)].second > 0) {
             glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
             size_t base = i * sizeof(InstanceData);
@@ -774,12 +933,12 @@ void Pipeline::DrawShadowMap(const Mat4& lightVP) {
 bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     if (!EnsureInit() || !cam) return false;
     RenderTexture* rt = cam->targetTexture.get();
-    int fw = rt ? rt->width() : Screen::width();
-    int fh = rt ? rt->height() : Screen::height();
+    int fw = rt ? rt->width() : scaledFrame ? sceneW : Screen::width();
+    int fh = rt ? rt->height() : scaledFrame ? sceneH : Screen::height();
     if (rt) {
         if (!rt->Bind()) return false;
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        BindScreenTarget();
     }
     Transform* ct = cam->transform();
     Vec3 camPos = ct->position(), camFwd = ct->forward();
@@ -788,43 +947,52 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     Frustum fr(vp);
     SetupLights(fr, camPos);
 
-    // Sun shadow box: a sphere around the camera's first shadowDistance metres, snapped to
-    // shadow-map texels so that the edges do not crawl when the camera moves.
+    // Sun shadow box: a square around the camera wide enough for shadowDistance in every
+    // direction, its centre snapped to a coarse grid in the light's frame so that the still
+    // casters' map stays valid while the camera moves inside one cell, and turning costs nothing.
     shadowsOn = sun && sun->shadows != LightShadows::None && Graphics::shadowDistance > 0 && !cam->orthographic;
     Mat4 lightView(1.f), lightProj(1.f);
     float radius = 1.f;
+    StaticKey key;
+    int res = std::clamp(Graphics::shadowResolution, 256, 8192);
     if (shadowsOn) {
-        float n = cam->nearClipPlane, f = std::min(cam->farClipPlane, Graphics::shadowDistance);
-        float t = std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
-        float a = cam->aspect();
-        float mid = (n + f) * 0.5f;
-        Vec3 farCorner(f * t * a, f * t, f), nearCorner(n * t * a, n * t, n);
-        radius = std::max(glm::length(farCorner - Vec3(0, 0, mid)), glm::length(nearCorner - Vec3(0, 0, mid)));
-        radius = std::ceil(radius);
-        Vec3 center = camPos + camFwd * mid;
+        float dist = std::min(cam->farClipPlane, Graphics::shadowDistance);
+        float step = std::max(1.f, std::ceil(dist * 0.25f));
+        radius = std::ceil(dist + step * 1.5f);
         Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-        float depthRange = radius * 2.f + 120.f;
+        float depthRange = radius * 2.f + 120.f + step;
         lightView = glm::lookAt(Vec3(0), -sunDir, up);
-        Vec3 lc = Vec3(lightView * Vec4(center, 1));
-        int res = std::clamp(Graphics::shadowResolution, 256, 8192);
-        float texel = 2.f * radius / float(res);
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
+        Vec3 lc = glm::floor(Vec3(lightView * Vec4(camPos, 1)) / step) * step;
         // Move the light's origin to the snapped centre, pulled back towards the sun.
         lightView = glm::translate(Mat4(1.f), -Vec3(lc.x, lc.y, lc.z + radius + 100.f)) * lightView;
         lightProj = glm::ortho(-radius, radius, -radius, radius, 0.f, depthRange);
         shadowTexel = 1.f / float(res);
-        shadowNormalOffset = texel * 1.5f;
+        shadowNormalOffset = 2.f * radius / float(res) * 1.5f;
         Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
         shadowMatrix = bias * lightProj * lightView;
+        key = StaticKey{lc, sunDir, radius, res, 0};
     }
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
-    Mat4 cullView = glm::translate(Mat4(1.f), Vec3(0, 0, 0)) * lightView;
-    Gather(cam, fr, camPos, camFwd, shadowsOn, cullView, radius);
+    Gather(cam, fr, camPos, camFwd, shadowsOn, lightView, radius);
+    ++frameNo;
+    movingOn = false;
     if (shadowsOn) {
-        DrawShadowMap(lightProj * lightView);
+        Mat4 lightVP = lightProj * lightView;
+        key.casters = casterSignature;
+        if (!staticValid || !(key == staticKey)) {
+            DrawShadowMap(staticShadow, res, casters, casterScratch, lightVP);
+            staticKey = key;
+            staticValid = true;
+            ++stats.shadowMapRenders;
+        }
+        if (!movingCasters.empty()) {
+            DrawShadowMap(movingShadow, std::max(256, res / 2), movingCasters, movingScratch, lightVP);
+            movingOn = true;
+        }
+        stats.shadowCasters = int(casters.size() + movingCasters.size());
+        stats.movingCasters = int(movingCasters.size());
         if (rt) rt->Bind();
-        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        else BindScreenTarget();
     }
 
     Vec4 r = cam->rect;
@@ -855,18 +1023,23 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    if (shadowsOn) {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glActiveTexture(GL_TEXTURE0);
-    } else {
-        // The shadow sampler still needs a depth texture bound; any will do when shadows are off.
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    SetPassUniforms(lit, vp, camPos);
-    SetPassUniforms(unlit, vp, camPos);
+    // The shadow samplers need depth textures bound even when they go unread.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, staticShadow.tex);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, movingOn ? movingShadow.tex : staticShadow.tex);
+    glActiveTexture(GL_TEXTURE0);
+    // Programs pick up this camera's uniforms when first used in the pass.
+    ++passCounter;
+    passVP = vp;
+    passCamPos = camPos;
+    frameFeatures = shaders::Features();
+    frameFeatures.lights = lightCount > 0;
+    frameFeatures.shadows = shadowsOn ? (movingOn ? 2 : 1) : 0;
+    frameFeatures.fog = !RenderSettings::fog                           ? 0
+                        : RenderSettings::fogMode == FogMode::Linear      ? 1
+                        : RenderSettings::fogMode == FogMode::Exponential ? 2
+                                                                          : 3;
     DrawItems(opaque, false);
 
     if (drawSky) {
@@ -897,7 +1070,7 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
     }
@@ -905,8 +1078,6 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     if (!transparent.empty()) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        SetPassUniforms(lit, vp, camPos);
-        SetPassUniforms(unlit, vp, camPos);
         DrawItems(transparent, true);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -938,15 +1109,18 @@ bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
     if (mat && mat->HasProperty("_Tint")) c = c * mat->GetColor("_Tint");
     if (mat && !mat->HasProperty("_Color")) c = mat->HasProperty("_Tint") ? mat->GetColor("_Tint") : Color::White();
     // The quad spans -0.5..0.5; doubled it covers the whole target.
-    InstanceData d{glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)), c.ToVec4(), Vec4(0)};
+    InstanceData d{glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)), Linear(c), Vec4(0)};
+    Program& unlit = MeshProgram(false, {});
+    if (!unlit.id) return false;
     glUseProgram(unlit.id);
+    unlit.passStamp = 0; // its camera uniforms are overwritten here
     Mat4 id(1.f);
     glUniformMatrix4fv(unlit.viewProj, 1, GL_FALSE, glm::value_ptr(id));
     glUniform4f(unlit.fogMode, 0, 0, 0, 0);
-    glUniform1f(unlit.useFog, 0.f);
     glUniform1f(unlit.cutoff, -1.f);
     glUniform4f(unlit.mainST, 1, 1, 0, 0);
     glUniform1i(unlit.mainTex, 0);
+    glUniform1f(unlit.hasTex, 1.f);
     glActiveTexture(GL_TEXTURE0);
     src->GLHandle();
     const Mesh* quad = Primitives::GetMesh(PrimitiveType::Quad).get();
@@ -968,6 +1142,64 @@ bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
     return true;
 }
 
+bool Pipeline::EnsureSceneTarget(int w, int h) {
+    if (sceneFbo && sceneW == w && sceneH == h) return true;
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Log::Warning("[Render] no off-screen target for the render scale; drawing at full size");
+        return false;
+    }
+    sceneW = w;
+    sceneH = h;
+    return true;
+}
+
+// The scale the world is drawn at this frame. With dynamicResolution the scale follows the
+// frame time: down a step as soon as frames run late, up a step after a while of headroom.
+float Pipeline::ChooseScale() {
+    auto now = std::chrono::steady_clock::now();
+    double ms = lastRenderStart.time_since_epoch().count() == 0
+                    ? 0.0
+                    : std::chrono::duration<double, std::milli>(now - lastRenderStart).count();
+    lastRenderStart = now;
+    float lo = std::clamp(Graphics::minRenderScale, 0.25f, 1.f);
+    if (!Graphics::dynamicResolution) return std::clamp(Graphics::renderScale, lo, 1.f);
+    ++framesSinceScaleChange;
+    // Long gaps (loading, a paused window) say nothing about drawing.
+    if (ms <= 0.0 || ms > 250.0) return dynamicScale;
+    smoothedFrameMs = smoothedFrameMs <= 0 ? ms : smoothedFrameMs * 0.85 + ms * 0.15;
+    double target = 1000.0 / std::max(1, Graphics::targetFrameRate);
+    if (framesSinceScaleChange >= 8 && smoothedFrameMs > target * 1.12 && dynamicScale > lo) {
+        // Pixels go with the square of the scale: aim straight at the target, at most halving.
+        float want = dynamicScale * float(std::sqrt(target / smoothedFrameMs));
+        dynamicScale = std::max(lo, std::min(dynamicScale - 0.05f, std::max(want, dynamicScale * 0.7f)));
+        framesSinceScaleChange = 0;
+        smoothedFrameMs = 0;
+    } else if (framesSinceScaleChange >= 120 && smoothedFrameMs < target * 0.75 && dynamicScale < 1.f) {
+        dynamicScale = std::min(1.f, dynamicScale + 0.05f);
+        framesSinceScaleChange = 0;
+        smoothedFrameMs = 0;
+    }
+    return std::min(dynamicScale, std::clamp(Graphics::renderScale, lo, 1.f));
+}
+
 void Pipeline::Render() {
     auto t0 = std::chrono::steady_clock::now();
     stats = Graphics::Stats();
@@ -983,10 +1215,34 @@ void Pipeline::Render() {
         if (ta != tb) return ta;
         return a->depth < b->depth;
     });
-    bool screenDrawn = false;
+    bool screenCams = false;
+    for (Camera* c : cams) screenCams |= !c->targetTexture;
+    float scale = ChooseScale();
+    stats.renderScale = scale;
+    scaledFrame = false;
     for (Camera* c : cams) {
+        if (!c->targetTexture && !scaledFrame && scale < 0.999f && screenCams) {
+            int sw = std::max(1, int(std::lround(Screen::width() * scale)));
+            int sh = std::max(1, int(std::lround(Screen::height() * scale)));
+            scaledFrame = EnsureSceneTarget(sw, sh);
+            if (scaledFrame) {
+                // Screen cameras that only clear depth or nothing draw over what is there.
+                BindScreenTarget();
+                glDisable(GL_SCISSOR_TEST);
+                glClearColor(Graphics::noCameraColor.r, Graphics::noCameraColor.g, Graphics::noCameraColor.b, 1.f);
+                glDepthMask(GL_TRUE);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+        }
         RenderCamera(c, false);
-        screenDrawn |= !c->targetTexture;
+    }
+    bool screenDrawn = screenCams;
+    if (scaledFrame) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, Screen::width(), Screen::height(), GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        scaledFrame = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
@@ -1138,6 +1394,27 @@ CliRegistration gShotOption(CliOption{
             return 2;
         }
         P().cliShot = args[0];
+        return -1;
+    }});
+
+CliRegistration gRenderScaleOption(CliOption{
+    "--render-scale", 1, "X|auto",
+    "draw the world at X (0.25 to 1) of the window's size, or follow the frame time (auto)",
+    [](const std::vector<std::string>& args) -> int {
+        if (args[0] == "auto") {
+            Graphics::dynamicResolution = true;
+            Graphics::renderScale = 1.f;
+            return -1;
+        }
+        char* end = nullptr;
+        float x = std::strtof(args[0].c_str(), &end);
+        if (end == args[0].c_str() || *end || !(x >= 0.25f && x <= 1.f)) {
+            std::fprintf(stderr, "tovrin: --render-scale wants a number from 0.25 to 1, or auto\n");
+            return 2;
+        }
+        Graphics::dynamicResolution = false;
+        Graphics::renderScale = x;
+        Graphics::minRenderScale = std::min(Graphics::minRenderScale, x);
         return -1;
     }});
 

@@ -54,6 +54,17 @@ public:
     // Sun shadows reach this far from the camera (one cascade).
     static inline float shadowDistance = 60.f;
     static inline int shadowResolution = 2048;
+    // Frames a caster must stand still before it joins the cached shadow map.
+    static inline uint64_t shadowSettleFrames = 90;
+    // The world is drawn at this fraction of the window's pixels and stretched onto it; the
+    // interface always draws at full size. With dynamicResolution the scale moves between
+    // minRenderScale and renderScale to keep targetFrameRate.
+    static inline float renderScale = 1.f;
+    static inline bool dynamicResolution = false;
+    // Skip renderers wholly hidden behind the biggest boxes on screen (drawn on the CPU).
+    static inline bool occlusionCulling = true;
+    static inline float minRenderScale = 0.5f;
+    static inline int targetFrameRate = 60;
     // At most this many point and spot lights light a frame (the nearest ones).
     static constexpr int MaxLights = 8;
 
@@ -62,10 +73,16 @@ public:
         int batches = 0;
         int instances = 0;
         int shadowDrawCalls = 0;
+        int shadowCasters = 0;
+        int movingCasters = 0;
+        int shadowMapRenders = 0; // times the still casters' map was drawn again
         int visibleRenderers = 0;
         int culledRenderers = 0;
+        int occludedRenderers = 0; // of the culled ones, those hidden behind big boxes
+        int occluders = 0;
         int64_t triangles = 0;
         double cpuMs = 0; // CPU time spent in the last frame's Render
+        float renderScale = 1.f; // the world's drawing scale in the last frame
     };
     static const Stats& stats();
 

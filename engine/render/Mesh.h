@@ -101,7 +101,7 @@ public:
     const std::vector<BlendShape>& BlendShapes() const { return blendShapes; }
 
     // Simpler stand-ins, coarsest last: each is drawn once the object's height on screen is
-    // below its fraction of the picture height (the coarsest also casts the shadows).
+    // below its fraction of the picture height. Shadows use ShadowMesh().
     struct Lod {
         float screenHeight;
         std::shared_ptr<Mesh> mesh;
@@ -115,6 +115,9 @@ public:
         return m;
     }
     const Mesh* Coarsest() const { return lods.empty() || !lods.back().mesh ? this : lods.back().mesh.get(); }
+    // What casts the shadow: the stand-in for an object a few percent of the screen high,
+    // coarse enough to be cheap, fine enough that the outline on the ground stays round.
+    const Mesh* ShadowMesh() const { return ForScreenHeight(0.03f); }
 
     // Bumped on every change; the renderer re-uploads when it differs.
     uint64_t version() const { return ver; }

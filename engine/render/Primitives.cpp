@@ -168,16 +168,18 @@ MeshPtr Primitives::GetMesh(PrimitiveType t) {
         case PrimitiveType::Sphere:
             m = MakeRound("Sphere", 0.5f, 0.f, 24, 16);
             m->lods = {{0.12f, MakeRound("Sphere LOD1", 0.5f, 0.f, 12, 8)},
-                       {0.035f, MakeRound("Sphere LOD2", 0.5f, 0.f, 8, 6)}};
+                       {0.035f, MakeRound("Sphere LOD2", 0.5f, 0.f, 8, 6)},
+                       {0.018f, MakeRound("Sphere LOD3", 0.5f, 0.f, 6, 4)}};
             break;
         case PrimitiveType::Capsule:
             m = MakeRound("Capsule", 0.5f, 0.5f, 24, 16);
             m->lods = {{0.12f, MakeRound("Capsule LOD1", 0.5f, 0.5f, 12, 8)},
-                       {0.035f, MakeRound("Capsule LOD2", 0.5f, 0.5f, 8, 6)}};
+                       {0.035f, MakeRound("Capsule LOD2", 0.5f, 0.5f, 8, 6)},
+                       {0.018f, MakeRound("Capsule LOD3", 0.5f, 0.5f, 6, 4)}};
             break;
         case PrimitiveType::Cylinder:
             m = MakeCylinder(24);
-            m->lods = {{0.12f, MakeCylinder(12)}, {0.035f, MakeCylinder(8)}};
+            m->lods = {{0.12f, MakeCylinder(12)}, {0.035f, MakeCylinder(8)}, {0.018f, MakeCylinder(6)}};
             break;
         case PrimitiveType::Cube: m = MakeCube(); break;
         case PrimitiveType::Plane: m = MakePlane(); break;

@@ -57,6 +57,8 @@ public:
         Mat4 world{1.f};
         Bounds worldBounds;
         bool mirrored = false;
+        uint64_t movedFrame = 0; // renderer frame of the last transform or mesh change
+        bool moved = false;
     };
     Cache cache;
 

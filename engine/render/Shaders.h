@@ -1,23 +1,59 @@
 #pragma once
 // Built-in programs. Sources carry no version line: desktop prefixes "#version 330 core",
 // phones "#version 300 es"; everything else stays within what both compile.
+// The mesh programs come in two builds: with ALPHA_TEST 1 for cut-out and blended materials,
+// and without any discard for plain opaque ones, so that software rasterisers can test and
+// write depth before shading.
+
+#include <string>
 
 namespace eng::shaders {
+
+// Everything here is written for software rasterisers first: per-pixel work is what costs,
+// so whatever can be worked out per vertex (linear colours, ambient light) is, and the
+// per-pixel maths avoids pow().
+
+// Software rasterisers run both sides of every branch, masked, so features a frame does not
+// use are left out when the program is built rather than skipped at run time.
+struct Features {
+    bool alphaTest = false; // discard below the cut-off (cut-out and blended materials)
+    bool lights = false;    // point and spot lights
+    int shadows = 0;        // 0 none, 1 the still casters' map, 2 that and the movers' map
+    int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
+};
+
+// "#version" and the build's defines, then Common, then the stage's own source.
+inline std::string Header(bool gles, const Features& f = {}) {
+    auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
+    return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog);
+}
 
 inline const char* Common = R"(
 precision highp float;
 precision highp int;
 vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 ToGamma(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// c^(1/2.2) to within about 1% from three square roots: much cheaper than pow per pixel.
+vec3 ToGamma(vec3 c) {
+    vec3 s1 = sqrt(max(c, vec3(0.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return max(0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3, vec3(0.0));
+}
 uniform vec3 uCamPos;
 uniform vec4 uFog;      // linear colour, density
-uniform vec4 uFogMode;  // x: 0 off 1 linear 2 exp 3 exp2, y: start, z: end
+uniform vec4 uFogMode;  // x: mode as FOG_MODE, y: start, z: end
 float FogFactor(float d) {
-    if (uFogMode.x < 0.5) return 1.0;
-    if (uFogMode.x < 1.5) return clamp((uFogMode.z - d) / max(uFogMode.z - uFogMode.y, 1e-4), 0.0, 1.0);
-    if (uFogMode.x < 2.5) return exp(-uFog.w * d);
+#if FOG_MODE == 1
+    return clamp((uFogMode.z - d) / max(uFogMode.z - uFogMode.y, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 2
+    return exp2(-1.442695 * uFog.w * d);
+#elif FOG_MODE == 3
     float k = uFog.w * d;
-    return exp(-k * k);
+    return exp2(-1.442695 * k * k);
+#else
+    return 1.0;
+#endif
 }
 )";
 
@@ -36,11 +72,15 @@ uniform mat4 uViewProj;
 uniform vec4 uMainST;
 uniform mat4 uShadowMat;
 uniform float uShadowNormalOffset;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbEquator;
+uniform vec3 uAmbGround;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
-out vec4 vColor;
-out vec4 vEmission;
+out vec4 vColor;    // linear rgb, alpha
+out vec4 vEmission; // linear rgb, w: receives shadows
+out vec3 vAmbient;
 out vec4 vShadow;
 void main() {
     mat4 M = mat4(aM0, aM1, aM2, aM3);
@@ -51,8 +91,11 @@ void main() {
     vNormal = n;
     vWorld = wp.xyz;
     vUV = aUV * uMainST.xy + uMainST.zw;
-    vColor = aColor * aInstColor;
+    // Instance colours arrive linear; vertex colours are squared (gamma 2) to stay cheap.
+    vColor = vec4(aColor.rgb * aColor.rgb, aColor.a) * aInstColor;
     vEmission = aInstEmission;
+    float h = n.y;
+    vAmbient = h >= 0.0 ? mix(uAmbEquator, uAmbSky, h) : mix(uAmbEquator, uAmbGround, -h);
     vShadow = uShadowMat * vec4(wp.xyz + n * uShadowNormalOffset, 1.0);
     gl_Position = uViewProj * wp;
 }
@@ -64,54 +107,61 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 in vec4 vEmission;
+in vec3 vAmbient;
 in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
+uniform float uHasTex;
 uniform highp sampler2DShadow uShadowMap;
+uniform highp sampler2DShadow uShadowDyn; // what moved lately, same box, half the texels
 uniform vec3 uSunDir;    // towards the sun
 uniform vec3 uSunColor;  // linear, times intensity
 uniform vec4 uShadow;    // on, strength, 1/size, fade start
 uniform float uShadowFadeEnd;
-uniform vec3 uAmbSky;
-uniform vec3 uAmbEquator;
-uniform vec3 uAmbGround;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];   // xyz, 1/range^2
 uniform vec4 uLightColor[8]; // linear colour x intensity, w: cos outer (-2 point)
 uniform vec4 uLightDir[8];   // spot direction, w: cos inner
 uniform float uCutoff;
-uniform float uGloss;
-float SunShadow(vec3 n) {
-    if (uShadow.x < 0.5 || vEmission.a < 0.5) return 1.0;
-    vec3 p = vShadow.xyz / vShadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float t = uShadow.z;
-    // Four hardware-filtered taps: a soft 3x3 texel footprint.
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * t, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * t, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * t, p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * t, p.z));
-    s *= 0.25;
-    float d = distance(vWorld, uCamPos);
-    float fade = clamp((d - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0);
+uniform float uSpecPow;
+uniform float uSpecScale;
+float SunShadow(float dist) {
+#if SHADOWS
+    float fade = clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0);
+    vec3 p = vShadow.xyz; // orthographic: w is 1
+    // Outside the map, or on a renderer that does not receive shadows: lit.
+    if (vEmission.a < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) fade = 1.0;
+    // Two hardware-filtered taps half a texel apart: a soft 3x2 footprint.
+    float t = uShadow.z * 0.5;
+    float s = 0.5 * (texture(uShadowMap, vec3(p.x - t, p.y - t, p.z)) + texture(uShadowMap, vec3(p.x + t, p.y + t, p.z)));
+#if SHADOWS == 2
+    s = min(s, texture(uShadowDyn, p));
+#endif
     return mix(1.0 - uShadow.y * (1.0 - s), 1.0, fade);
+#else
+    return 1.0;
+#endif
 }
 void main() {
-    vec4 tex = texture(uMainTex, vUV);
+    vec4 tex = uHasTex > 0.5 ? texture(uMainTex, vUV) : vec4(1.0);
     float alpha = tex.a * vColor.a;
+#if ALPHA_TEST
     if (alpha < uCutoff) discard;
-    vec3 albedo = tex.rgb * ToLinear(vColor.rgb);
+#endif
+    vec3 albedo = tex.rgb * vColor.rgb;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 v = normalize(uCamPos - vWorld);
-    float h = n.y;
-    vec3 amb = h >= 0.0 ? mix(uAmbEquator, uAmbSky, h) : mix(uAmbEquator, uAmbGround, -h);
+    vec3 toCam = uCamPos - vWorld;
+    float dist = length(toCam);
     float ndl = max(dot(n, uSunDir), 0.0);
-    float sh = ndl > 0.0 ? SunShadow(n) : 1.0;
-    vec3 diffuse = amb + uSunColor * (ndl * sh);
-    vec3 hv = normalize(uSunDir + v);
-    float specPow = exp2(uGloss * 10.0 + 1.0);
-    vec3 highlight = uSunColor * (pow(max(dot(n, hv), 0.0), specPow) * uGloss * 0.35 * sh * step(0.0, ndl));
+    float sh = SunShadow(dist);
+    vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
+    vec3 hv = normalize(uSunDir + toCam / max(dist, 1e-4));
+    // exp(p (x - 1)) stands in for x^p near the peak, where it matters; uSpecPow carries
+    // p log2(e) and uSpecScale is zero for matte materials.
+    float ndh = max(dot(n, hv), 0.0);
+    vec3 highlight = uSunColor * (exp2(uSpecPow * (ndh - 1.0)) * uSpecScale * sh * step(0.0001, ndl));
+#if LIGHTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         vec3 d = uLightPos[i].xyz - vWorld;
@@ -127,9 +177,9 @@ void main() {
         }
         diffuse += uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
     }
-    vec3 color = albedo * diffuse + highlight + ToLinear(vEmission.rgb);
-    float f = FogFactor(distance(vWorld, uCamPos));
-    color = mix(uFog.rgb, color, f);
+#endif
+    vec3 color = albedo * diffuse + highlight + vEmission.rgb;
+    color = mix(uFog.rgb, color, FogFactor(dist));
     fragColor = vec4(ToGamma(color), alpha);
 }
 )";
@@ -143,14 +193,17 @@ in vec4 vEmission;
 in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
+uniform float uHasTex;
 uniform float uCutoff;
 uniform float uAdditive;
 uniform float uUseFog;
 void main() {
-    vec4 tex = texture(uMainTex, vUV);
+    vec4 tex = uHasTex > 0.5 ? texture(uMainTex, vUV) : vec4(1.0);
     float alpha = tex.a * vColor.a;
+#if ALPHA_TEST
     if (alpha < uCutoff || (uCutoff >= 0.0 && alpha <= 0.002)) discard;
-    vec3 color = tex.rgb * ToLinear(vColor.rgb);
+#endif
+    vec3 color = tex.rgb * vColor.rgb;
     if (uUseFog > 0.5) {
         float f = FogFactor(distance(vWorld, uCamPos));
         // Additive light fades out in fog instead of taking its colour.
@@ -176,18 +229,10 @@ inline const char* ShadowFS = R"(
 void main() {}
 )";
 
+// The sky is a grid over the screen: the gradient, glow and horizon haze are smooth, so
+// they are worked out per vertex; only the sun's disc is per pixel.
 inline const char* SkyVS = R"(
 layout(location = 0) in vec3 aPos;
-out vec2 vNdc;
-void main() {
-    vNdc = aPos.xy;
-    gl_Position = vec4(aPos.xy, 1.0, 1.0);
-}
-)";
-
-inline const char* SkyFS = R"(
-in vec2 vNdc;
-layout(location = 0) out vec4 fragColor;
 uniform mat4 uInvViewProj;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -196,22 +241,43 @@ uniform vec3 uHorizonColor;
 uniform vec3 uGroundColor;
 uniform vec3 uTint;
 uniform float uExposure;
+uniform float uFogHorizon;
+out vec3 vDir;
+out vec3 vSky;
+void main() {
+    vec4 a = uInvViewProj * vec4(aPos.xy, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(aPos.xy, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vDir = dir;
+    float y = dir.y;
+    vec3 sky;
+    if (y >= 0.0) sky = mix(uHorizonColor, uSkyColor, pow(max(y, 0.0), 0.55));
+    else sky = mix(uHorizonColor, uGroundColor, clamp(pow(-y, 0.35) * 1.2, 0.0, 1.0));
+    float s = max(dot(dir, uSunDir), 0.0);
+    vec3 glow = uSunColor * (pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08);
+    vec3 color = (sky + glow * step(0.0, y + 0.02)) * uTint * uExposure;
+    float hz = pow(1.0 - abs(y), 6.0) * uFogHorizon;
+    vSky = mix(color, uFog.rgb, clamp(hz, 0.0, 1.0));
+    gl_Position = vec4(aPos.xy, 1.0, 1.0);
+}
+)";
+
+inline const char* SkyFS = R"(
+in vec3 vDir;
+in vec3 vSky;
+layout(location = 0) out vec4 fragColor;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uTint;
+uniform float uExposure;
 uniform float uSunSize;
 uniform float uFogHorizon;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    float y = dir.y;
-    vec3 sky;
-    if (y >= 0.0) sky = mix(uHorizonColor, uSkyColor, pow(y, 0.55));
-    else sky = mix(uHorizonColor, uGroundColor, clamp(pow(-y, 0.35) * 1.2, 0.0, 1.0));
-    float s = max(dot(dir, uSunDir), 0.0);
-    float disk = smoothstep(cos(uSunSize), cos(uSunSize * 0.7), s);
-    vec3 sun = uSunColor * (disk * 6.0 + pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08);
-    vec3 color = (sky + sun * step(0.0, y + 0.02)) * uTint * uExposure;
-    float hz = pow(1.0 - abs(y), 6.0) * uFogHorizon;
-    color = mix(color, uFog.rgb, clamp(hz, 0.0, 1.0));
+    vec3 dir = normalize(vDir);
+    float s = dot(dir, uSunDir);
+    float disk = smoothstep(cos(uSunSize), cos(uSunSize * 0.7), s) * step(0.0, dir.y + 0.02);
+    float hz = clamp(pow(1.0 - abs(dir.y), 6.0) * uFogHorizon, 0.0, 1.0);
+    vec3 color = vSky + uSunColor * (disk * 6.0 * (1.0 - hz)) * uTint * uExposure;
     fragColor = vec4(ToGamma(color), 1.0);
 }
 )";

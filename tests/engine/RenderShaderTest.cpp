@@ -33,9 +33,14 @@ TEST(RenderShaders, EveryProgramCompilesAndLinksAsGLES30) {
                              {"Unlit", MeshVS, UnlitFS},
                              {"Shadow", ShadowVS, ShadowFS},
                              {"Skybox", SkyVS, SkyFS}};
-    const std::string head = "#version 300 es\n";
+    // Every switch in at least one build: none, all, and the fog and shadow modes between.
+    const Features builds[] = {{}, {true, true, 2, 3}, {false, false, 1, 1}, {true, false, 0, 2}};
+    for (const Features& f : builds)
     for (const Pair& p : programs) {
-        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(std::string(p.name) + " cut " + std::to_string(f.alphaTest) + " lights " +
+                     std::to_string(f.lights) + " shadows " + std::to_string(f.shadows) + " fog " +
+                     std::to_string(f.fog));
+        const std::string head = Header(true, f);
         GLuint prog = glCreateProgram();
         for (auto [type, src] : {std::pair{GLenum(GL_VERTEX_SHADER), p.vs}, {GLenum(GL_FRAGMENT_SHADER), p.fs}}) {
             std::string text = head + Common + src;

@@ -1,0 +1,101 @@
+#include "engine/render/Occlusion.h"
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+constexpr float Empty = 2.f; // beyond the far plane in device depth
+
+bool BehindNear(const Vec4& c) { return c.w <= 1e-3f || c.z < -c.w; }
+} // namespace
+
+void OcclusionBuffer::Begin(const Mat4& viewProj, const Vec3& eye) {
+    vp = viewProj;
+    camPos = eye;
+    depth.assign(size_t(Width) * Height, Empty);
+    boxes = 0;
+}
+
+void OcclusionBuffer::AddBox(const Mat4& localToWorld) {
+    Mat4 m = vp * localToWorld;
+    Vec3 w[8];
+    Vec4 c[8];
+    for (int i = 0; i < 8; ++i) {
+        Vec4 local(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1.f);
+        w[i] = Vec3(localToWorld * local);
+        c[i] = m * local;
+    }
+    Vec3 centre = Vec3(localToWorld[3]);
+    // Only the faces turned towards the eye, as the renderer culls: from inside a box
+    // nothing of it is seen, so it must hide nothing.
+    for (int axis = 0; axis < 3; ++axis) {
+        int u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3), bit = 1 << axis;
+        for (int side = 0; side < 2; ++side) {
+            int base = side ? bit : 0;
+            int q[4] = {base, base | u, base | u | v, base | v};
+            Vec3 faceCentre = (w[q[0]] + w[q[1]] + w[q[2]] + w[q[3]]) * 0.25f;
+            if (glm::dot(faceCentre - camPos, faceCentre - centre) >= 0.f) continue;
+            Triangle(c[q[0]], c[q[1]], c[q[2]]);
+            Triangle(c[q[0]], c[q[2]], c[q[3]]);
+        }
+    }
+    ++boxes;
+}
+
+void OcclusionBuffer::Triangle(const Vec4& a, const Vec4& b, const Vec4& c) {
+    // A triangle reaching the near plane would need clipping; leaving it out only hides less.
+    if (BehindNear(a) || BehindNear(b) || BehindNear(c)) return;
+    auto toScreen = [](const Vec4& p) {
+        return Vec3((p.x / p.w * 0.5f + 0.5f) * Width, (p.y / p.w * 0.5f + 0.5f) * Height, p.z / p.w);
+    };
+    Vec3 p0 = toScreen(a), p1 = toScreen(b), p2 = toScreen(c);
+    float area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (std::fabs(area) < 1e-8f) return;
+    int x0 = std::max(0, int(std::floor(std::min({p0.x, p1.x, p2.x}))));
+    int x1 = std::min(Width - 1, int(std::ceil(std::max({p0.x, p1.x, p2.x}))));
+    int y0 = std::max(0, int(std::floor(std::min({p0.y, p1.y, p2.y}))));
+    int y1 = std::min(Height - 1, int(std::ceil(std::max({p0.y, p1.y, p2.y}))));
+    float inv = 1.f / area;
+    for (int y = y0; y <= y1; ++y) {
+        float py = float(y) + 0.5f;
+        for (int x = x0; x <= x1; ++x) {
+            float px = float(x) + 0.5f;
+            // Barycentric weights from the edge functions, normalised by the signed area.
+            float w0 = ((p1.x - px) * (p2.y - py) - (p1.y - py) * (p2.x - px)) * inv;
+            float w1 = ((p2.x - px) * (p0.y - py) - (p2.y - py) * (p0.x - px)) * inv;
+            float w2 = 1.f - w0 - w1;
+            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
+            float z = w0 * p0.z + w1 * p1.z + w2 * p2.z;
+            float& d = depth[size_t(y) * Width + size_t(x)];
+            if (z < d) d = z;
+        }
+    }
+}
+
+bool OcclusionBuffer::Hidden(const Bounds& b) const {
+    if (boxes == 0 || depth.empty()) return false;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, minZ = 1e30f;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
+        Vec4 c = vp * Vec4(corner, 1.f);
+        if (BehindNear(c)) return false;
+        float x = (c.x / c.w * 0.5f + 0.5f) * Width, y = (c.y / c.w * 0.5f + 0.5f) * Height;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        minZ = std::min(minZ, c.z / c.w);
+    }
+    // One cell of margin all round: occluders only cover the cells whose centres they cover.
+    int x0 = int(std::floor(minX)) - 1, x1 = int(std::ceil(maxX)) + 1;
+    int y0 = int(std::floor(minY)) - 1, y1 = int(std::ceil(maxY)) + 1;
+    // Reaching past the picture's edge: what lies beyond is not in the buffer.
+    if (x0 < 0 || y0 < 0 || x1 >= Width || y1 >= Height) return false;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (depth[size_t(y) * Width + size_t(x)] >= minZ) return false;
+    return true;
+}
+
+} // namespace eng

@@ -1,0 +1,35 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+#include <vector>
+
+namespace eng {
+
+// A coarse depth picture of the biggest boxes in view, drawn on the CPU each frame, that
+// tells which objects stand wholly behind them. In a street of buildings most of the town is
+// hidden; not sending it to a software rasteriser is the cheapest frame there is.
+//
+// Conservative: occluders are rasterised at pixel centres only where all three corners lie
+// in front of the near plane, objects are tested over their screen rectangle grown by one
+// cell, and anything that reaches the near plane counts as visible.
+class OcclusionBuffer {
+public:
+    static constexpr int Width = 128, Height = 72;
+
+    // Starts a frame for this view-projection and eye position (clears the buffer).
+    void Begin(const Mat4& viewProj, const Vec3& eye);
+    // Draws a box given as a unit cube (-0.5..0.5) under a local-to-world matrix.
+    void AddBox(const Mat4& localToWorld);
+    // True when every point of the world box lies behind what has been drawn.
+    bool Hidden(const Bounds& worldBounds) const;
+    int occluders() const { return boxes; }
+
+private:
+    void Triangle(const Vec4& a, const Vec4& b, const Vec4& c);
+    Mat4 vp{1.f};
+    Vec3 camPos{0};
+    std::vector<float> depth; // normalised device depth, 1 = nothing drawn
+    int boxes = 0;
+};
+
+} // namespace eng

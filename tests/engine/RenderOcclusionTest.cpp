@@ -1,0 +1,140 @@
+// Occlusion culling: the CPU depth picture of big boxes, and the renderer's use of it.
+#include "tests/TestSupport.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Occlusion.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include <cstdlib>
+
+using namespace eng;
+
+namespace {
+
+class Occlusion_ : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GameObject* g = GameObject::Create("Cam");
+        cam = g->AddComponent<Camera>();
+        g->transform()->SetPosition(Vec3(0, 1, 0));
+        g->transform()->LookAt(Vec3(0, 1, 10));
+    }
+    Mat4 ViewProj() const { return cam->projectionMatrix() * cam->worldToCameraMatrix(); }
+    static Mat4 Box(const Vec3& centre, const Vec3& size) {
+        return glm::scale(glm::translate(Mat4(1.f), centre), size);
+    }
+    Camera* cam = nullptr;
+};
+
+TEST_F(Occlusion_, AWallHidesWhatIsWhollyBehindItAndNothingElse) {
+    OcclusionBuffer buf;
+    buf.Begin(ViewProj(), Vec3(0, 1, 0));
+    const Vec3 wallAt(0, 1, 10), wallSize(12, 8, 1);
+    buf.AddBox(Box(wallAt, wallSize));
+    struct Case {
+        const char* what;
+        Bounds bounds;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"small box straight behind", Bounds(Vec3(0, 1, 20), Vec3(2)), true},
+        {"tall box behind, top above the wall", Bounds(Vec3(0, 6, 30), Vec3(2, 20, 2)), false},
+        {"box behind but out to the side", Bounds(Vec3(14, 1, 20), Vec3(2)), false},
+        {"box in front of the wall", Bounds(Vec3(0, 1, 5), Vec3(1)), false},
+        {"the wall itself", Bounds(wallAt, wallSize), false},
+        {"box around the camera", Bounds(Vec3(0, 1, 0), Vec3(4)), false},
+        {"thin box just in front of the wall's face", Bounds(Vec3(0, 1, 9.4f), Vec3(0.15f)), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(buf.Hidden(c.bounds), c.hidden) << c.what;
+}
+
+TEST_F(Occlusion_, BoxesAroundTheCameraOccludeNothing) {
+    OcclusionBuffer buf;
+    buf.Begin(ViewProj(), Vec3(0, 1, 0));
+    // A box the camera stands inside shows none of its faces, so it hides nothing.
+    buf.AddBox(Box(Vec3(0, 1, 0), Vec3(3)));
+    EXPECT_FALSE(buf.Hidden(Bounds(Vec3(0, 1, 20), Vec3(1))));
+    // With nothing drawn nothing is hidden.
+    OcclusionBuffer empty;
+    empty.Begin(ViewProj(), Vec3(0, 1, 0));
+    EXPECT_FALSE(empty.Hidden(Bounds(Vec3(0, 1, 20), Vec3(1))));
+}
+
+// The renderer with and without culling draws the same picture of a street, and culls.
+class OcclusionDraw_ : public EngineTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
+        EngineTest::SetUp();
+        ASSERT_TRUE(Window::Open("occlusion test", 320, 240, true));
+    }
+    void TearDown() override {
+        Graphics::occlusionCulling = true;
+        EngineTest::TearDown();
+        Window::Close();
+        Engine::SetHeadless(true);
+    }
+};
+
+TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
+    Random rng(3);
+    auto material = [](Color c) {
+        auto m = Material::Create("Standard");
+        m->SetColor(c);
+        return m;
+    };
+    MaterialPtr wall = material(Color(0.9f, 0.85f, 0.75f)), prop = material(Color(0.8f, 0.2f, 0.2f));
+    // Two rows of houses along a street, with gaps, and small things scattered behind them.
+    for (int side = -1; side <= 1; side += 2)
+        for (int i = 0; i < 12; ++i) {
+            if (i % 4 == 3) continue;
+            GameObject* h = Primitives::Create(PrimitiveType::Cube);
+            h->transform()->SetPosition(Vec3(side * 9.f, rng.Range(3.f, 8.f), 8.f + i * 10.f));
+            h->transform()->SetLocalScale(Vec3(8, rng.Range(6.f, 16.f), 9));
+            h->GetComponent<MeshRenderer>()->SetSharedMaterial(wall);
+        }
+    for (int i = 0; i < 150; ++i) {
+        GameObject* p = Primitives::Create(i % 2 ? PrimitiveType::Sphere : PrimitiveType::Cube);
+        float x = rng.Range(13.f, 40.f) * (i % 3 ? 1.f : -1.f);
+        p->transform()->SetPosition(Vec3(x, rng.Range(0.5f, 12.f), rng.Range(5.f, 120.f)));
+        p->transform()->SetLocalScale(Vec3(rng.Range(0.5f, 3.f)));
+        p->GetComponent<MeshRenderer>()->SetSharedMaterial(prop);
+    }
+    GameObject* sun = GameObject::Create("Sun");
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    sun->transform()->SetRotation(math::Euler(50, 30, 0));
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0.3f, 0.5f, 0.8f, 1);
+    cam->targetTexture = std::make_shared<RenderTexture>(320, 240);
+    camGo->transform()->SetPosition(Vec3(0, 1.6f, -4));
+    camGo->transform()->LookAt(Vec3(0.4f, 2.f, 20));
+
+    // Cameras rendered by hand add to the frame's counters.
+    auto occluded = [&] {
+        int before = Graphics::stats().occludedRenderers;
+        EXPECT_TRUE(cam->Render());
+        return Graphics::stats().occludedRenderers - before;
+    };
+    std::vector<uint8_t> culled, full;
+    Graphics::occlusionCulling = true;
+    occluded(); // the occluders' cached matrices exist from the second frame
+    EXPECT_GT(occluded(), 20);
+    ASSERT_TRUE(cam->targetTexture->ReadPixels(culled));
+    Graphics::occlusionCulling = false;
+    EXPECT_EQ(occluded(), 0);
+    ASSERT_TRUE(cam->targetTexture->ReadPixels(full));
+    ASSERT_EQ(culled.size(), full.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.size(); ++i) differing += std::abs(int(culled[i]) - int(full[i])) > 2;
+    EXPECT_EQ(differing, 0u);
+}
+
+} // namespace
