@@ -1,7 +1,20 @@
 // Cost of the lesson scene headless: one frame (logic and physics) in the
 // busiest lesson, the city road with its traffic and pedestrians, and the
 // simulation speed of that whole lesson played through the sister's phrases.
-// Counter "sim_x": simulated seconds per wall-clock second.
+// Counter "sim_x": simulated seconds per (CPU) second. Goals: a frame under
+// 2 ms, the whole lesson at least 500x real time.
+// Measured 2026-12-24, pinned to 2 cores (taskset -c 0,1) on a shared 15-core
+// box whose neighbours' load swings the times by up to 1.5x, so as medians of
+// 5 repetitions over three interleaved runs of each build:
+//                        before speed work      after
+//   BM_CityLessonFrame/1    53-60 us            23-32 us
+//   BM_CityLessonFrame/0    44 us (one 90)      22-23 us
+//   BM_CityLessonWhole/1    sim_x 297-316       sim_x 575-752
+//   BM_CityLessonWhole/0    sim_x 385-394       sim_x 619-799
+// Instructions for the frames of one whole lesson (callgrind): 403M before;
+// 138M after the code got cheaper, 131M once the scene stopped building its
+// HUD twice. /0 and /1 are close now: the HUD costs about 1 us a frame, and
+// physics (Bullet's step, the kinematic traffic and walkers) is half of the rest.
 #include <benchmark/benchmark.h>
 #include "content/LessonPlans.h"
 #include "engine/core/Log.h"

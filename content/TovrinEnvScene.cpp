@@ -52,9 +52,6 @@ void BuildTovrinEnv() {
 
     Kit::FinishScene();
 
-    // The HUD canvas, with the cockpit camera on the main camera.
-    BuildLessonHud(3);
-
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");
     auto* lm = game->AddComponent<LevelManager>();

@@ -110,6 +110,21 @@ void Rigidbody::SetRotation(const Quat& q) {
     }
 }
 
+void Rigidbody::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    if (impl) impl->hasMovePos = impl->hasMoveRot = false;
+    if (transform()) transform()->SetPositionAndRotation(p, q);
+    if (auto* b = LiveBody(this); b && b->built) {
+        auto& w = PhysicsWorld::Get();
+        btTransform f = w.BodyFrame(b);
+        f.setOrigin(ToBt(p));
+        f.setRotation(ToBt(glm::normalize(q)));
+        w.SetBodyFrame(b, f, false);
+        b->prevFrame = b->currFrame = f;
+        if (!isKinematic) b->body->activate(true);
+        w.RecordVersions(b);
+    }
+}
+
 void Rigidbody::MovePosition(const Vec3& p) {
     auto* b = PhysicsWorld::Get().BodyImpl(this);
     if (!b->registered) {

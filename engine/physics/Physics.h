@@ -98,6 +98,8 @@ public:
     // Teleport the body (no sweep).
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
+    // Both in one teleport (one broadphase update instead of two).
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
     // Move in the next step (kinematic bodies sweep and push; dynamic ones teleport).
     // position() and rotation() answer the pending target until then. A kinematic
     // body moves at the speed the step implies and is drawn through the in-between

@@ -123,7 +123,13 @@ bool PhysicsWorld::Exists() { return gWorld != nullptr; }
 PhysicsWorld::PhysicsWorld() {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    auto dbvt = std::make_unique<btDbvtBroadphase>();
+    // Stretch a moving box a step ahead along its motion: walkers and traffic
+    // move every step, and a box that still holds the next pose costs no tree
+    // update and no new pair search. Pairs only form a step sooner; contacts
+    // still come from the shapes themselves.
+    dbvt->m_prediction = 2;
+    broadphase = std::move(dbvt);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravityValue));
@@ -695,7 +701,8 @@ void PhysicsWorld::PushBody(Rigidbody::Impl* b, float dt, bool moves, std::vecto
             body->setInterpolationWorldTransform(from);
             body->setLinearVelocity(lin);
             body->setAngularVelocity(ang);
-            world->updateSingleAabb(body);
+            // The step about to run refits every active body's box anyway.
+            if (!body->isActive()) world->updateSingleAabb(body);
         } else {
             SetBodyFrame(b, target, false);
             body->activate(true);

@@ -100,7 +100,7 @@ void Engine::Frame(float realDt) {
         st.inFixed = true;
         for (ISystem* s : std::vector<ISystem*>(SystemList())) s->BeforeFixedUpdate(float(fdt));
         ForEachLive([](Component* c) {
-            if (c->started) c->FixedUpdate();
+            if (c->started && (c->framePhases & Component::PhaseFixed)) c->FixedUpdate();
         });
         for (ISystem* s : std::vector<ISystem*>(SystemList())) s->FixedStep(float(fdt));
         st.inFixed = false;
@@ -109,11 +109,13 @@ void Engine::Frame(float realDt) {
     for (ISystem* s : std::vector<ISystem*>(SystemList())) s->BeforeUpdate();
     RunStarts();
     ForEachLive([](Component* c) {
-        if (c->started) c->Update();
+        if (c->started && (c->framePhases & Component::PhaseUpdate)) c->Update();
     });
-    ForEachLive([](Component* c) { c->StepRoutines(); });
     ForEachLive([](Component* c) {
-        if (c->started) c->LateUpdate();
+        if (!c->routines.empty()) c->StepRoutines();
+    });
+    ForEachLive([](Component* c) {
+        if (c->started && (c->framePhases & Component::PhaseLate)) c->LateUpdate();
     });
     for (ISystem* s : std::vector<ISystem*>(SystemList())) s->AfterLateUpdate();
     if (!gHeadless)

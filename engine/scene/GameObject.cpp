@@ -64,6 +64,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::OnParentChanged() {
+    SceneManager::NoteHierarchyChanged();
     Scene* s = ownerScene;
     if (s) {
         auto& ro = s->rootOrder;
@@ -88,6 +89,7 @@ void GameObject::UpdateActiveInHierarchy() {
     bool now = activeSelfFlag && parentActive;
     if (now != activeHier) {
         activeHier = now;
+        SceneManager::NoteHierarchyChanged();
         bool loading = SceneManager::IsLoading();
         // Copy: handlers may add components.
         std::vector<Component*> list;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/core/TypeCast.h"
 #include "engine/scene/Transform.h"
 #include <memory>
 #include <string>
@@ -67,6 +68,12 @@ public:
     // graphics): the frame loop skips them. Starting a routine turns it back on.
     bool WantsFrameCallbacks() const { return frameCallbacks; }
 
+    // Which of FixedUpdate / Update / LateUpdate the component's own class
+    // overrides (set by AddComponent): the frame loop calls only those.
+    enum FramePhase : uint8_t { PhaseFixed = 1, PhaseUpdate = 2, PhaseLate = 4, AllPhases = 7 };
+    uint8_t FramePhases() const { return framePhases; }
+    bool HasRoutines() const { return !routines.empty(); }
+
     // Lifecycle bookkeeping (read by the scene).
     bool awoken = false;
     bool started = false;
@@ -83,6 +90,7 @@ private:
     void StepRoutines();
     GameObject* owner = nullptr;
     bool enabledFlag = true;
+    uint8_t framePhases = AllPhases;
     struct Running {
         RoutineId id;
         Routine routine;
@@ -100,6 +108,22 @@ void DestroyImmediate(GameObject* obj);
 void DontDestroyOnLoad(GameObject* obj);
 
 } // namespace eng
+
+namespace eng::detail {
+// True when T inherits Component's own (empty) callback: &T::F then still names
+// a member of Component. Anything else (an override, a hidden or ambiguous
+// name) counts as overridden.
+#define TOVRIN_INHERITS_EMPTY(F) \
+    requires { requires std::is_same_v<decltype(&T::F), void (Component::*)()>; }
+template <typename T> constexpr uint8_t FramePhasesOf() {
+    uint8_t m = 0;
+    if constexpr (!TOVRIN_INHERITS_EMPTY(FixedUpdate)) m |= Component::PhaseFixed;
+    if constexpr (!TOVRIN_INHERITS_EMPTY(Update)) m |= Component::PhaseUpdate;
+    if constexpr (!TOVRIN_INHERITS_EMPTY(LateUpdate)) m |= Component::PhaseLate;
+    return m;
+}
+#undef TOVRIN_INHERITS_EMPTY
+} // namespace eng::detail
 
 
 namespace eng {
@@ -129,20 +153,23 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        constexpr uint8_t phases = detail::FramePhasesOf<T>();
+        static_cast<Component*>(raw)->framePhases = phases;
+        if constexpr (phases == 0) static_cast<Component*>(raw)->frameCallbacks = false;
         Attach(std::move(c));
         return raw;
     }
     template <typename T> T* GetComponent() const {
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = TypeCast<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = TypeCast<T>(c.get())) out.push_back(t);
         return out;
     }
     template <typename T> T* GetOrAddComponent() {
@@ -189,7 +216,7 @@ private:
         if (!inc && !activeInHierarchy()) return;
         for (auto& c : components)
             if (!c->DestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = TypeCast<T>(c.get())) out.push_back(t);
         for (auto* ch : tf->Children()) ch->gameObject()->CollectInChildren<T>(out, inc);
     }
     void Attach(std::unique_ptr<Component> c);

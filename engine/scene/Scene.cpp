@@ -142,8 +142,12 @@ void SceneManager::RegisterObject(std::unique_ptr<GameObject> go) {
 void SceneManager::RegisterComponent(Component* c) {
     S().comps.push_back(c);
     S().liveDirty = true;
+    ++hierarchyGeneration;
 }
-void SceneManager::RequestFlush() { S().flushRequested = true; }
+void SceneManager::RequestFlush() {
+    S().flushRequested = true;
+    ++hierarchyGeneration; // something was just marked for destruction
+}
 
 void SceneManager::NoteEnabledChanged() {
     S().liveDirty = true;
@@ -173,6 +177,7 @@ void SceneManager::FlushDestroyed() {
     // Nothing was destroyed since the last flush: skip the scan.
     if (!st.flushRequested) return;
     ++flushGeneration;
+    ++hierarchyGeneration;
     st.liveDirty = true;
     // Repeat: OnDestroy handlers may destroy more objects.
     for (int pass = 0; pass < 8; ++pass) {

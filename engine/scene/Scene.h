@@ -67,18 +67,24 @@ public:
     static const std::vector<Component*>& LiveComponents();
     static bool TakePendingStarts();
     static uint64_t FlushGeneration() { return flushGeneration; }
+    // Changes whenever a component is added or marked for destruction, or an
+    // object moves to another parent or turns active or inactive: lets callers
+    // keep what they found by walking the hierarchy (or FindObjectOfType) until then.
+    static uint64_t HierarchyGeneration() { return hierarchyGeneration; }
+    static void NoteHierarchyChanged() { ++hierarchyGeneration; }
 
 private:
     static void UnloadScene(Scene& s);
     // Read in the frame loop for every component: kept out of the state accessor.
     static inline uint64_t flushGeneration = 0;
+    static inline uint64_t hierarchyGeneration = 0;
 };
 
 template <typename T> T* FindObjectOfType(bool includeInactive = false) {
     for (Component* c : SceneManager::AllComponents()) {
         if (c->DestroyRequested()) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = TypeCast<T>(c)) return t;
     }
     return nullptr;
 }
@@ -88,7 +94,7 @@ template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = f
     for (Component* c : SceneManager::AllComponents()) {
         if (c->DestroyRequested()) continue;
         if (!includeInactive && !c->gameObject()->activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = TypeCast<T>(c)) out.push_back(t);
     }
     return out;
 }

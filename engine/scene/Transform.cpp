@@ -12,6 +12,7 @@ void Transform::MarkDirty() {
     hasChanged = true;
     ver = ++gVersionCounter;
     dirty = true;
+    invDirty = true;
     for (auto* c : children) c->MarkDirty();
 }
 
@@ -20,7 +21,13 @@ uint64_t Transform::LatestVersion() { return gVersionCounter; }
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty) {
-        Mat4 local = glm::translate(Mat4(1.f), lpos) * glm::mat4_cast(lrot) * glm::scale(Mat4(1.f), lscale);
+        // translate * rotate * scale, written out: the two 4x4 products only
+        // ever multiplied by ones and zeros.
+        Mat4 local = glm::mat4_cast(lrot);
+        local[0] *= lscale.x;
+        local[1] *= lscale.y;
+        local[2] *= lscale.z;
+        local[3] = Vec4(lpos, 1.f);
         if (parentPtr) {
             world = parentPtr->localToWorldMatrix() * local;
             worldRot = parentPtr->rotation() * lrot;
@@ -29,8 +36,18 @@ const Mat4& Transform::localToWorldMatrix() const {
             worldRot = lrot;
         }
         dirty = false;
+        invDirty = true;
     }
     return world;
+}
+
+const Mat4& Transform::WorldInverse() const {
+    const Mat4& w = localToWorldMatrix();
+    if (invDirty) {
+        worldInv = glm::inverse(w);
+        invDirty = false;
+    }
+    return worldInv;
 }
 
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
@@ -62,7 +79,7 @@ void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
 }
 
 void Transform::SetPosition(const Vec3& p) {
-    if (parentPtr) lpos = Vec3(glm::inverse(parentPtr->localToWorldMatrix()) * Vec4(p, 1));
+    if (parentPtr) lpos = Vec3(parentPtr->WorldInverse() * Vec4(p, 1));
     else lpos = p;
     MarkDirty();
 }
@@ -72,8 +89,15 @@ void Transform::SetRotation(const Quat& q) {
     MarkDirty();
 }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // One pass over the children instead of two.
+    if (parentPtr) {
+        lpos = Vec3(parentPtr->WorldInverse() * Vec4(p, 1));
+        lrot = glm::normalize(glm::inverse(parentPtr->rotation()) * q);
+    } else {
+        lpos = p;
+        lrot = glm::normalize(q);
+    }
+    MarkDirty();
 }
 
 void Transform::Translate(const Vec3& d, bool worldSpace) {
@@ -118,7 +142,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) newParent->children.push_back(this);
     if (worldPositionStays) {
         if (newParent) {
-            lpos = Vec3(glm::inverse(newParent->localToWorldMatrix()) * Vec4(wp, 1));
+            lpos = Vec3(newParent->WorldInverse() * Vec4(wp, 1));
             lrot = glm::normalize(glm::inverse(newParent->rotation()) * wr);
             Vec3 ps = newParent->lossyScale();
             lscale = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);

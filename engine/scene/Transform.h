@@ -58,7 +58,7 @@ public:
     Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
     const Mat4& localToWorldMatrix() const;
-    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    Mat4 worldToLocalMatrix() const { return WorldInverse(); }
     Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
     Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
     Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
@@ -82,6 +82,9 @@ private:
     friend class SceneManager;
     void MarkDirty();
     void Detach();
+    // Inverse of localToWorldMatrix, kept until the world pose changes: bodies
+    // under a parent write their pose through it every step.
+    const Mat4& WorldInverse() const;
 
     GameObject* owner;
     Transform* parentPtr = nullptr;
@@ -92,6 +95,8 @@ private:
     mutable Mat4 world{1.f};
     mutable Quat worldRot{1, 0, 0, 0};
     mutable bool dirty = true;
+    mutable Mat4 worldInv{1.f};
+    mutable bool invDirty = true;
     uint64_t ver = 1;
 };
 

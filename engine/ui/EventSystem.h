@@ -100,7 +100,7 @@ template <typename I> GameObject* EventSystem::GetEventHandler(GameObject* go) {
     for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         GameObject* g = t->gameObject();
         for (auto& c : g->Components())
-            if (!c->DestroyRequested() && c->isActiveAndEnabled() && dynamic_cast<I*>(c.get())) return g;
+            if (!c->DestroyRequested() && c->isActiveAndEnabled() && TypeCast<I>(c.get())) return g;
     }
     return nullptr;
 }
@@ -110,7 +110,7 @@ template <typename I, typename F> bool EventSystem::Execute(GameObject* go, F&& 
     std::vector<I*> hs;
     for (auto& c : go->Components())
         if (!c->DestroyRequested() && c->isActiveAndEnabled())
-            if (auto* h = dynamic_cast<I*>(c.get())) hs.push_back(h);
+            if (auto* h = TypeCast<I>(c.get())) hs.push_back(h);
     Ref<GameObject> keep(go);
     for (I* h : hs) {
         if (!keep) break;

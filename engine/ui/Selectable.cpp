@@ -1,5 +1,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/scene/Scene.h"
 
 namespace eng {
 
@@ -17,9 +18,16 @@ void Selectable::OnDisable() {
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
-    for (Transform* t = transform(); t; t = t->parent()) {
-        auto* g = t->gameObject()->GetComponent<CanvasGroup>();
-        if (g && g->enabled()) {
+    const uint64_t gen = SceneManager::HierarchyGeneration();
+    if (!groupsKnown || groupsGeneration != gen) {
+        groups.clear();
+        for (Transform* t = transform(); t; t = t->parent())
+            if (auto* g = t->gameObject()->GetComponent<CanvasGroup>()) groups.push_back(g);
+        groupsGeneration = gen;
+        groupsKnown = true;
+    }
+    for (CanvasGroup* g : groups) {
+        if (g->enabled()) {
             if (!g->interactable) return false;
             if (g->ignoreParentGroups) break;
         }

@@ -2,8 +2,12 @@
 #include "engine/scene/Component.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include <cstdint>
+#include <vector>
 
 namespace eng {
+
+class CanvasGroup;
 
 struct ColorBlock {
     Color normalColor{1, 1, 1, 1};
@@ -58,6 +62,11 @@ protected:
 private:
     State shown = State::Normal;
     bool shownOnce = false;
+    // The first canvas group of each ancestor, nearest first, as of the
+    // scene's hierarchy generation: every control asks each frame.
+    mutable std::vector<CanvasGroup*> groups;
+    mutable uint64_t groupsGeneration = 0;
+    mutable bool groupsKnown = false;
 };
 
 } // namespace eng

@@ -24,6 +24,7 @@
 #include "game/localization/ChineseLocalization.h"
 #include "game/shell/Constant.h"
 #include "game/shell/WindowStateReporter.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -207,9 +208,12 @@ void GameHUD::Register() {
 // --- events ----------------------------------------------------------------------
 
 void GameHUD::HookEvents() {
-    if (!Pranks()) {
+    const uint64_t generation = eng::SceneManager::HierarchyGeneration();
+    if (!Pranks() && (!pranksSearched || generation != pranksSearchGeneration)) {
         pranks = eng::FindObjectOfType<IPranks>();
         pranksComponent = dynamic_cast<eng::Component*>(pranks);
+        pranksSearched = true;
+        pranksSearchGeneration = generation;
     }
     IPranks* p = Pranks();
     if (p && pranksComponent.Get() != impactSource.Get()) {
@@ -376,7 +380,17 @@ void GameHUD::Fade(float alpha) {
 void GameHUD::WriteLevelTexts() {
     if (!game) return;
     if (levelLabel)
-        if (const LevelDef* l = game->Level()) levelLabel->text = LevelCaption(game->Current, l->title);
+        if (const LevelDef* l = game->Level()) {
+            // Built again only when the lesson or its title changes (this runs every frame).
+            CaptionCache& c = levelCaption;
+            if (!c.valid || c.key[0] != game->Current || c.source != l->title) {
+                c.text = LevelCaption(game->Current, l->title);
+                c.key[0] = game->Current;
+                c.source = l->title;
+                c.valid = true;
+            }
+            levelLabel->text = c.text;
+        }
     if (objectiveText) objectiveText->text = game->Objective();
 }
 
@@ -437,7 +451,17 @@ void GameHUD::Update() {
     LevelManager& g = *game.Get();
 
     if (speedText && g.car) speedText->text = SpeedCaption(g.car->Speed());
-    if (statusText) statusText->text = StatusCaption(g.LevelTime, g.Strikes, g.maxStrikes);
+    if (statusText) {
+        // The caption shows whole seconds: build it when one of its numbers changes.
+        CaptionCache& c = statusCaption;
+        const long key[3] = {long(std::ceil(g.LevelTime)), g.Strikes, g.maxStrikes};
+        if (!c.valid || !std::equal(key, key + 3, c.key)) {
+            c.text = StatusCaption(g.LevelTime, g.Strikes, g.maxStrikes);
+            std::copy(key, key + 3, c.key);
+            c.valid = true;
+        }
+        statusText->text = c.text;
+    }
     if (toastText) toastText->text = (g.ToastTime > 0.f && !g.Toast.empty()) ? g.Toast : std::string();
     WriteLevelTexts();
     for (size_t i = 0; i < momPips.size(); ++i)

@@ -170,6 +170,18 @@ private:
     bool subtitleShown = true; // clear whatever the layout shows at first
     bool comicCreated = false;
     double nextLookup = 0;
+    // The scene's hierarchy generation at the last search for a prank
+    // component: no search while nothing was added, removed or (de)activated.
+    uint64_t pranksSearchGeneration = 0;
+    bool pranksSearched = false;
+    // Captions as last built, with what they were built from.
+    struct CaptionCache {
+        long key[3] = {0, 0, 0};
+        bool valid = false;
+        std::string source;
+        std::string text;
+    };
+    CaptionCache statusCaption, levelCaption;
 };
 
 } // namespace Tovrin

@@ -31,18 +31,17 @@ void CityTraffic::Place(bool atOnce) {
     if (!lane) return;
     eng::Vec3 pos, fwd;
     lane->At(distance, pos, fwd);
-    eng::Quat rot = transform()->rotation();
-    if (glm::dot(fwd, fwd) > 1e-8f) rot = eng::math::LookRotation(fwd, eng::Vec3(0, 1, 0));
+    // The current rotation only when the lane gives no direction (it costs a
+    // world-matrix rebuild right after the body wrote its pose).
+    eng::Quat rot = glm::dot(fwd, fwd) > 1e-8f ? eng::math::LookRotation(fwd, eng::Vec3(0, 1, 0))
+                                               : transform()->rotation();
     // Wrapping from the lane's end back to its start is a jump, not a drive:
     // teleport so the car is not swept (or drawn) across the gap.
     if (!atOnce && body && glm::length(pos - body->position()) > std::max(1.f, 3.f * speed * eng::Time::fixedDeltaTime()))
         atOnce = true;
     if (atOnce || !body) {
-        transform()->SetPositionAndRotation(pos, rot);
-        if (body) {
-            body->SetPosition(pos);
-            body->SetRotation(rot);
-        }
+        if (body) body->SetPositionAndRotation(pos, rot); // sets the transform too
+        else transform()->SetPositionAndRotation(pos, rot);
     } else {
         body->MovePosition(pos);
         body->MoveRotation(rot);

@@ -57,13 +57,10 @@ void Pedestrian::Place() {
     eng::Vec3 pos, fwd;
     path->At(distance, pos, fwd);
     pos += eng::Vec3(0, 1, 0) * ground;
-    eng::Quat rot = transform()->rotation();
-    if (glm::dot(fwd, fwd) > 1e-8f) rot = eng::math::LookRotation(reverse ? -fwd : fwd, eng::Vec3(0, 1, 0));
-    transform()->SetPositionAndRotation(pos, rot);
-    if (body && body->isKinematic) {
-        body->SetPosition(pos);
-        body->SetRotation(rot);
-    }
+    eng::Quat rot = glm::dot(fwd, fwd) > 1e-8f ? eng::math::LookRotation(reverse ? -fwd : fwd, eng::Vec3(0, 1, 0))
+                                               : transform()->rotation();
+    if (body && body->isKinematic) body->SetPositionAndRotation(pos, rot); // sets the transform too
+    else transform()->SetPositionAndRotation(pos, rot);
 }
 
 void Pedestrian::Update() {

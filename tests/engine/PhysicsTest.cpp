@@ -326,6 +326,33 @@ TEST_F(PhysicsTest, DragAndTeleportBehaveLikeTheUsualEngines) {
     EXPECT_NEAR(hit.point.y, 22.f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, SetPositionAndRotationTeleportsAtOnceAndDropsPendingMoves) {
+    // Under a turned parent, with the collider off the body's origin.
+    auto* holder = GameObject::Create("Holder");
+    holder->transform()->SetPositionAndRotation(Vec3(5, 0, 0), math::Euler(Vec3(0, 90, 0)));
+    auto* walker = GameObject::Create("Walker", holder->transform());
+    auto* shape = GameObject::Create("Shape", walker->transform());
+    shape->transform()->SetLocalPosition(Vec3(0, 0, 2));
+    shape->AddComponent<BoxCollider>()->size = Vec3(1, 1, 1);
+    auto* rb = Body(walker);
+    rb->isKinematic = true;
+    Run(0.1f);
+
+    rb->MovePosition(Vec3(50, 0, 0)); // overtaken by the teleport below
+    const Vec3 to(0, 3, 10);
+    const Quat turn = math::Euler(Vec3(0, -90, 0)); // the shape now sits 2 m to the -x side
+    rb->SetPositionAndRotation(to, turn);
+    EXPECT_NEAR(glm::distance(walker->transform()->position(), to), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(rb->position(), to), 0.f, 1e-4f);
+    EXPECT_GT(std::fabs(glm::dot(rb->rotation(), turn)), 0.9999f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(-2, 10, 10), Vec3(0, -1, 0), hit)) << "the world sees the new pose at once";
+    EXPECT_EQ(hit.collider->gameObject(), shape);
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
+    Run(0.1f);
+    EXPECT_NEAR(glm::distance(walker->transform()->position(), to), 0.f, 1e-4f) << "no pending move left";
+}
+
 TEST_F(PhysicsTest, DisablingAndDestroyingMidContactIsSafe) {
     auto* ground = Ground();
     auto* groundLog = ground->AddComponent<Recorder>();

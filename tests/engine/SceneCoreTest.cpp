@@ -124,6 +124,48 @@ TEST_F(EngineTest, RoutinesFollowGameTimeAndEndWithTheirOwner) {
     EXPECT_FALSE(s->IsRoutineRunning(id)) << "disabling the owner ends its routines";
 }
 
+namespace {
+struct LateOnly : Component {
+    void LateUpdate() override { ++late; }
+    int late = 0;
+};
+struct Mover : Component {
+    void Update() override { ++updates; }
+    int updates = 0;
+};
+struct QuietMover : Mover {}; // inherits Mover's Update
+struct Idle : Component {
+    int ticks = 0;
+    Routine Tick() {
+        for (;;) {
+            ++ticks;
+            co_await Seconds{0.f};
+        }
+    }
+};
+} // namespace
+
+// The frame loop calls only the callbacks a component's class overrides.
+TEST_F(EngineTest, FrameLoopCallsWhatEachClassOverrides) {
+    GameObject* go = GameObject::Create("phases");
+    auto* late = go->AddComponent<LateOnly>();
+    auto* quiet = go->AddComponent<QuietMover>();
+    auto* idle = go->AddComponent<Idle>();
+    EXPECT_EQ(late->FramePhases(), Component::PhaseLate);
+    EXPECT_EQ(quiet->FramePhases(), Component::PhaseUpdate);
+    EXPECT_EQ(idle->FramePhases(), 0);
+    EXPECT_FALSE(idle->WantsFrameCallbacks());
+    EXPECT_EQ(go->AddComponent<Probe>()->FramePhases(), Component::PhaseFixed | Component::PhaseUpdate);
+    Run(0.1f);
+    EXPECT_EQ(late->late, 6);
+    EXPECT_EQ(quiet->updates, 6);
+    // A routine brings an otherwise idle component into the loop.
+    idle->StartRoutine(idle->Tick());
+    EXPECT_EQ(idle->ticks, 1);
+    Run(0.1f);
+    EXPECT_EQ(idle->ticks, 7);
+}
+
 TEST_F(EngineTest, TransformHierarchyMathsAndAxes) {
     GameObject* parent = GameObject::Create("parent");
     GameObject* child = GameObject::Create("child", parent->transform());

@@ -157,6 +157,41 @@ TEST_F(UiEventTest, MaskClipsHitsAndGroupsDisableControls) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Controls remember their ancestors' groups: each change to the hierarchy must still show.
+TEST_F(UiEventTest, GroupChangesReachControlsTheyAlreadyAsked) {
+    GameObject* canvas = ui::CreateCanvas("Canvas");
+    GameObject* outer = ui::CreateRect(canvas->transform(), "Outer", 0, 0, 1, 1);
+    GameObject* inner = ui::CreateRect(outer->transform(), "Inner", 0, 0, 1, 1);
+    GameObject* elsewhere = ui::CreateRect(canvas->transform(), "Elsewhere", 0, 0, 1, 1);
+    int clicks = 0;
+    Button* b = CountingButton(inner->transform(), "b", clicks);
+    EXPECT_TRUE(b->IsInteractable());
+
+    auto* off = outer->AddComponent<CanvasGroup>();
+    off->interactable = false;
+    EXPECT_FALSE(b->IsInteractable()) << "group added above";
+    auto* shield = inner->AddComponent<CanvasGroup>();
+    shield->ignoreParentGroups = true;
+    EXPECT_TRUE(b->IsInteractable()) << "nearer group ignores the ones above";
+    shield->SetEnabled(false);
+    EXPECT_FALSE(b->IsInteractable()) << "a disabled group does not shield";
+    shield->SetEnabled(true);
+    EXPECT_TRUE(b->IsInteractable());
+    Destroy(shield);
+    EXPECT_FALSE(b->IsInteractable()) << "group pending destruction";
+    Run(0.1f);
+    EXPECT_FALSE(b->IsInteractable()) << "after the flush";
+
+    b->transform()->SetParent(elsewhere->transform(), false);
+    EXPECT_TRUE(b->IsInteractable()) << "moved out from under the group";
+    b->transform()->SetParent(inner->transform(), false);
+    EXPECT_FALSE(b->IsInteractable()) << "moved back";
+    Ref<Button> alive(b);
+    Destroy(outer);
+    Run(0.1f);
+    EXPECT_FALSE(alive) << "went with its parents";
+}
+
 TEST_F(UiEventTest, SliderFollowsPressAndDrag) {
     GameObject* canvas = ui::CreateCanvas("Canvas");
     Slider* s = ui::CreateSlider(canvas->transform(), "s", 0, 100, 50);

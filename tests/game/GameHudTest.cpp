@@ -385,6 +385,24 @@ TEST_F(GameHudTest, RunsWithoutVoiceOrPranks) {
     EXPECT_FLOAT_EQ(hud->micRing->color.a, 0.f);
 }
 
+// Pranks that turn up later are still found (the HUD only searches again
+// when the scene's objects change).
+TEST_F(GameHudTest, PranksSwitchedOnLaterAreHookedUp) {
+    GameObject* go = GameObject::Create("Late pranks");
+    go->SetActive(false);
+    auto* late = go->AddComponent<FakePranks>();
+    Run(1.f);
+    Vec3 ahead = car->transform()->position() + Vec3(0, 1.2f, 15);
+    late->impact.Invoke("啪!", ahead);
+    EXPECT_FALSE(hud->comicText && hud->comicText->gameObject()->activeSelf()) << "inactive: not hooked";
+    go->SetActive(true);
+    Run(1.f);
+    late->impact.Invoke("啪!", ahead);
+    ASSERT_TRUE(hud->comicText);
+    EXPECT_TRUE(hud->comicText->gameObject()->activeSelf());
+    EXPECT_EQ(hud->comicText->text, "啪!");
+}
+
 class GameHudWithCollaboratorsTest : public GameHudTest {
 protected:
     void BeforeHud() override {

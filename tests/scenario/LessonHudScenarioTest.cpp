@@ -59,6 +59,9 @@ TEST_F(LessonHudScenario, FirstLessonDrivenThroughTheHud) {
     SisterCar* car = lm->car;
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(hud->levelLabel->text, "第 01 课  第一次上路");
+    // One HUD canvas and one cockpit camera: each button exists once.
+    EXPECT_EQ(FindObjectsOfType<GameHUD>().size(), 1u);
+    EXPECT_EQ(FindObjectsOfType<CockpitCamera>().size(), 1u);
 
     // The cockpit camera is the lesson's camera and rides in the passenger seat.
     auto* cam = FindObjectOfType<CockpitCamera>();
