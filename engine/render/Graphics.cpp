@@ -60,7 +60,7 @@ struct Program {
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunSize = -1, fogHorizon = -1;
+          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1;
     void Locate() {
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         viewProj = u("uViewProj");
@@ -94,7 +94,8 @@ struct Program {
         groundColor = u("uGroundColor");
         tint = u("uTint");
         exposure = u("uExposure");
-        sunSize = u("uSunSize");
+        sunDisc = u("uSunDisc");
+        sunDiscColor = u("uSunDiscColor");
         fogHorizon = u("uFogHorizon");
     }
 };
@@ -303,7 +304,7 @@ struct AutoRegister {
 
 Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
     int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5) |
-              (f.texture ? 128 : 0);
+              (f.texture ? 128 : 0) | (f.specular ? 256 : 0);
     auto it = meshPrograms.find(key);
     if (it != meshPrograms.end()) return it->second;
     Program& p = meshPrograms[key];
@@ -787,6 +788,8 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         f.alphaTest = transp || mat->derived.cutoff > 0.f;
         // The plain white texture needs no sampling.
         f.texture = it.tex && it.tex != Texture2D::white().get();
+        // Below this the highlight is too faint to see.
+        f.specular = isLit && mat->derived.gloss >= 0.1f;
         if (!isLit) {
             f.lights = false;
             f.shadows = 0;
@@ -1059,7 +1062,13 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         col(sky.groundColor, "_GroundColor");
         col(sky.tint, "_Tint");
         glUniform1f(sky.exposure, std::max(0.f, m->GetFloat("_Exposure")));
-        glUniform1f(sky.sunSize, std::max(0.002f, m->GetFloat("_SunSize")));
+        float sunSize = std::max(0.002f, m->GetFloat("_SunSize"));
+        glUniform2f(sky.sunDisc, std::cos(sunSize), std::cos(sunSize * 0.7f));
+        // The disc's colour: the horizon under six times the sun, through the tint, to gamma.
+        Vec3 tint = LinearRGB(m->GetColor("_Tint")) * std::max(0.f, m->GetFloat("_Exposure"));
+        Vec3 disc = (LinearRGB(m->GetColor("_HorizonColor")) + sc * 6.f) * tint;
+        disc = glm::pow(glm::clamp(disc, Vec3(0), Vec3(1)), Vec3(1.f / 2.2f));
+        glUniform3fv(sky.sunDiscColor, 1, glm::value_ptr(disc));
         Vec3 fogC = LinearRGB(RenderSettings::fogColor);
         glUniform4f(sky.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
         float hz = 0;

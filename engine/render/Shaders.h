@@ -21,13 +21,14 @@ struct Features {
     int shadows = 0;        // 0 none, 1 the still casters' map, 2 that and the movers' map
     int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
     bool texture = true;    // samples the main texture (off for the plain white one)
+    bool specular = true;   // sun highlight (off for matte materials)
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular);
 }
 
 inline const char* Common = R"(
@@ -131,9 +132,9 @@ float SunShadow(float dist) {
     vec3 p = vShadow.xyz; // orthographic: w is 1
     // Outside the map, or on a renderer that does not receive shadows: lit.
     if (vEmission.a < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) fade = 1.0;
-    // Two hardware-filtered taps half a texel apart: a soft 3x2 footprint.
-    float t = uShadow.z * 0.5;
-    float s = 0.5 * (texture(uShadowMap, vec3(p.x - t, p.y - t, p.z)) + texture(uShadowMap, vec3(p.x + t, p.y + t, p.z)));
+    // One hardware-filtered tap (a 2x2 texel footprint): each more costs a software
+    // rasteriser about a tenth of the frame.
+    float s = texture(uShadowMap, p);
 #if SHADOWS == 2
     s = min(s, texture(uShadowDyn, p));
 #endif
@@ -160,11 +161,15 @@ void main() {
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = SunShadow(dist);
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
+#if SPECULAR
     vec3 hv = normalize(uSunDir + toCam / max(dist, 1e-4));
     // exp(p (x - 1)) stands in for x^p near the peak, where it matters; uSpecPow carries
-    // p log2(e) and uSpecScale is zero for matte materials.
+    // p log2(e).
     float ndh = max(dot(n, hv), 0.0);
     vec3 highlight = uSunColor * (exp2(uSpecPow * (ndh - 1.0)) * uSpecScale * sh * step(0.0001, ndl));
+#else
+    vec3 highlight = vec3(0.0);
+#endif
 #if LIGHTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
@@ -250,7 +255,7 @@ uniform vec3 uTint;
 uniform float uExposure;
 uniform float uFogHorizon;
 out vec3 vDir;
-out vec3 vSky;
+out vec4 vSky; // gradient in gamma space; a: how much of the sun's disc shows through the haze
 void main() {
     vec4 a = uInvViewProj * vec4(aPos.xy, -1.0, 1.0);
     vec4 b = uInvViewProj * vec4(aPos.xy, 1.0, 1.0);
@@ -261,31 +266,25 @@ void main() {
     if (y >= 0.0) sky = mix(uHorizonColor, uSkyColor, pow(max(y, 0.0), 0.55));
     else sky = mix(uHorizonColor, uGroundColor, clamp(pow(-y, 0.35) * 1.2, 0.0, 1.0));
     float s = max(dot(dir, uSunDir), 0.0);
+    float above = step(0.0, y + 0.02);
     vec3 glow = uSunColor * (pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08);
-    vec3 color = (sky + glow * step(0.0, y + 0.02)) * uTint * uExposure;
-    float hz = pow(1.0 - abs(y), 6.0) * uFogHorizon;
-    vSky = mix(color, uFog.rgb, clamp(hz, 0.0, 1.0));
+    vec3 color = (sky + glow * above) * uTint * uExposure;
+    float hz = clamp(pow(1.0 - abs(y), 6.0) * uFogHorizon, 0.0, 1.0);
+    vSky = vec4(ToGamma(mix(color, uFog.rgb, hz)), above * (1.0 - hz));
     gl_Position = vec4(aPos.xy, 1.0, 1.0);
 }
 )";
 
 inline const char* SkyFS = R"(
 in vec3 vDir;
-in vec3 vSky;
+in vec4 vSky;
 layout(location = 0) out vec4 fragColor;
 uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uTint;
-uniform float uExposure;
-uniform float uSunSize;
-uniform float uFogHorizon;
+uniform vec2 uSunDisc;      // cosines of the disc's outer and inner edge
+uniform vec3 uSunDiscColor; // gamma space
 void main() {
-    vec3 dir = normalize(vDir);
-    float s = dot(dir, uSunDir);
-    float disk = smoothstep(cos(uSunSize), cos(uSunSize * 0.7), s) * step(0.0, dir.y + 0.02);
-    float hz = clamp(pow(1.0 - abs(dir.y), 6.0) * uFogHorizon, 0.0, 1.0);
-    vec3 color = vSky + uSunColor * (disk * 6.0 * (1.0 - hz)) * uTint * uExposure;
-    fragColor = vec4(ToGamma(color), 1.0);
+    float disk = smoothstep(uSunDisc.x, uSunDisc.y, dot(normalize(vDir), uSunDir)) * vSky.a;
+    fragColor = vec4(mix(vSky.rgb, uSunDiscColor, disk), 1.0);
 }
 )";
 
