@@ -149,7 +149,7 @@ void BM_CityFrame(benchmark::State& state) {
         if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
         Window::Present();
     }
-    double renderCpu = 0, frameCpu = 0, scaleSum = 0;
+    double renderCpu = 0, frameCpu = 0, scaleSum = 0, worstMs = 0;
     int frames = 0;
     // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
     // wall clock says more about the neighbours than about us.
@@ -169,6 +169,7 @@ void BM_CityFrame(benchmark::State& state) {
         Window::Present();
         glFinish();
         frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         renderCpu += Graphics::stats().cpuMs;
         scaleSum += Graphics::stats().renderScale;
         ++frames;
@@ -183,6 +184,8 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["render_cpu_ms"] = renderCpu / std::max(frames, 1);
     state.counters["objects"] = objects;
     state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    // The slowest frame: the one that redrew the still casters' shadow map, as a rule.
+    state.counters["worst_frame_ms"] = worstMs;
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
     state.counters["shadow_casters"] = st.shadowCasters;
     state.counters["visible"] = st.visibleRenderers;

@@ -225,7 +225,7 @@ private:
         int res = 0;
     };
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                       const std::vector<InstanceData>& data, const Mat4& lightVP);
+                       const std::vector<InstanceData>& data, const Mat4& lightVP, int band = -1);
     void SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos);
     void SetupLights(const Frustum& fr, const Vec3& camPos);
 
@@ -243,8 +243,14 @@ private:
     static constexpr int SkyColumns = 24, SkyRows = 16;
     // Sun shadows come from two maps over the same box: one of everything that stands still,
     // drawn again only when the box, the sun or the set of still casters changes, and a
-    // smaller one of whatever moved lately, drawn every frame.
-    ShadowTarget staticShadow, movingShadow;
+    // smaller one of whatever moved lately, drawn every frame. When the camera's move
+    // shifts the box, the next still map is drawn a band a frame into the spare target
+    // while the current one, which still covers the camera, stays in use.
+    static constexpr int ShadowBands = 4;
+    ShadowTarget staticShadow[2], movingShadow;
+    int activeStatic = 0;
+    int buildBand = -1; // next band of the spare map, -1 when none is being drawn
+    Mat4 activeLightVP{1.f}, activeLightView{1.f};
     struct StaticKey {
         Vec3 snap{0}, sunDir{0};
         float radius = 0;
@@ -252,7 +258,7 @@ private:
         uint64_t casters = 0;
         bool operator==(const StaticKey&) const = default;
     };
-    StaticKey staticKey;
+    StaticKey staticKey, buildKey;
 
     // Screen cameras draw into this at renderScale, stretched onto the window afterwards.
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
@@ -341,7 +347,8 @@ bool Pipeline::EnsureInit() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
-    staticShadow = movingShadow = ShadowTarget();
+    staticShadow[0] = staticShadow[1] = movingShadow = ShadowTarget();
+    buildBand = -1;
     sceneFbo = sceneColor = sceneDepth = 0;
     sceneW = sceneH = 0;
     staticValid = false;
@@ -866,7 +873,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
 }
 
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                             const std::vector<InstanceData>& data, const Mat4& lightVP) {
+                             const std::vector<InstanceData>& data, const Mat4& lightVP, int band) {
     if (!target.tex || target.res != res) {
         if (target.tex) glDeleteTextures(1, &target.tex);
         if (!target.fbo) glGenFramebuffers(1, &target.fbo);
@@ -889,6 +896,12 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, res, res);
+    if (band >= 0) {
+        // One horizontal band of the map: the clear and the drawing stay inside it.
+        int y0 = res * band / ShadowBands, y1 = res * (band + 1) / ShadowBands;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, res, y1 - y0);
+    }
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
@@ -931,6 +944,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
@@ -971,8 +985,6 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         lightProj = glm::ortho(-radius, radius, -radius, radius, 0.f, depthRange);
         shadowTexel = 1.f / float(res);
         shadowNormalOffset = 2.f * radius / float(res) * 1.5f;
-        Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
-        shadowMatrix = bias * lightProj * lightView;
         key = StaticKey{lc, sunDir, radius, res, 0};
     }
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
@@ -982,14 +994,47 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     if (shadowsOn) {
         Mat4 lightVP = lightProj * lightView;
         key.casters = casterSignature;
-        if (!staticValid || !(key == staticKey)) {
-            DrawShadowMap(staticShadow, res, casters, casterScratch, lightVP);
+        auto sameBox = [](const StaticKey& a, const StaticKey& b) {
+            return a.snap == b.snap && a.sunDir == b.sunDir && a.radius == b.radius && a.res == b.res;
+        };
+        // Does the map in use still hold everything within shadowDistance of the camera?
+        float dist = std::min(cam->farClipPlane, Graphics::shadowDistance);
+        Vec3 inActive = Vec3(activeLightView * Vec4(camPos, 1));
+        bool covered = staticValid && staticKey.sunDir == key.sunDir && staticKey.res == key.res &&
+                       staticKey.radius == key.radius && std::fabs(inActive.x) + dist <= key.radius &&
+                       std::fabs(inActive.y) + dist <= key.radius;
+        auto useNow = [&] {
+            DrawShadowMap(staticShadow[activeStatic], res, casters, casterScratch, lightVP);
             staticKey = key;
+            activeLightVP = lightVP;
+            activeLightView = lightView;
             staticValid = true;
+            buildBand = -1;
             ++stats.shadowMapRenders;
+        };
+        if (!covered) {
+            useNow();
+        } else if (sameBox(key, staticKey)) {
+            // Same box, other still casters: redraw at once so that nothing flickers.
+            if (key.casters != staticKey.casters) useNow();
+            else buildBand = -1;
+        } else {
+            if (buildBand < 0 || !sameBox(buildKey, key)) buildBand = 0;
+            buildKey = key;
+            DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, buildBand);
+            if (++buildBand == ShadowBands) {
+                activeStatic = 1 - activeStatic;
+                staticKey = buildKey;
+                activeLightVP = lightVP;
+                activeLightView = lightView;
+                buildBand = -1;
+                ++stats.shadowMapRenders;
+            }
         }
+        Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
+        shadowMatrix = bias * activeLightVP;
         if (!movingCasters.empty()) {
-            DrawShadowMap(movingShadow, std::max(256, res / 2), movingCasters, movingScratch, lightVP);
+            DrawShadowMap(movingShadow, std::max(256, res / 2), movingCasters, movingScratch, activeLightVP);
             movingOn = true;
         }
         stats.shadowCasters = int(casters.size() + movingCasters.size());
@@ -1028,9 +1073,9 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     glFrontFace(GL_CW);
     // The shadow samplers need depth textures bound even when they go unread.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, staticShadow.tex);
+    glBindTexture(GL_TEXTURE_2D, staticShadow[activeStatic].tex);
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, movingOn ? movingShadow.tex : staticShadow.tex);
+    glBindTexture(GL_TEXTURE_2D, movingOn ? movingShadow.tex : staticShadow[activeStatic].tex);
     glActiveTexture(GL_TEXTURE0);
     // Programs pick up this camera's uniforms when first used in the pass.
     ++passCounter;

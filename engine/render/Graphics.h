@@ -54,8 +54,9 @@ public:
     // Sun shadows reach this far from the camera (one cascade).
     static inline float shadowDistance = 60.f;
     static inline int shadowResolution = 2048;
-    // Frames a caster must stand still before it joins the cached shadow map.
-    static inline uint64_t shadowSettleFrames = 90;
+    // Frames a caster must stand still before it joins the cached shadow map (long enough
+    // that traffic waiting at a junction stays with the movers).
+    static inline uint64_t shadowSettleFrames = 600;
     // The world is drawn at this fraction of the window's pixels and stretched onto it; the
     // interface always draws at full size. With dynamicResolution the scale moves between
     // minRenderScale and renderScale to keep targetFrameRate.

@@ -1,0 +1,101 @@
+// Sun shadows while the camera travels: the cached map of still casters is redrawn band by
+// band as the camera crosses cells, and no frame in between may lose a shadow.
+#include "tests/TestSupport.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include <cstdlib>
+
+using namespace eng;
+
+namespace {
+
+class Shadow_ : public EngineTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
+        EngineTest::SetUp();
+        ASSERT_TRUE(Window::Open("shadow test", 320, 240, true));
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Window::Close();
+        Engine::SetHeadless(true);
+    }
+    // Brightness of the picture's centre (a 5 x 5 block).
+    static float CentreLuma(Camera* cam) {
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(cam->targetTexture->ReadPixels(px));
+        int w = cam->targetTexture->width(), h = cam->targetTexture->height();
+        float sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const uint8_t* p = &px[(size_t(h / 2 + dy) * size_t(w) + size_t(w / 2 + dx)) * 4];
+                sum += 0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2];
+            }
+        return sum / 25.f / 255.f;
+    }
+};
+
+TEST_F(Shadow_, ATowersShadowStaysWhileTheCameraBacksAwayAcrossCells) {
+    auto matte = [](Color c) {
+        auto m = Material::Create("Standard");
+        m->SetColor(c);
+        m->SetFloat("_Glossiness", 0.f);
+        return m;
+    };
+    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
+    ground->transform()->SetLocalScale(Vec3(30, 1, 30));
+    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.8f, 0.8f, 0.8f)));
+    GameObject* tower = Primitives::Create(PrimitiveType::Cube);
+    tower->transform()->SetPosition(Vec3(0, 10, 0));
+    tower->transform()->SetLocalScale(Vec3(4, 20, 4));
+    tower->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.5f, 0.5f, 0.5f)));
+    GameObject* sunGo = GameObject::Create("Sun");
+    Light* sun = sunGo->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->shadows = LightShadows::Soft;
+    sun->shadowStrength = 1.f;
+    sunGo->transform()->SetRotation(math::Euler(45, 0, 0)); // shining towards +z, downwards
+    RenderSettings::sun = sun;
+    RenderSettings::fog = false;
+
+    // A ground point in the tower's shadow: the sun comes from -z at 45 degrees.
+    const Vec3 shaded(0, 0, 8);
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->targetTexture = std::make_shared<RenderTexture>(160, 120);
+    // The camera backs away from the point along a fixed line, so the point stays in the
+    // centre of the picture while the shadow box moves under it.
+    const Vec3 away = glm::normalize(Vec3(0.6f, 0.5f, 0.62f));
+    auto place = [&](float d) {
+        camGo->transform()->SetPosition(shaded + away * d);
+        camGo->transform()->LookAt(shaded);
+    };
+
+    // Lit reference: the same views without the tower.
+    tower->SetActive(false);
+    place(10);
+    ASSERT_TRUE(cam->Render());
+    float lit = CentreLuma(cam);
+    tower->SetActive(true);
+    ASSERT_GT(lit, 0.3f);
+
+    int rendersBefore = -1;
+    for (float d = 10; d <= 44; d += 2.f) {
+        place(d);
+        ASSERT_TRUE(cam->Render());
+        if (rendersBefore < 0) rendersBefore = Graphics::stats().shadowMapRenders;
+        EXPECT_LT(CentreLuma(cam), lit * 0.75f) << "camera " << d << " m away";
+    }
+    // The box moved (the still map was drawn again) while the shadow stayed.
+    EXPECT_GT(Graphics::stats().shadowMapRenders, rendersBefore);
+}
+
+} // namespace
