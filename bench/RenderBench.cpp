@@ -5,12 +5,14 @@
 // all_threads_cpu_ms is the CPU of every thread per frame (ours and llvmpipe's), so
 // fps_2core_cpu_bound estimates two idle cores even when the machine is busy.
 // The argument is the render scale in percent (0: dynamic resolution aiming at 60 fps).
-// Measured 2026-12-24, pinned to 2 cores, llvmpipe (LLVM 15) with 2 rasteriser threads,
-// 4,723 objects: occlusion culling leaves ~440 renderers and ~17k triangles drawn.
-//   scale 100: 86-92 ms CPU over all threads per frame, 13-19 fps
-//   scale  75: 79-80 ms, 20 fps
-//   scale  50: 37-48 ms, 30-40 fps
-//   dynamic  : 38-40 ms, 37-38 fps (settles at the 0.5 floor)
+// Frames are timed as the game loop runs them: Engine::Frame, then Present (which waits
+// for the picture), with no glFinish of its own.
+// Measured 2026-12-24, pinned to 2 cores of a shared machine, llvmpipe (LLVM 15) with 2
+// rasteriser threads, 4,723 objects; occlusion culling leaves ~440 renderers and ~17k
+// triangles drawn. Runs swing by a third with the neighbours' load:
+//   scale 100: 50-58 ms CPU over all threads per frame, 30-34 fps
+//   scale  50: 27-38 ms, 39-53 fps
+//   dynamic  : 26-38 ms, 37-55 fps (settles at the 0.5 floor); worst frame 37-52 ms
 // Before this round of work the same scene cost 230-370 ms a frame (4-8 fps) at full size.
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
@@ -167,7 +169,7 @@ void BM_CityFrame(benchmark::State& state) {
         Engine::Frame(1.f / 60.f);
         auto t1 = std::chrono::steady_clock::now();
         Window::Present();
-        glFinish();
+        // No glFinish: the game loop does not wait either; presenting waits for the picture.
         frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
         worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         renderCpu += Graphics::stats().cpuMs;
