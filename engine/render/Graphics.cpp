@@ -1439,6 +1439,8 @@ void Graphics::SetVSync(bool on) {
 
 // Screenshots from the command line and the automation script.
 namespace {
+bool gScaleChosen = false; // --render-scale given
+
 CliRegistration gShotOption(CliOption{
     "--screenshot", 1, "FILE", "save a PNG of the window after the first frames, then quit",
     [](const std::vector<std::string>& args) -> int {
@@ -1447,6 +1449,8 @@ CliRegistration gShotOption(CliOption{
             return 2;
         }
         P().cliShot = args[0];
+        // The picture should not depend on how fast the first frames were.
+        if (!gScaleChosen) Graphics::dynamicResolution = false;
         return -1;
     }});
 
@@ -1454,6 +1458,7 @@ CliRegistration gRenderScaleOption(CliOption{
     "--render-scale", 1, "X|auto",
     "draw the world at X (0.25 to 1) of the window's size, or follow the frame time (auto)",
     [](const std::vector<std::string>& args) -> int {
+        gScaleChosen = true;
         if (args[0] == "auto") {
             Graphics::dynamicResolution = true;
             Graphics::renderScale = 1.f;
