@@ -1238,7 +1238,10 @@ float Pipeline::ChooseScale() {
     // Long gaps (loading, a paused window) say nothing about drawing.
     if (ms <= 0.0 || ms > 250.0) return dynamicScale;
     smoothedFrameMs = smoothedFrameMs <= 0 ? ms : smoothedFrameMs * 0.85 + ms * 0.15;
-    double target = 1000.0 / std::max(1, Graphics::targetFrameRate);
+    // A window capped below the target (to save power) is not a slow machine.
+    int fps = Graphics::targetFrameRate;
+    if (Window::targetFrameRate > 0) fps = std::min(fps, int(Window::targetFrameRate));
+    double target = 1000.0 / std::max(1, fps);
     if (framesSinceScaleChange >= 8 && smoothedFrameMs > target * 1.12 && dynamicScale > lo) {
         // Pixels go with the square of the scale: aim straight at the target, at most halving.
         float want = dynamicScale * float(std::sqrt(target / smoothedFrameMs));
