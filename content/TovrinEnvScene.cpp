@@ -52,6 +52,10 @@ void BuildTovrinEnv() {
 
     Kit::FinishScene();
 
+    // The HUD canvas, and the cockpit camera on the main camera. Built before the controller:
+    // the HUD must be listening when the sister says her first line at the lesson's start.
+    BuildLessonHud(3);
+
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");
     auto* lm = game->AddComponent<LevelManager>();
@@ -60,8 +64,6 @@ void BuildTovrinEnv() {
     lm->car = car->GetComponent<SisterCar>();
     lm->sister = car->GetComponent<SisterPilot>();
 
-    // The HUD canvas, and the cockpit camera on the main camera.
-    BuildLessonHud(lm->maxStrikes);
 }
 
 eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);

@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/SisterCar.h"
+#include "game/car/SisterPilot.h"
 #include "game/core/GameSettings.h"
 #include "game/core/LevelManager.h"
 #include "game/hud/GameHUD.h"
@@ -62,6 +63,12 @@ TEST_F(LessonHudScenario, FirstLessonDrivenThroughTheHud) {
     // One HUD canvas and one cockpit camera: each button exists once.
     EXPECT_EQ(FindObjectsOfType<GameHUD>().size(), 1u);
     EXPECT_EQ(FindObjectsOfType<CockpitCamera>().size(), 1u);
+    // The HUD was listening when the lesson began: the sister's greeting is the subtitle.
+    ASSERT_FALSE(hud->subtitleTexts.empty());
+    ASSERT_TRUE(hud->subtitleTexts[0]);
+    EXPECT_FALSE(lm->sister->LastLine().empty());
+    EXPECT_NE(hud->subtitleTexts[0]->text.find(lm->sister->LastLine()), std::string::npos)
+        << "subtitle: '" << hud->subtitleTexts[0]->text << "'";
 
     // The cockpit camera is the lesson's camera and rides in the passenger seat.
     auto* cam = FindObjectOfType<CockpitCamera>();
