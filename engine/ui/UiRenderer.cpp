@@ -7,11 +7,13 @@
 #include "engine/platform/Window.h"
 #include "engine/scene/Engine.h"
 #include <epoxy/gl.h>
+#include <algorithm>
 #include <string>
 
 namespace eng {
 
 int UiRenderer::lastDrawCalls = 0;
+int UiRenderer::lastBatches = 0;
 
 namespace {
 
@@ -33,6 +35,8 @@ void main() {
 }
 )";
 
+// One program per page: a software rasteriser would run every branch of a shared one on
+// every pixel, and the HUD covers much of the screen.
 const char* FragmentSrc = R"(
 precision mediump float;
 in vec2 vUv;
@@ -43,29 +47,32 @@ uniform sampler2D uGlyphs;
 uniform sampler2D uDistance;
 out vec4 fragColor;
 void main() {
-    if (vPage < 0.5) {
-        fragColor = texture(uSprite, vUv) * vColor;
-    } else if (vPage < 1.5) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uGlyphs, vUv).r);
-    } else {
-        float d = texture(uDistance, vUv).r;
-        float w = max(fwidth(d) * 0.75, 0.01);
-        fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
-    }
+#if PAGE == 0
+    fragColor = texture(uSprite, vUv) * vColor;
+#elif PAGE == 1
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uGlyphs, vUv).r);
+#else
+    float d = texture(uDistance, vUv).r;
+    float w = max(fwidth(d) * 0.75, 0.01);
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+#endif
 }
 )";
 
+constexpr int Pages = 3; // sprite, glyph coverage, glyph distance
+
 struct GlState {
     uint64_t gen = 0;
-    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
-    GLint uScreen = -1;
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0; // program: the sprite page's
+    GLuint programs[Pages] = {0, 0, 0};
+    GLint uScreen[Pages] = {-1, -1, -1};
     size_t iboQuads = 0;
     bool failed = false;
 };
 GlState gl;
 
-GLuint Compile(GLenum type, const char* body) {
-    std::string src = std::string("#version 330 core\n") + body;
+GLuint Compile(GLenum type, const char* body, int page = 0) {
+    std::string src = std::string("#version 330 core\n#define PAGE ") + std::to_string(page) + "\n" + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -85,26 +92,30 @@ bool Setup() {
     if (gl.failed && gl.gen == UiGlContextGeneration()) return false;
     gl = GlState{};
     gl.gen = UiGlContextGeneration();
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc), fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc);
-    gl.program = glCreateProgram();
-    glAttachShader(gl.program, vs);
-    glAttachShader(gl.program, fs);
-    glLinkProgram(gl.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(gl.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("[UI] shader program did not link");
-        gl.failed = true;
-        gl.program = 0;
-        return false;
+    for (int page = 0; page < Pages; ++page) {
+        GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc), fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc, page);
+        GLuint prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            Log::Error("[UI] shader program did not link");
+            gl.failed = true;
+            gl.program = 0;
+            return false;
+        }
+        glUseProgram(prog);
+        gl.programs[page] = prog;
+        gl.uScreen[page] = glGetUniformLocation(prog, "uScreen");
+        glUniform1i(glGetUniformLocation(prog, "uSprite"), 0);
+        glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
+        glUniform1i(glGetUniformLocation(prog, "uDistance"), 2);
     }
-    glUseProgram(gl.program);
-    gl.uScreen = glGetUniformLocation(gl.program, "uScreen");
-    glUniform1i(glGetUniformLocation(gl.program, "uSprite"), 0);
-    glUniform1i(glGetUniformLocation(gl.program, "uGlyphs"), 1);
-    glUniform1i(glGetUniformLocation(gl.program, "uDistance"), 2);
+    gl.program = gl.programs[0];
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.vbo);
     glGenBuffers(1, &gl.ibo);
@@ -149,6 +160,7 @@ void* gLastContext = nullptr;
 
 void UiRenderer::Draw(MeshBuilder& mb) {
     lastDrawCalls = 0;
+    lastBatches = 0;
     if (!Window::IsOpen()) return;
     if (Window::GLContext() != gLastContext) {
         gLastContext = Window::GLContext();
@@ -169,8 +181,10 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(gl.program);
-    glUniform2f(gl.uScreen, float(w), float(h));
+    for (int page = 0; page < Pages; ++page) {
+        glUseProgram(gl.programs[page]);
+        glUniform2f(gl.uScreen[page], float(w), float(h));
+    }
     glBindVertexArray(gl.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mb.verts.size() * sizeof(UiVertex)), mb.verts.data(), GL_STREAM_DRAW);
@@ -191,9 +205,19 @@ void UiRenderer::Draw(MeshBuilder& mb) {
             glBindTexture(GL_TEXTURE_2D, t->GlName());
             bound = t;
         }
-        glDrawElements(GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,
-                       (void*)(uintptr_t(b.firstQuad) * 6 * sizeof(uint32_t)));
-        ++lastDrawCalls;
+        ++lastBatches;
+        // Runs of quads on one page, in order (blending needs it), each with its program.
+        int q = b.firstQuad, end = b.firstQuad + b.quadCount;
+        while (q < end) {
+            int page = std::clamp(int(mb.verts[size_t(q) * 4].page + 0.5f), 0, Pages - 1);
+            int run = q + 1;
+            while (run < end && std::clamp(int(mb.verts[size_t(run) * 4].page + 0.5f), 0, Pages - 1) == page) ++run;
+            glUseProgram(gl.programs[page]);
+            glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
+                           (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
+            ++lastDrawCalls;
+            q = run;
+        }
     }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);

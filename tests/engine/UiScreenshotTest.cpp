@@ -127,8 +127,11 @@ TEST_F(UiScreenshotTest, UiTestSceneDraws) {
     ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
     auto px = Capture(5);
     Save(px, "ui-test.png");
-    EXPECT_GT(UiRenderer::lastDrawCalls, 0);
-    EXPECT_LE(UiRenderer::lastDrawCalls, 4); // one atlas for sprites and glyphs: few batches
+    EXPECT_GT(UiRenderer::lastBatches, 0);
+    EXPECT_LE(UiRenderer::lastBatches, 4); // one atlas for sprites and glyphs: few batches
+    // Each batch splits only where sprites and text take turns.
+    EXPECT_GE(UiRenderer::lastDrawCalls, UiRenderer::lastBatches);
+    EXPECT_LE(UiRenderer::lastDrawCalls, 80);
     // The primary button's teal plate is on screen where the layout puts it.
     auto* b = GameObject::Find("Primary");
     ASSERT_NE(b, nullptr);
