@@ -264,6 +264,7 @@ private:
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
     bool scaledFrame = false;
+    bool blitChecked = false, blitBroken = false;
     float dynamicScale = 1.f;
     double smoothedFrameMs = 0;
     int framesSinceScaleChange = 0;
@@ -351,6 +352,7 @@ bool Pipeline::EnsureInit() {
     buildBand = -1;
     sceneFbo = sceneColor = sceneDepth = 0;
     sceneW = sceneH = 0;
+    blitChecked = blitBroken = false;
     staticValid = false;
     return ok;
 }
@@ -1232,6 +1234,7 @@ float Pipeline::ChooseScale() {
                     ? 0.0
                     : std::chrono::duration<double, std::milli>(now - lastRenderStart).count();
     lastRenderStart = now;
+    if (blitBroken) return 1.f;
     float lo = std::clamp(Graphics::minRenderScale, 0.25f, 1.f);
     if (!Graphics::dynamicResolution) return std::clamp(Graphics::renderScale, lo, 1.f);
     ++framesSinceScaleChange;
@@ -1296,8 +1299,20 @@ void Pipeline::Render() {
     if (scaledFrame) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (!blitChecked)
+            while (glGetError() != GL_NO_ERROR) {
+                // earlier errors are not the blit's
+            }
         glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, Screen::width(), Screen::height(), GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
+        if (!blitChecked) {
+            // Some drivers give the window a multisampled framebuffer, which cannot be blitted to.
+            blitChecked = true;
+            if (glGetError() != GL_NO_ERROR) {
+                blitBroken = true;
+                Log::Warning("[Render] the window cannot take a stretched picture; drawing at full size");
+            }
+        }
         scaledFrame = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
