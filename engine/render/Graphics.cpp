@@ -976,8 +976,12 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     int res = std::clamp(Graphics::shadowResolution, 256, 8192);
     if (shadowsOn) {
         float dist = std::min(cam->farClipPlane, Graphics::shadowDistance);
-        float step = std::max(1.f, std::ceil(dist * 0.25f));
-        radius = std::ceil(dist + step * 1.5f);
+        float cell = std::max(1.f, std::ceil(dist * 0.25f));
+        radius = std::ceil(dist + cell * 1.5f);
+        // Whole texels per step, so that a redrawn map's texels land where the last one's did
+        // and shadow edges do not shift when the maps swap.
+        float texel = 2.f * radius / float(res);
+        float step = std::max(1.f, std::floor(cell / texel)) * texel;
         Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
         float depthRange = radius * 2.f + 120.f + step;
         lightView = glm::lookAt(Vec3(0), -sunDir, up);
