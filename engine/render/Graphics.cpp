@@ -579,9 +579,13 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
             if (std::fabs(lc.x) <= lightRadius + rad && std::fabs(lc.y) <= lightRadius + rad) {
                 const Mesh* coarse = mesh->ShadowMesh();
                 bool moving = mesh->dynamic || (c.moved && frameNo - c.movedFrame < Graphics::shadowSettleFrames);
+                // Movers are drawn every frame: only those whose shadow can fall within the
+                // shadow distance (a shadow reaches about three times the caster's size).
+                bool useful =
+                    !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
-                for (int s = 0; s < coarse->subMeshCount(); ++s) {
+                for (int s = 0; useful && s < coarse->subMeshCount(); ++s) {
                     Material* mat = r->MaterialFor(s).get();
                     if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
                     Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(data.size()), 1, false};
@@ -1461,6 +1465,22 @@ void Graphics::SetVSync(bool on) {
 
 // Screenshots from the command line and the automation script.
 namespace {
+// What the last frame drew, for scripts and for finding out why a scene is slow. Absent
+// headless (nothing is drawn there).
+AutomationState gRenderState("render", [](nlohmann::json& j) {
+    if (!gl::Available()) return;
+    const Graphics::Stats& st = P().stats;
+    j["render"] = {{"drawCalls", st.drawCalls},
+         {"shadowDrawCalls", st.shadowDrawCalls},
+         {"visible", st.visibleRenderers},
+         {"occluded", st.occludedRenderers},
+         {"triangles", st.triangles},
+         {"shadowCasters", st.shadowCasters},
+         {"movingCasters", st.movingCasters},
+         {"scale", st.renderScale},
+         {"cpuMs", st.cpuMs}};
+});
+
 bool gScaleChosen = false; // --render-scale given
 
 CliRegistration gShotOption(CliOption{

@@ -273,3 +273,23 @@ TEST(RenderCommandLine, RenderScaleDrawsTheWorldSmallerAndFillsTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The "render" state block reports what the last frame drew; headless runs have none.
+TEST(RenderCommandLine, StateReportsWhatTheLastFrameDrew) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    RunResult r = RunTovrin("--scene render-test", "wait 0.2\nstate\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.output;
+    size_t at = r.output.find("\"render\":{");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    std::string block = r.output.substr(at, r.output.find('}', at) - at);
+    EXPECT_NE(block.find("\"scale\":1.0"), std::string::npos) << block;
+    EXPECT_EQ(block.find("\"drawCalls\":0,"), std::string::npos) << block;
+    EXPECT_EQ(block.find("\"visible\":0,"), std::string::npos) << block;
+    r = RunTovrin("--headless --scene render-test", "wait 0.2\nstate\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("\"render\""), std::string::npos) << r.output;
+}
+
+} // namespace
