@@ -585,9 +585,16 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
-                for (int s = 0; useful && s < coarse->subMeshCount(); ++s) {
+                // Depth alone needs no materials: a mesh whose parts all cast goes in whole (-1),
+                // one draw instead of one per part.
+                bool whole = coarse->subMeshCount() > 1;
+                for (int s = 0; whole && s < coarse->subMeshCount(); ++s) {
                     Material* mat = r->MaterialFor(s).get();
-                    if (mat->transparent() || mat->kind() == ShaderKind::Sky) continue;
+                    whole = !mat->transparent() && mat->kind() != ShaderKind::Sky;
+                }
+                for (int s = whole ? -1 : 0; useful && s < (whole ? 0 : coarse->subMeshCount()); ++s) {
+                    Material* mat = r->MaterialFor(std::max(s, 0)).get();
+                    if (!whole && (mat->transparent() || mat->kind() == ShaderKind::Sky)) continue;
                     Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(data.size()), 1, false};
                     data.push_back({c.world, Vec4(1), Vec4(0)});
                     list.push_back(it);
@@ -935,14 +942,18 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         glBindVertexArray(mesh->gpu.vao);
         const auto& ranges = mesh->gpu.ranges;
         int sub = list[i].sub;
-        if (sub >= 0 && size_t(sub) < ranges.size() && ranges[size_t(sub)].second > 0) {
+        // Sub -1: every part, which the index buffer holds one after another.
+        std::pair<int, int> range{0, 0};
+        if (sub < 0 && !ranges.empty()) range = {ranges.front().first, ranges.back().first + ranges.back().second - ranges.front().first};
+        else if (sub >= 0 && size_t(sub) < ranges.size()) range = ranges[size_t(sub)];
+        if (range.second > 0) {
             glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
             size_t base = i * sizeof(InstanceData);
             for (GLuint k = 0; k < 4; ++k)
                 glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
             glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
-            auto [firstIndex, count] = ranges[size_t(sub)];
+            auto [firstIndex, count] = range;
             glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
                                     GLsizei(j - i));
             ++stats.shadowDrawCalls;
