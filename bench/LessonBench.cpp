@@ -93,14 +93,20 @@ bool PlayCityRoad(LevelManager* lm, double& simulated) {
 
 // range(0): 1 with the HUD canvas as the scene has it, 0 with the HUD switched
 // off (the lesson's own logic and physics alone).
-void BM_CityLessonFrame(benchmark::State& state) {
+LevelManager* LoadForBenchmark(benchmark::State& state) {
     LevelManager* lm = LoadLessonScene();
     if (!lm) {
         state.SkipWithError("no lesson controller");
-        return;
+        return nullptr;
     }
     if (state.range(0) == 0)
         if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
+    return lm;
+}
+
+void BM_CityLessonFrame(benchmark::State& state) {
+    LevelManager* lm = LoadForBenchmark(state);
+    if (!lm) return;
     lm->StartLevel(CityLesson);
     lm->sister->Hear("go");
     Engine::Advance(1.f, Dt);
@@ -120,13 +126,8 @@ void BM_CityLessonFrame(benchmark::State& state) {
 BENCHMARK(BM_CityLessonFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_CityLessonWhole(benchmark::State& state) {
-    LevelManager* lm = LoadLessonScene();
-    if (!lm) {
-        state.SkipWithError("no lesson controller");
-        return;
-    }
-    if (state.range(0) == 0)
-        if (GameObject* hud = GameObject::Find("LessonHUD")) hud->SetActive(false);
+    LevelManager* lm = LoadForBenchmark(state);
+    if (!lm) return;
     double simulated = 0;
     int completed = 0;
     for (auto _ : state) {

@@ -216,7 +216,7 @@ private:
     bool EnsureInit();
     void UploadMesh(const Mesh& mesh);
     void PrepareMaterial(Material* m);
-    void Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const Vec3& camFwd, bool shadows,
+    void Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd, bool shadows,
                 const Mat4& lightView, float lightRadius);
     void GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd);
     void DrawItems(std::vector<Item>& list, bool transparent);
@@ -256,7 +256,9 @@ private:
         float radius = 0;
         int res = 0;
         uint64_t casters = 0;
-        bool operator==(const StaticKey&) const = default;
+        // Same sun and same map size and reach: the maps' pictures can stand in for each other.
+        bool SameLight(const StaticKey& o) const { return sunDir == o.sunDir && radius == o.radius && res == o.res; }
+        bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     StaticKey staticKey, buildKey;
 
@@ -287,7 +289,8 @@ private:
         const Mat4* world;
     };
     std::vector<OccluderPick> occluderPicks;
-    void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd);
+    void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
+                       float lodScale);
     std::vector<uint32_t> particleOrder;
 
     // Frame lighting.
@@ -297,7 +300,7 @@ private:
     Vec4 lightPos[Graphics::MaxLights], lightColor[Graphics::MaxLights], lightDir[Graphics::MaxLights];
     bool shadowsOn = false;
     Mat4 shadowMatrix{1.f};
-    float shadowTexel = 0, shadowNormalOffset = 0;
+    float shadowNormalOffset = 0;
 };
 
 Pipeline& P() {
@@ -507,7 +510,7 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
         glUniform3fv(p.sunColor, 1, glm::value_ptr(sunColor));
         float strength = sun ? math::Clamp01(sun->shadowStrength) : 0.f;
         float dist = Graphics::shadowDistance;
-        glUniform4f(p.shadow, shadowsOn ? 1.f : 0.f, strength, shadowTexel, dist * 0.8f);
+        glUniform4f(p.shadow, shadowsOn ? 1.f : 0.f, strength, 0.f, dist * 0.8f);
         glUniform1f(p.shadowFadeEnd, dist);
         float k = RenderSettings::ambientIntensity;
         bool flat = RenderSettings::ambientMode == AmbientMode::Flat;
@@ -527,7 +530,8 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
 }
 
 // Fills the opaque, transparent and caster lists for one camera.
-void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const Vec3& camFwd, bool shadows,
+void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
+                      bool shadows,
                       const Mat4& lightView, float lightRadius) {
     opaque.clear();
     transparent.clear();
@@ -538,10 +542,10 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
     movingScratch.clear();
     casterSignature = 0;
     int mask = cam->cullingMask;
-    bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
-    if (occlusionOn) DrawOccluders(cam, fr, cam->projectionMatrix() * cam->worldToCameraMatrix(), camPos, camFwd);
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
+    bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
+    if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
                     bool mirrored, int sortingOrder) {
         Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored};
@@ -585,27 +589,30 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
-                // Depth alone needs no materials: a mesh whose parts all cast goes in whole (-1),
-                // one draw instead of one per part.
-                bool whole = coarse->subMeshCount() > 1;
-                for (int s = 0; whole && s < coarse->subMeshCount(); ++s) {
-                    Material* mat = r->MaterialFor(s).get();
-                    whole = !mat->transparent() && mat->kind() != ShaderKind::Sky;
-                }
-                for (int s = whole ? -1 : 0; useful && s < (whole ? 0 : coarse->subMeshCount()); ++s) {
-                    Material* mat = r->MaterialFor(std::max(s, 0)).get();
-                    if (!whole && (mat->transparent() || mat->kind() == ShaderKind::Sky)) continue;
-                    Item it{coarse, mat, nullptr, s, 0, 0, 0, uint32_t(data.size()), 1, false};
+                auto cast = [&](int sub) {
+                    list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, false});
                     data.push_back({c.world, Vec4(1), Vec4(0)});
-                    list.push_back(it);
-                    if (!moving) {
-                        // Order-free fingerprint of the still casters: which renderer, which mesh.
-                        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull;
-                        h ^= uint64_t(reinterpret_cast<uintptr_t>(coarse)) + uint64_t(s) * 0x632BE59BD9B4E019ull +
-                             c.tfVersion * 0xD6E8FEB86659FD93ull;
-                        h ^= h >> 29;
-                        casterSignature += h * 0xBF58476D1CE4E5B9ull;
-                    }
+                    if (moving) return;
+                    // Order-free fingerprint of the still casters: which renderer, which mesh.
+                    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull;
+                    h ^= uint64_t(reinterpret_cast<uintptr_t>(coarse)) + uint64_t(sub) * 0x632BE59BD9B4E019ull +
+                         c.tfVersion * 0xD6E8FEB86659FD93ull;
+                    h ^= h >> 29;
+                    casterSignature += h * 0xBF58476D1CE4E5B9ull;
+                };
+                auto casts = [&](int sub) {
+                    Material* mat = r->MaterialFor(sub).get();
+                    return !mat->transparent() && mat->kind() != ShaderKind::Sky;
+                };
+                if (useful) {
+                    // Depth alone needs no materials: a mesh whose parts all cast goes in whole
+                    // (sub -1), one draw instead of one per part.
+                    int parts = coarse->subMeshCount(), casting = 0;
+                    for (int sub = 0; sub < parts; ++sub) casting += casts(sub);
+                    if (parts > 1 && casting == parts) cast(-1);
+                    else
+                        for (int sub = 0; sub < parts; ++sub)
+                            if (casts(sub)) cast(sub);
                 }
             }
         }
@@ -669,11 +676,10 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Vec3& camPos, const 
 // used only where the transform has not changed since, so nothing hides behind where a
 // box was last frame.
 void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos,
-                             const Vec3& camFwd) {
+                             const Vec3& camFwd, float lodScale) {
     occlusion.Begin(vp, camPos);
     occluderPicks.clear();
     const Mesh* cube = Primitives::GetMesh(PrimitiveType::Cube).get();
-    const float lodScale = 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     for (Renderer* r : Renderer::All()) {
         const auto& c = r->cache;
         if (c.mesh != cube || r->DestroyRequested() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
@@ -831,7 +837,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             if (prog.specPow >= 0) {
                 float gloss = math::Clamp01(mat->derived.gloss);
                 glUniform1f(prog.specPow, std::exp2(gloss * 10.f + 1.f) * 1.442695f);
-                glUniform1f(prog.specScale, gloss > 0.02f ? gloss * 0.35f : 0.f);
+                glUniform1f(prog.specScale, gloss * 0.35f);
             }
             if (prog.additive >= 0) glUniform1f(prog.additive, mat->blend == Material::Blend::Additive ? 1.f : 0.f);
             int cull = mat->doubleSided ? 0 : 1;
@@ -1004,25 +1010,20 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         // Move the light's origin to the snapped centre, pulled back towards the sun.
         lightView = glm::translate(Mat4(1.f), -Vec3(lc.x, lc.y, lc.z + radius + 100.f)) * lightView;
         lightProj = glm::ortho(-radius, radius, -radius, radius, 0.f, depthRange);
-        shadowTexel = 1.f / float(res);
         shadowNormalOffset = 2.f * radius / float(res) * 1.5f;
         key = StaticKey{lc, sunDir, radius, res, 0};
     }
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
-    Gather(cam, fr, camPos, camFwd, shadowsOn, lightView, radius);
+    Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius);
     ++frameNo;
     movingOn = false;
     if (shadowsOn) {
         Mat4 lightVP = lightProj * lightView;
         key.casters = casterSignature;
-        auto sameBox = [](const StaticKey& a, const StaticKey& b) {
-            return a.snap == b.snap && a.sunDir == b.sunDir && a.radius == b.radius && a.res == b.res;
-        };
         // Does the map in use still hold everything within shadowDistance of the camera?
         float dist = std::min(cam->farClipPlane, Graphics::shadowDistance);
         Vec3 inActive = Vec3(activeLightView * Vec4(camPos, 1));
-        bool covered = staticValid && staticKey.sunDir == key.sunDir && staticKey.res == key.res &&
-                       staticKey.radius == key.radius && std::fabs(inActive.x) + dist <= key.radius &&
+        bool covered = staticValid && staticKey.SameLight(key) && std::fabs(inActive.x) + dist <= key.radius &&
                        std::fabs(inActive.y) + dist <= key.radius;
         auto useNow = [&] {
             DrawShadowMap(staticShadow[activeStatic], res, casters, casterScratch, lightVP);
@@ -1035,12 +1036,12 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         };
         if (!covered) {
             useNow();
-        } else if (sameBox(key, staticKey)) {
+        } else if (key.SameBox(staticKey)) {
             // Same box, other still casters: redraw at once so that nothing flickers.
             if (key.casters != staticKey.casters) useNow();
             else buildBand = -1;
         } else {
-            if (buildBand < 0 || !sameBox(buildKey, key)) buildBand = 0;
+            if (buildBand < 0 || !buildKey.SameBox(key)) buildBand = 0;
             buildKey = key;
             DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, buildBand);
             if (++buildBand == ShadowBands) {

@@ -117,7 +117,7 @@ uniform highp sampler2DShadow uShadowMap;
 uniform highp sampler2DShadow uShadowDyn; // what moved lately, same box, half the texels
 uniform vec3 uSunDir;    // towards the sun
 uniform vec3 uSunColor;  // linear, times intensity
-uniform vec4 uShadow;    // on, strength, 1/size, fade start
+uniform vec4 uShadow;    // on, strength, unused, fade start
 uniform float uShadowFadeEnd;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];   // xyz, 1/range^2

@@ -63,7 +63,7 @@ constexpr int Pages = 3; // sprite, glyph coverage, glyph distance
 
 struct GlState {
     uint64_t gen = 0;
-    GLuint program = 0, vao = 0, vbo = 0, ibo = 0; // program: the sprite page's
+    GLuint vao = 0, vbo = 0, ibo = 0;
     GLuint programs[Pages] = {0, 0, 0};
     GLint uScreen[Pages] = {-1, -1, -1};
     size_t iboQuads = 0;
@@ -88,7 +88,8 @@ GLuint Compile(GLenum type, const char* body, int page = 0) {
 }
 
 bool Setup() {
-    if (gl.gen == UiGlContextGeneration() && gl.program) return true;
+    // The last page's program exists only once every page's was built.
+    if (gl.gen == UiGlContextGeneration() && gl.programs[Pages - 1]) return true;
     if (gl.failed && gl.gen == UiGlContextGeneration()) return false;
     gl = GlState{};
     gl.gen = UiGlContextGeneration();
@@ -105,7 +106,6 @@ bool Setup() {
         if (!ok) {
             Log::Error("[UI] shader program did not link");
             gl.failed = true;
-            gl.program = 0;
             return false;
         }
         glUseProgram(prog);
@@ -115,7 +115,6 @@ bool Setup() {
         glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
         glUniform1i(glGetUniformLocation(prog, "uDistance"), 2);
     }
-    gl.program = gl.programs[0];
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.vbo);
     glGenBuffers(1, &gl.ibo);
@@ -207,11 +206,12 @@ void UiRenderer::Draw(MeshBuilder& mb) {
         }
         ++lastBatches;
         // Runs of quads on one page, in order (blending needs it), each with its program.
+        auto pageOf = [&](int quad) { return std::clamp(int(mb.verts[size_t(quad) * 4].page + 0.5f), 0, Pages - 1); };
         int q = b.firstQuad, end = b.firstQuad + b.quadCount;
         while (q < end) {
-            int page = std::clamp(int(mb.verts[size_t(q) * 4].page + 0.5f), 0, Pages - 1);
+            int page = pageOf(q);
             int run = q + 1;
-            while (run < end && std::clamp(int(mb.verts[size_t(run) * 4].page + 0.5f), 0, Pages - 1) == page) ++run;
+            while (run < end && pageOf(run) == page) ++run;
             glUseProgram(gl.programs[page]);
             glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
                            (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
