@@ -127,6 +127,7 @@ void BM_CityFrame(benchmark::State& state) {
     }
     Graphics::SetVSync(false);
     Window::targetFrameRate = 0;
+    if (const char* sr = std::getenv("TOVRIN_SHADOW_RES")) Graphics::shadowResolution = std::atoi(sr);
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
     Graphics::occlusionCulling = !std::getenv("TOVRIN_NO_OCCLUSION");
     // state.range(0): 100 draws the world at full size; below that, at that percentage of

@@ -231,7 +231,7 @@ private:
 
     int generation = -1;
     bool ok = false;
-    Program shadowProg, sky;
+    Program shadowProg, sky, present;
     // Mesh programs by feature set, built on first use.
     std::map<int, Program> meshPrograms;
     Program& MeshProgram(bool lit, const shaders::Features& f);
@@ -239,7 +239,7 @@ private:
     Mat4 passVP{1.f};
     Vec3 passCamPos{0};
     shaders::Features frameFeatures;
-    GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0;
+    GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0, emptyVao = 0;
     static constexpr int SkyColumns = 24, SkyRows = 16;
     // Sun shadows come from two maps over the same box: one of everything that stands still,
     // drawn again only when the box, the sun or the set of still casters changes, and a
@@ -262,17 +262,25 @@ private:
     };
     StaticKey staticKey, buildKey;
 
-    // Screen cameras draw into this at renderScale, stretched onto the window afterwards.
+    // Below full size, screen cameras draw into this (at renderScale of the window), which is
+    // then put onto the window under the interface. At a whole fraction of the window (1/2,
+    // 1/3...) each of its pixels becomes a square of the window's, copied as it is, which a
+    // software rasteriser does at well under half the cost of filtering; between those the
+    // picture is filtered.
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
-    bool scaledFrame = false;
-    bool blitChecked = false, blitBroken = false;
+    int sceneFactor = 1; // whole factor from scene to window pixels, 0 when filtered
+    GLint sceneFilter = 0;
+    bool offscreen = false; // screen cameras draw into the scene target this frame
+    bool sceneFailed = false;
     float dynamicScale = 1.f;
     double smoothedFrameMs = 0;
     int framesSinceScaleChange = 0;
     std::chrono::steady_clock::time_point lastRenderStart{};
     bool EnsureSceneTarget(int w, int h);
-    void BindScreenTarget() { glBindFramebuffer(GL_FRAMEBUFFER, scaledFrame ? sceneFbo : 0); }
+    bool BeginScene(float scale);
+    void PresentScene();
+    void BindScreenTarget() { glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? sceneFbo : 0); }
     float ChooseScale();
     bool staticValid = false;
     bool movingOn = false;
@@ -332,7 +340,9 @@ bool Pipeline::EnsureInit() {
     meshPrograms.clear();
     ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
-         Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox");
+         Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox") &&
+         Build(present, shaders::PresentVS, shaders::PresentFS, "Present");
+    glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instVbo);
     glGenBuffers(1, &shadowInstVbo);
     glGenVertexArrays(1, &skyVao);
@@ -355,7 +365,8 @@ bool Pipeline::EnsureInit() {
     buildBand = -1;
     sceneFbo = sceneColor = sceneDepth = 0;
     sceneW = sceneH = 0;
-    blitChecked = blitBroken = false;
+    sceneFilter = 0;
+    sceneFailed = false;
     staticValid = false;
     return ok;
 }
@@ -973,8 +984,8 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
 bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     if (!EnsureInit() || !cam) return false;
     RenderTexture* rt = cam->targetTexture.get();
-    int fw = rt ? rt->width() : scaledFrame ? sceneW : Screen::width();
-    int fh = rt ? rt->height() : scaledFrame ? sceneH : Screen::height();
+    int fw = rt ? rt->width() : offscreen ? sceneW : Screen::width();
+    int fh = rt ? rt->height() : offscreen ? sceneH : Screen::height();
     if (rt) {
         if (!rt->Bind()) return false;
     } else {
@@ -1226,8 +1237,7 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
     }
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    sceneFilter = 0;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
@@ -1238,12 +1248,60 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        Log::Warning("[Render] no off-screen target for the render scale; drawing at full size");
+        if (!sceneFailed) Log::Warning("[Render] no off-screen target for the render scale; drawing at full size");
+        sceneFailed = true;
         return false;
     }
     sceneW = w;
     sceneH = h;
     return true;
+}
+
+// Points screen cameras at the scene target for this frame, sized for scale, and clears it
+// (screen cameras that only clear depth or nothing draw over what is there).
+bool Pipeline::BeginScene(float scale) {
+    if (sceneFailed) return false; // a driver that refused the target once will again
+    int W = std::max(1, Screen::width()), H = std::max(1, Screen::height());
+    // Near a whole fraction the target is rounded up to it, so that its pixels land on whole
+    // squares of the window's (the last row and column may hang over the edge).
+    float inv = 1.f / std::max(scale, 0.01f);
+    int k = int(std::lround(inv));
+    sceneFactor = k >= 1 && std::fabs(inv - float(k)) < 0.02f ? k : 0;
+    int sw = sceneFactor ? (W + sceneFactor - 1) / sceneFactor : std::max(1, int(std::lround(W * scale)));
+    int sh = sceneFactor ? (H + sceneFactor - 1) / sceneFactor : std::max(1, int(std::lround(H * scale)));
+    offscreen = EnsureSceneTarget(sw, sh);
+    if (!offscreen) return false;
+    BindScreenTarget();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(Graphics::noCameraColor.r, Graphics::noCameraColor.g, Graphics::noCameraColor.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+// Puts the scene target onto the window.
+void Pipeline::PresentScene() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (sceneFactor) glViewport(0, 0, sceneW * sceneFactor, sceneH * sceneFactor);
+    else glViewport(0, 0, Screen::width(), Screen::height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(present.id);
+    glUniform1i(present.mainTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    GLint filter = sceneFactor ? GL_NEAREST : GL_LINEAR;
+    if (filter != sceneFilter) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        sceneFilter = filter;
+    }
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    glViewport(0, 0, Screen::width(), Screen::height());
 }
 
 // The scale the world is drawn at this frame. With dynamicResolution the scale follows the
@@ -1254,7 +1312,6 @@ float Pipeline::ChooseScale() {
                     ? 0.0
                     : std::chrono::duration<double, std::milli>(now - lastRenderStart).count();
     lastRenderStart = now;
-    if (blitBroken) return 1.f;
     float lo = std::clamp(Graphics::minRenderScale, 0.25f, 1.f);
     if (!Graphics::dynamicResolution) return std::clamp(Graphics::renderScale, lo, 1.f);
     ++framesSinceScaleChange;
@@ -1298,42 +1355,15 @@ void Pipeline::Render() {
     for (Camera* c : cams) screenCams |= !c->targetTexture;
     float scale = ChooseScale();
     stats.renderScale = scale;
-    scaledFrame = false;
+    offscreen = false;
     for (Camera* c : cams) {
-        if (!c->targetTexture && !scaledFrame && scale < 0.999f && screenCams) {
-            int sw = std::max(1, int(std::lround(Screen::width() * scale)));
-            int sh = std::max(1, int(std::lround(Screen::height() * scale)));
-            scaledFrame = EnsureSceneTarget(sw, sh);
-            if (scaledFrame) {
-                // Screen cameras that only clear depth or nothing draw over what is there.
-                BindScreenTarget();
-                glDisable(GL_SCISSOR_TEST);
-                glClearColor(Graphics::noCameraColor.r, Graphics::noCameraColor.g, Graphics::noCameraColor.b, 1.f);
-                glDepthMask(GL_TRUE);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            }
-        }
+        if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
         RenderCamera(c, false);
     }
     bool screenDrawn = screenCams;
-    if (scaledFrame) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        if (!blitChecked)
-            while (glGetError() != GL_NO_ERROR) {
-                // earlier errors are not the blit's
-            }
-        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, Screen::width(), Screen::height(), GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
-        if (!blitChecked) {
-            // Some drivers give the window a multisampled framebuffer, which cannot be blitted to.
-            blitChecked = true;
-            if (glGetError() != GL_NO_ERROR) {
-                blitBroken = true;
-                Log::Warning("[Render] the window cannot take a stretched picture; drawing at full size");
-            }
-        }
-        scaledFrame = false;
+    if (offscreen) {
+        PresentScene();
+        offscreen = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());

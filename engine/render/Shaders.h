@@ -288,4 +288,23 @@ void main() {
 }
 )";
 
+// The world's picture put onto the window: a rectangle of two triangles (software
+// rasterisers copy axis-aligned rectangles row by row) sampling the scene target.
+inline const char* PresentVS = R"(
+out vec2 vUV;
+void main() {
+    const vec2 corner[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                   vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+    vUV = corner[gl_VertexID];
+    gl_Position = vec4(vUV * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline const char* PresentFS = R"(
+in vec2 vUV;
+uniform sampler2D uMainTex;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uMainTex, vUV); }
+)";
+
 } // namespace eng::shaders
