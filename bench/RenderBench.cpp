@@ -152,7 +152,7 @@ void BM_CityFrame(benchmark::State& state) {
         if (Graphics::ReadScreen(rgba, w, h)) png::Write(shot, w, h, rgba.data());
         Window::Present();
     }
-    double renderCpu = 0, frameCpu = 0, scaleSum = 0, worstMs = 0;
+    double renderCpu = 0, frameCpu = 0, scaleSum = 0, worstMs = 0, shadowDraws = 0, mapRenders = 0;
     int frames = 0;
     // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
     // wall clock says more about the neighbours than about us.
@@ -175,6 +175,8 @@ void BM_CityFrame(benchmark::State& state) {
         worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         renderCpu += Graphics::stats().cpuMs;
         scaleSum += Graphics::stats().renderScale;
+        shadowDraws += Graphics::stats().shadowDrawCalls;
+        mapRenders += Graphics::stats().shadowMapRenders;
         ++frames;
     }
     double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
@@ -191,6 +193,10 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["worst_frame_ms"] = worstMs;
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
     state.counters["shadow_casters"] = st.shadowCasters;
+    // Shadow-map draw calls a frame on average, and how often the still casters' map was
+    // finished again (every few seconds while the camera drives).
+    state.counters["shadow_draws_per_frame"] = shadowDraws / std::max(frames, 1);
+    state.counters["static_maps"] = mapRenders;
     state.counters["visible"] = st.visibleRenderers;
     state.counters["occluded"] = st.occludedRenderers;
     state.counters["triangles"] = double(st.triangles);

@@ -909,7 +909,9 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         if (!target.fbo) glGenFramebuffers(1, &target.fbo);
         glGenTextures(1, &target.tex);
         glBindTexture(GL_TEXTURE_2D, target.tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+        // 16-bit depth: a few millimetres over the light's range is plenty for shadows, and a
+        // software rasteriser samples the half-size texture noticeably faster.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
