@@ -246,24 +246,30 @@ TEST(RenderCommandLine, HeadlessRunsRefuseScreenshotsWithAClearError) {
 
 namespace {
 
-// Drawn at half size and stretched, the picture keeps the window's size and its colours
-// where the scene puts them; bad scales are refused.
+// Drawn smaller and put onto the window (pixel squares at a half, filtered at three
+// quarters), the picture keeps the window's size and its colours where the scene puts them,
+// out to the corners; bad scales are refused.
 TEST(RenderCommandLine, RenderScaleDrawsTheWorldSmallerAndFillsTheWindow) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
     std::string full = Paths::DataDir() + "/full.png", half = Paths::DataDir() + "/half.png";
     RunResult r = RunTovrin("--scene render-test --screenshot " + full, "");
     ASSERT_EQ(r.code, 0) << r.output;
-    r = RunTovrin("--scene render-test --render-scale 0.5 --screenshot " + half, "");
-    ASSERT_EQ(r.code, 0) << r.output;
-    Image a, b;
+    Image a;
     ASSERT_TRUE(a.Load(full));
-    ASSERT_TRUE(b.Load(half));
-    ASSERT_EQ(b.w, a.w);
-    ASSERT_EQ(b.h, a.h);
     Expected e = Measure(5);
-    for (const Vec3& at : {e.redCube, e.skyTop, e.farGround, e.sunlit}) {
-        Vec3 ca = a.At(at), cb = b.At(at);
-        EXPECT_LT(glm::length(ca - cb), 0.08f) << "at " << at.x << "," << at.y;
+    for (const char* scale : {"0.5", "0.75"}) {
+        SCOPED_TRACE(scale);
+        r = RunTovrin(std::string("--scene render-test --render-scale ") + scale + " --screenshot " + half, "");
+        ASSERT_EQ(r.code, 0) << r.output;
+        Image b;
+        ASSERT_TRUE(b.Load(half));
+        ASSERT_EQ(b.w, a.w);
+        ASSERT_EQ(b.h, a.h);
+        Vec3 corners[] = {Vec3(2, 2, 0), Vec3(a.w - 3, 2, 0), Vec3(2, a.h - 3, 0), Vec3(a.w - 3, a.h - 3, 0)};
+        for (const Vec3& at : {e.redCube, e.skyTop, e.farGround, e.sunlit, corners[0], corners[1], corners[2], corners[3]}) {
+            Vec3 ca = a.At(at), cb = b.At(at);
+            EXPECT_LT(glm::length(ca - cb), 0.08f) << "at " << at.x << "," << at.y;
+        }
     }
     for (const char* bad : {"0.1", "2", "fast", "0.5x"}) {
         r = RunTovrin(std::string("--scene render-test --render-scale ") + bad + " --screenshot " + half, "");
