@@ -14,6 +14,12 @@
 //   scale  50: 27-38 ms, 39-53 fps
 //   dynamic  : 26-38 ms, 37-55 fps (settles at the 0.5 floor); worst frame 37-52 ms
 // Before this round of work the same scene cost 230-370 ms a frame (4-8 fps) at full size.
+// Later the same day, interleaving runs of the previous build and the current one (a
+// half-size world put on the window as pixel squares, 16-bit shadow maps), medians:
+//   scale  50: 42 -> 53 fps, 50 -> 58, 37 -> 41 (the machine slowed through the afternoon);
+//              CPU 34 -> 27 ms a frame
+//   dynamic  : 48 -> 58 fps, 33 -> 41
+//   scale 100: unchanged (31 vs 30 fps)
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
