@@ -1038,14 +1038,18 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         Vec3 inActive = Vec3(activeLightView * Vec4(camPos, 1));
         bool covered = staticValid && staticKey.SameLight(key) && std::fabs(inActive.x) + dist <= key.radius &&
                        std::fabs(inActive.y) + dist <= key.radius;
-        auto useNow = [&] {
-            DrawShadowMap(staticShadow[activeStatic], res, casters, casterScratch, lightVP);
+        // A finished still map for this key becomes the one in use.
+        auto adopt = [&] {
             staticKey = key;
             activeLightVP = lightVP;
             activeLightView = lightView;
             staticValid = true;
             buildBand = -1;
             ++stats.shadowMapRenders;
+        };
+        auto useNow = [&] {
+            DrawShadowMap(staticShadow[activeStatic], res, casters, casterScratch, lightVP);
+            adopt();
         };
         if (!covered) {
             useNow();
@@ -1059,11 +1063,7 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
             DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, buildBand);
             if (++buildBand == ShadowBands) {
                 activeStatic = 1 - activeStatic;
-                staticKey = buildKey;
-                activeLightVP = lightVP;
-                activeLightView = lightView;
-                buildBand = -1;
-                ++stats.shadowMapRenders;
+                adopt();
             }
         }
         Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
@@ -1239,7 +1239,6 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
     }
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    sceneFilter = 0;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
@@ -1303,7 +1302,6 @@ void Pipeline::PresentScene() {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
-    glViewport(0, 0, Screen::width(), Screen::height());
 }
 
 // The scale the world is drawn at this frame. With dynamicResolution the scale follows the

@@ -93,19 +93,21 @@ bool Setup() {
     if (gl.failed && gl.gen == UiGlContextGeneration()) return false;
     gl = GlState{};
     gl.gen = UiGlContextGeneration();
+    // One vertex shader serves every page's program.
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc);
     for (int page = 0; page < Pages; ++page) {
-        GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc), fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc, page);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc, page);
         GLuint prog = glCreateProgram();
         glAttachShader(prog, vs);
         glAttachShader(prog, fs);
         glLinkProgram(prog);
-        glDeleteShader(vs);
         glDeleteShader(fs);
         GLint ok = 0;
         glGetProgramiv(prog, GL_LINK_STATUS, &ok);
         if (!ok) {
             Log::Error("[UI] shader program did not link");
             gl.failed = true;
+            glDeleteShader(vs);
             return false;
         }
         glUseProgram(prog);
@@ -115,6 +117,7 @@ bool Setup() {
         glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
         glUniform1i(glGetUniformLocation(prog, "uDistance"), 2);
     }
+    glDeleteShader(vs);
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.vbo);
     glGenBuffers(1, &gl.ibo);

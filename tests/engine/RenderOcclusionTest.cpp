@@ -9,7 +9,6 @@
 #include "engine/render/Occlusion.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
-#include <cstdlib>
 
 using namespace eng;
 
@@ -66,19 +65,11 @@ TEST_F(Occlusion_, BoxesAroundTheCameraOccludeNothing) {
 }
 
 // The renderer with and without culling draws the same picture of a street, and culls.
-class OcclusionDraw_ : public EngineTest {
+class OcclusionDraw_ : public WindowTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
-        EngineTest::SetUp();
-        ASSERT_TRUE(Window::Open("occlusion test", 320, 240, true));
-    }
     void TearDown() override {
         Graphics::occlusionCulling = true;
-        EngineTest::TearDown();
-        Window::Close();
-        Engine::SetHeadless(true);
+        WindowTest::TearDown();
     }
 };
 

@@ -6,20 +6,17 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Primitives.h"
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 using namespace eng;
 
 namespace {
 
-class RenderScale_ : public EngineTest {
+class RenderScale_ : public WindowTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
-        EngineTest::SetUp();
-        ASSERT_TRUE(Window::Open("scale test", 320, 240, true));
+        WindowTest::SetUp();
+        if (!Ready()) return;
         Window::targetFrameRate = 0;
         Graphics::SetVSync(false);
         GameObject* g = GameObject::Create("Main Camera");
@@ -31,9 +28,7 @@ protected:
     void TearDown() override {
         Graphics::dynamicResolution = false;
         Graphics::renderScale = 1.f;
-        EngineTest::TearDown();
-        Window::Close();
-        Engine::SetHeadless(true);
+        WindowTest::TearDown();
     }
     // Frames paced to take at least `ms` each; returns the last frame's scale.
     float Frames(int n, int ms) {

@@ -8,25 +8,13 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
-#include <cstdlib>
 
 using namespace eng;
 
 namespace {
 
-class Shadow_ : public EngineTest {
+class Shadow_ : public WindowTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
-        EngineTest::SetUp();
-        ASSERT_TRUE(Window::Open("shadow test", 320, 240, true));
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Window::Close();
-        Engine::SetHeadless(true);
-    }
     // Brightness of the picture's centre (a 5 x 5 block).
     static float CentreLuma(Camera* cam) {
         std::vector<uint8_t> px;

@@ -5,29 +5,21 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
-#include <cstdlib>
 
 using namespace eng;
 
 namespace {
 
-class RenderTexture_ : public EngineTest {
+class RenderTexture_ : public WindowTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display: GL tests need X (scripts/test starts Xvfb)";
-        EngineTest::SetUp();
-        ASSERT_TRUE(Window::Open("render test", 320, 240, true));
+        WindowTest::SetUp();
+        if (!Ready()) return;
         GameObject* g = GameObject::Create("Cam");
         cam = g->AddComponent<Camera>();
         cam->clearFlags = CameraClearFlags::SolidColor;
         cam->backgroundColor = Color(0, 0, 1, 1);
         cam->targetTexture = std::make_shared<RenderTexture>(64, 48);
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Window::Close();
-        Engine::SetHeadless(true);
     }
     static GameObject* Unlit(PrimitiveType t, const Vec3& pos, const MaterialPtr& m) {
         GameObject* g = Primitives::Create(t);
