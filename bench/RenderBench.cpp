@@ -136,6 +136,8 @@ void BM_CityFrame(benchmark::State& state) {
     if (const char* sr = std::getenv("TOVRIN_SHADOW_RES")) Graphics::shadowResolution = std::atoi(sr);
     if (const char* sd = std::getenv("TOVRIN_SHADOW_DISTANCE")) Graphics::shadowDistance = float(std::atof(sd));
     Graphics::occlusionCulling = !std::getenv("TOVRIN_NO_OCCLUSION");
+    // As the game runs (TOVRIN_NO_OVERLAP=1: each frame drawn and shown before the next).
+    Graphics::overlapFrames = !std::getenv("TOVRIN_NO_OVERLAP");
     // state.range(0): 100 draws the world at full size; below that, at that percentage of
     // the window's width and height, stretched onto it; 0 lets the scale follow the frame time.
     Graphics::dynamicResolution = state.range(0) == 0;
@@ -208,6 +210,7 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["triangles"] = double(st.triangles);
     SceneManager::UnloadAll();
     Graphics::dynamicResolution = false;
+    Graphics::overlapFrames = false;
     Graphics::renderScale = 1.f;
     Window::Close();
 }

@@ -62,6 +62,10 @@ static std::vector<std::function<void()>>& PresentHooks() {
     static std::vector<std::function<void()>> v;
     return v;
 }
+static std::vector<std::function<void()>>& AfterPresentHooks() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
 
 bool Window::Open(const std::string& title, int width, int height, bool hidden) {
     if (gWindow) return true;
@@ -202,11 +206,13 @@ bool Window::PumpEvents() {
 }
 
 void Window::AddPresentHook(std::function<void()> hook) { PresentHooks().push_back(std::move(hook)); }
+void Window::AddAfterPresentHook(std::function<void()> hook) { AfterPresentHooks().push_back(std::move(hook)); }
 
 void Window::Present() {
     if (!gWindow) return;
     for (auto& h : PresentHooks()) h();
     SDL_GL_SwapWindow(gWindow);
+    for (auto& h : AfterPresentHooks()) h();
     // Vsync paces the frames where it works; elsewhere do not spin faster than the target.
     static uint64_t last = 0;
     uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();

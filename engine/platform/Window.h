@@ -18,6 +18,8 @@ public:
     static void Present();
     // Called just before each Present (screenshots read the finished frame there).
     static void AddPresentHook(std::function<void()> hook);
+    // Called just after each Present has handed the frame to the window.
+    static void AddAfterPresentHook(std::function<void()> hook);
     static void ToggleFullscreen();
     static SDL_Window* Handle();
     static void* GLContext();

@@ -261,26 +261,53 @@ private:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     StaticKey staticKey, buildKey;
+    // A camera's picture worked out on the CPU, waiting to be drawn.
+    struct CameraPrep {
+        Camera* cam = nullptr;
+        Vec3 camPos{0};
+        Mat4 vp{1.f}, lightView{1.f}, lightProj{1.f};
+        StaticKey key;
+        int res = 0;
+    };
+    void PrepareCamera(Camera* cam, CameraPrep& prep);
+    bool DrawCamera(CameraPrep& prep);
 
     // Below full size, screen cameras draw into this (at renderScale of the window), which is
     // then put onto the window under the interface. At a whole fraction of the window (1/2,
     // 1/3...) each of its pixels becomes a square of the window's, copied as it is, which a
     // software rasteriser does at well under half the cost of filtering; between those the
     // picture is filtered.
-    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-    int sceneW = 0, sceneH = 0;
-    int sceneFactor = 1; // whole factor from scene to window pixels, 0 when filtered
-    GLint sceneFilter = 0;
+    // There are two, so that with frames overlapped (Graphics::overlapFrames) one can be
+    // drawn while the other, finished a frame earlier, is put on the window.
+    struct SceneTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        int factor = 1; // whole factor from scene to window pixels, 0 when filtered
+        GLint filter = 0;
+        int winW = 0, winH = 0; // the window it was sized for
+    };
+    SceneTarget scenes[2];
+    int sceneCur = 0;    // the one screen cameras draw into
+    int sceneLatest = -1; // the one holding the latest picture, -1 when that is stale
     bool offscreen = false; // screen cameras draw into the scene target this frame
     bool sceneFailed = false;
+    // Overlapped frames: the screen camera worked out this frame, drawn once the window has
+    // shown the last picture, so that the rasteriser draws it while the game's next update
+    // and culling run.
+    CameraPrep deferred;
+    std::vector<QueuedInstanced> deferredQueued; // keeps what the prepared camera points at
+    bool deferredPending = false;
+    bool afterPresentHooked = false;
+    float deferredScale = 1.f;
+    void SubmitDeferred();
     float dynamicScale = 1.f;
     double smoothedFrameMs = 0;
     int framesSinceScaleChange = 0;
     std::chrono::steady_clock::time_point lastRenderStart{};
     bool EnsureSceneTarget(int w, int h);
     bool BeginScene(float scale);
-    void PresentScene();
-    void BindScreenTarget() { glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? sceneFbo : 0); }
+    void PresentScene(int target);
+    void BindScreenTarget() { glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scenes[sceneCur].fbo : 0); }
     float ChooseScale();
     bool staticValid = false;
     bool movingOn = false;
@@ -363,9 +390,10 @@ bool Pipeline::EnsureInit() {
     glBindVertexArray(0);
     staticShadow[0] = staticShadow[1] = movingShadow = ShadowTarget();
     buildBand = -1;
-    sceneFbo = sceneColor = sceneDepth = 0;
-    sceneW = sceneH = 0;
-    sceneFilter = 0;
+    scenes[0] = scenes[1] = SceneTarget();
+    sceneCur = 0;
+    sceneLatest = -1;
+    deferredPending = false;
     sceneFailed = false;
     staticValid = false;
     return ok;
@@ -984,15 +1012,17 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
 }
 
 bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
+    (void)explicitCall;
     if (!EnsureInit() || !cam) return false;
-    RenderTexture* rt = cam->targetTexture.get();
-    int fw = rt ? rt->width() : offscreen ? sceneW : Screen::width();
-    int fh = rt ? rt->height() : offscreen ? sceneH : Screen::height();
-    if (rt) {
-        if (!rt->Bind()) return false;
-    } else {
-        BindScreenTarget();
-    }
+    CameraPrep prep;
+    PrepareCamera(cam, prep);
+    return DrawCamera(prep);
+}
+
+// Everything about a camera's picture that needs no GL: lights, the shadow box, what is
+// visible. Touches no GL, so that it can run while the rasteriser finishes the last picture.
+void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep) {
+    prep.cam = cam;
     Transform* ct = cam->transform();
     Vec3 camPos = ct->position(), camFwd = ct->forward();
     Mat4 view = cam->worldToCameraMatrix(), proj = cam->projectionMatrix();
@@ -1029,6 +1059,31 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
     Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius);
     ++frameNo;
+    prep.camPos = camPos;
+    prep.vp = vp;
+    prep.lightView = lightView;
+    prep.lightProj = lightProj;
+    prep.key = key;
+    prep.res = res;
+}
+
+// Draws a prepared camera: shadow maps, then the picture into its target.
+bool Pipeline::DrawCamera(CameraPrep& prep) {
+    Camera* cam = prep.cam;
+    RenderTexture* rt = cam->targetTexture.get();
+    int fw = rt ? rt->width() : offscreen ? scenes[sceneCur].w : Screen::width();
+    int fh = rt ? rt->height() : offscreen ? scenes[sceneCur].h : Screen::height();
+    if (rt) {
+        if (!rt->Bind()) return false;
+    } else {
+        BindScreenTarget();
+    }
+    const Vec3 camPos = prep.camPos;
+    const Mat4& vp = prep.vp;
+    const Mat4& lightView = prep.lightView;
+    const Mat4& lightProj = prep.lightProj;
+    StaticKey key = prep.key;
+    int res = prep.res;
     movingOn = false;
     if (shadowsOn) {
         Mat4 lightVP = lightProj * lightView;
@@ -1176,7 +1231,6 @@ bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
         rt->rendered = true;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    (void)explicitCall;
     return true;
 }
 
@@ -1231,21 +1285,22 @@ bool Pipeline::Blit(Texture* src, RenderTexture* dst, const Material* mat) {
 }
 
 bool Pipeline::EnsureSceneTarget(int w, int h) {
-    if (sceneFbo && sceneW == w && sceneH == h) return true;
-    if (!sceneFbo) {
-        glGenFramebuffers(1, &sceneFbo);
-        glGenTextures(1, &sceneColor);
-        glGenRenderbuffers(1, &sceneDepth);
+    SceneTarget& t = scenes[sceneCur];
+    if (t.fbo && t.w == w && t.h == h) return true;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
     }
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -1253,25 +1308,30 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
         sceneFailed = true;
         return false;
     }
-    sceneW = w;
-    sceneH = h;
+    t.w = w;
+    t.h = h;
     return true;
 }
 
-// Points screen cameras at the scene target for this frame, sized for scale, and clears it
-// (screen cameras that only clear depth or nothing draw over what is there).
+// Points screen cameras at a scene target for this frame, sized for scale, and clears it
+// (screen cameras that only clear depth or nothing draw over what is there). With frames
+// overlapped it is the one not holding the picture on show.
 bool Pipeline::BeginScene(float scale) {
     if (sceneFailed) return false; // a driver that refused the target once will again
+    sceneCur = Graphics::overlapFrames && sceneLatest >= 0 ? 1 - sceneLatest : 0;
     int W = std::max(1, Screen::width()), H = std::max(1, Screen::height());
     // Near a whole fraction the target is rounded up to it, so that its pixels land on whole
     // squares of the window's (the last row and column may hang over the edge).
     float inv = 1.f / std::max(scale, 0.01f);
     int k = int(std::lround(inv));
-    sceneFactor = k >= 1 && std::fabs(inv - float(k)) < 0.02f ? k : 0;
-    int sw = sceneFactor ? (W + sceneFactor - 1) / sceneFactor : std::max(1, int(std::lround(W * scale)));
-    int sh = sceneFactor ? (H + sceneFactor - 1) / sceneFactor : std::max(1, int(std::lround(H * scale)));
+    int factor = k >= 1 && std::fabs(inv - float(k)) < 0.02f ? k : 0;
+    int sw = factor ? (W + factor - 1) / factor : std::max(1, int(std::lround(W * scale)));
+    int sh = factor ? (H + factor - 1) / factor : std::max(1, int(std::lround(H * scale)));
     offscreen = EnsureSceneTarget(sw, sh);
     if (!offscreen) return false;
+    scenes[sceneCur].factor = factor;
+    scenes[sceneCur].winW = W;
+    scenes[sceneCur].winH = H;
     BindScreenTarget();
     glDisable(GL_SCISSOR_TEST);
     glClearColor(Graphics::noCameraColor.r, Graphics::noCameraColor.g, Graphics::noCameraColor.b, 1.f);
@@ -1280,10 +1340,11 @@ bool Pipeline::BeginScene(float scale) {
     return true;
 }
 
-// Puts the scene target onto the window.
-void Pipeline::PresentScene() {
+// Puts a scene target onto the window.
+void Pipeline::PresentScene(int target) {
+    SceneTarget& t = scenes[target];
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (sceneFactor) glViewport(0, 0, sceneW * sceneFactor, sceneH * sceneFactor);
+    if (t.factor) glViewport(0, 0, t.w * t.factor, t.h * t.factor);
     else glViewport(0, 0, Screen::width(), Screen::height());
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1292,12 +1353,12 @@ void Pipeline::PresentScene() {
     glUseProgram(present.id);
     glUniform1i(present.mainTex, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
-    GLint filter = sceneFactor ? GL_NEAREST : GL_LINEAR;
-    if (filter != sceneFilter) {
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    GLint filter = t.factor ? GL_NEAREST : GL_LINEAR;
+    if (filter != t.filter) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        sceneFilter = filter;
+        t.filter = filter;
     }
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
@@ -1336,8 +1397,37 @@ float Pipeline::ChooseScale() {
     return std::min(dynamicScale, std::clamp(Graphics::renderScale, lo, 1.f));
 }
 
+// Draws the camera an overlapped frame worked out, into the scene target not on show, and
+// hands it to the rasteriser at once.
+void Pipeline::SubmitDeferred() {
+    if (!deferredPending) return;
+    deferredPending = false;
+    auto t0 = std::chrono::steady_clock::now();
+    if (gl::Available() && generation == gl::Generation() && BeginScene(deferredScale)) {
+        DrawCamera(deferred);
+        offscreen = false;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFlush();
+        sceneLatest = sceneCur;
+    } else {
+        offscreen = false;
+        sceneLatest = -1;
+    }
+    deferredQueued.clear();
+    deferred.cam = nullptr;
+    stats.cpuMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void Pipeline::Render() {
     auto t0 = std::chrono::steady_clock::now();
+    // A prepared camera that never got drawn (no present since) is out of date now: the game
+    // has run an update, and what it points at may be gone.
+    if (deferredPending) {
+        deferredPending = false;
+        deferredQueued.clear();
+        deferred.cam = nullptr;
+        sceneLatest = -1;
+    }
     stats = Graphics::Stats();
     if (!EnsureInit()) return;
     gl::BeginFrame();
@@ -1351,20 +1441,50 @@ void Pipeline::Render() {
         if (ta != tb) return ta;
         return a->depth < b->depth;
     });
+    // --screenshot: asked before the cameras so that the shot shows this frame.
+    if (!cliShot.empty() && !cliShotRequested && framesRendered >= 4) {
+        cliShotRequested = true;
+        Graphics::RequestScreenshot(cliShot, [](bool ok, const std::string& msg) {
+            if (ok) std::fprintf(stdout, "screenshot %s\n", msg.c_str());
+            else std::fprintf(stderr, "tovrin: %s\n", msg.c_str());
+            Engine::Quit();
+        });
+    }
     bool screenCams = false;
     for (Camera* c : cams) screenCams |= !c->targetTexture;
     float scale = ChooseScale();
     stats.renderScale = scale;
     offscreen = false;
-    for (Camera* c : cams) {
-        if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
-        RenderCamera(c, false);
+    // Overlapped: this frame's camera is worked out now, while the rasteriser finishes the
+    // last picture, which goes on the window under this frame's interface; the camera is
+    // drawn once the window has shown it (SubmitDeferred). One screen camera only, and not
+    // while a screenshot waits, so that shots show the frame they were asked in.
+    if (Graphics::overlapFrames && !afterPresentHooked) {
+        Window::AddAfterPresentHook([] { P().SubmitDeferred(); });
+        afterPresentHooked = true;
+    }
+    if (Graphics::overlapFrames && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f && !sceneFailed &&
+        sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
+        scenes[sceneLatest].winH == Screen::height()) {
+        PrepareCamera(cams[0], deferred);
+        deferredScale = scale;
+        deferredQueued.swap(queued);
+        PresentScene(sceneLatest);
+        deferredPending = true;
+    } else {
+        for (Camera* c : cams) {
+            if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
+            RenderCamera(c, false);
+        }
+        if (offscreen) {
+            PresentScene(sceneCur);
+            sceneLatest = sceneCur;
+            offscreen = false;
+        } else {
+            sceneLatest = -1;
+        }
     }
     bool screenDrawn = screenCams;
-    if (offscreen) {
-        PresentScene();
-        offscreen = false;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
     if (!screenDrawn) {
@@ -1397,14 +1517,6 @@ void Pipeline::Render() {
         std::string path = dir + "/tovrin-" + stamp + "-" + std::to_string(framesRendered % 1000) + ".png";
         Graphics::RequestScreenshot(path, [](bool ok, const std::string& msg) {
             if (ok) Log::Info("[Render] screenshot saved: " + msg);
-        });
-    }
-    if (!cliShot.empty() && !cliShotRequested && framesRendered >= 5) {
-        cliShotRequested = true;
-        Graphics::RequestScreenshot(cliShot, [](bool ok, const std::string& msg) {
-            if (ok) std::fprintf(stdout, "screenshot %s\n", msg.c_str());
-            else std::fprintf(stderr, "tovrin: %s\n", msg.c_str());
-            Engine::Quit();
         });
     }
     stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

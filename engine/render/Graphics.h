@@ -62,6 +62,12 @@ public:
     // minRenderScale and renderScale to keep targetFrameRate.
     static inline float renderScale = 1.f;
     static inline bool dynamicResolution = false;
+    // Below full size, draw each frame's world while the next frame's update and culling
+    // run: the window shows a picture one frame behind the interface over it, and a
+    // software rasteriser's threads are kept busy instead of waiting for the game thread.
+    // Needs Window::Present after each Engine::Frame; off, every frame is drawn and shown
+    // before Render returns.
+    static inline bool overlapFrames = false;
     // Skip renderers wholly hidden behind the biggest boxes on screen (drawn on the CPU).
     static inline bool occlusionCulling = true;
     static inline float minRenderScale = 0.5f;

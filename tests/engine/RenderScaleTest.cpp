@@ -1,10 +1,15 @@
 // Dynamic resolution: slow frames bring the world's drawing scale down to its floor, and
-// frames with room to spare bring it back up, a step at a time.
+// frames with room to spare bring it back up, a step at a time. Overlapped frames: each
+// world picture reaches the window one frame late, screenshots show their own frame.
 #include "tests/TestSupport.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -23,9 +28,10 @@ protected:
         g->tag = "MainCamera";
         g->AddComponent<Camera>();
         g->transform()->SetPosition(Vec3(0, 1, -5));
-        Primitives::Create(PrimitiveType::Cube);
+        cube = Primitives::Create(PrimitiveType::Cube);
     }
     void TearDown() override {
+        Graphics::overlapFrames = false;
         Graphics::dynamicResolution = false;
         Graphics::renderScale = 1.f;
         WindowTest::TearDown();
@@ -40,6 +46,7 @@ protected:
         }
         return Graphics::stats().renderScale;
     }
+    GameObject* cube = nullptr;
 };
 
 TEST_F(RenderScale_, SlowFramesShrinkTheWorldAndFastOnesGrowItBack) {
@@ -58,6 +65,81 @@ TEST_F(RenderScale_, SlowFramesShrinkTheWorldAndFastOnesGrowItBack) {
     Graphics::dynamicResolution = false;
     Graphics::renderScale = 0.75f;
     EXPECT_FLOAT_EQ(Frames(2, 0), 0.75f);
+}
+
+TEST_F(RenderScale_, OverlappedFramesShowEachWorldPictureOneFrameLate) {
+    if (!Ready()) return;
+    // A bright cube over the middle of the picture; its colour tells which frame is on show.
+    auto mat = Material::Create("Standard");
+    cube->GetComponent<MeshRenderer>()->SetSharedMaterial(mat);
+    cube->transform()->SetPosition(Vec3(0, 1, 0));
+    cube->transform()->SetLocalScale(Vec3(3));
+    auto paint = [&](Color c) {
+        mat->SetColor(Color(0, 0, 0));
+        mat->SetColor("_EmissionColor", c);
+    };
+    // What the window holds now (its back buffer, before the swap), in the middle.
+    auto middle = [] {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(Graphics::ReadScreen(px, w, h));
+        size_t i = (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4;
+        return px.size() > i + 2 ? Color(px[i] / 255.f, px[i + 1] / 255.f, px[i + 2] / 255.f) : Color(0, 0, 0);
+    };
+    auto isRed = [](Color c) { return c.r > 0.6f && c.g < 0.3f && c.b < 0.3f; };
+    auto isGreen = [](Color c) { return c.g > 0.6f && c.r < 0.3f && c.b < 0.3f; };
+    auto isBlue = [](Color c) { return c.b > 0.6f && c.r < 0.3f && c.g < 0.3f; };
+    Graphics::renderScale = 0.5f;
+    Graphics::overlapFrames = true;
+    paint(Color(1, 0, 0));
+    Frames(3, 0);
+
+    // Green from now on: the window still gets the red picture drawn during the last
+    // present, and the green one a frame later.
+    paint(Color(0, 1, 0));
+    Engine::Frame(1.f / 60.f);
+    Color late = middle();
+    Window::Present();
+    Engine::Frame(1.f / 60.f);
+    Color next = middle();
+    Window::Present();
+    EXPECT_TRUE(isRed(late)) << late.r << " " << late.g << " " << late.b;
+    EXPECT_TRUE(isGreen(next)) << next.r << " " << next.g << " " << next.b;
+
+    // A screenshot shows the frame it was asked in.
+    std::string shot = (std::filesystem::temp_directory_path() / "tovrin-overlap-shot.png").string();
+    std::remove(shot.c_str());
+    bool saved = false;
+    Graphics::RequestScreenshot(shot, [&](bool ok, const std::string&) { saved = ok; });
+    paint(Color(0, 0, 1));
+    Engine::Frame(1.f / 60.f);
+    Color asked = middle();
+    Window::Present();
+    EXPECT_TRUE(isBlue(asked)) << asked.r << " " << asked.g << " " << asked.b;
+    EXPECT_TRUE(saved);
+    std::remove(shot.c_str());
+
+    // Frames run without presenting in between (a caller that does not present): the
+    // camera worked out for the window is dropped, not drawn after the game moved on, and
+    // the next frame shows the world as it is.
+    Frames(2, 0);
+    Engine::Frame(1.f / 60.f);
+    paint(Color(1, 0, 0));
+    Destroy(cube);
+    GameObject* other = Primitives::Create(PrimitiveType::Cube);
+    other->GetComponent<MeshRenderer>()->SetSharedMaterial(mat);
+    other->transform()->SetPosition(Vec3(0, 1, 0));
+    other->transform()->SetLocalScale(Vec3(3));
+    Engine::Frame(1.f / 60.f);
+    Color now = middle();
+    Window::Present();
+    EXPECT_TRUE(isRed(now)) << now.r << " " << now.g << " " << now.b;
+    // And back to one frame late after that.
+    paint(Color(0, 1, 0));
+    Engine::Frame(1.f / 60.f);
+    late = middle();
+    Window::Present();
+    EXPECT_TRUE(isRed(late)) << late.r << " " << late.g << " " << late.b;
 }
 
 } // namespace
