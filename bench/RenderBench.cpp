@@ -216,6 +216,18 @@ void BM_CityFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityFrame)->Arg(100)->Arg(75)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
+// TOVRIN_BENCH_FRAMES=N adds BM_CityFrameFixed: exactly N frames at half size, for
+// instruction counts under valgrind --tool=callgrind (repeatable on a busy machine, unlike
+// the clock). Two runs of different lengths, subtracted, give the cost of one frame.
+const int gFixedFrames = [] {
+    const char* f = std::getenv("TOVRIN_BENCH_FRAMES");
+    int n = f ? std::atoi(f) : 0;
+    if (n > 0)
+        benchmark::RegisterBenchmark("BM_CityFrameFixed", BM_CityFrame)
+            ->Arg(50)
+            ->Iterations(n)
+            ->Unit(benchmark::kMillisecond);
+    return n;
+}();
+
 } // namespace
-
-

@@ -327,6 +327,9 @@ private:
     void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
                        float lodScale);
     std::vector<uint32_t> particleOrder;
+    // Levels of detail go by pixels drawn: a world drawn at half size picks them as if its
+    // objects were half as tall on screen.
+    float lodDetail = 1.f;
 
     // Frame lighting.
     Light* sun = nullptr;
@@ -671,7 +674,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
         const Mesh* drawn = mesh;
         if (!mesh->lods.empty()) {
             float size = 2.f * glm::length(c.worldBounds.extents);
-            drawn = mesh->ForScreenHeight(size / (std::max(dist, 0.01f) * lodScale));
+            drawn = mesh->ForScreenHeight(size / (std::max(dist, 0.01f) * lodScale) * lodDetail);
         }
         const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
@@ -1466,7 +1469,9 @@ void Pipeline::Render() {
     if (Graphics::overlapFrames && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f && !sceneFailed &&
         sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
         scenes[sceneLatest].winH == Screen::height()) {
+        lodDetail = scale;
         PrepareCamera(cams[0], deferred);
+        lodDetail = 1.f;
         deferredScale = scale;
         deferredQueued.swap(queued);
         PresentScene(sceneLatest);
@@ -1474,7 +1479,9 @@ void Pipeline::Render() {
     } else {
         for (Camera* c : cams) {
             if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
+            lodDetail = offscreen && !c->targetTexture ? scale : 1.f;
             RenderCamera(c, false);
+            lodDetail = 1.f;
         }
         if (offscreen) {
             PresentScene(sceneCur);

@@ -1,6 +1,7 @@
 #include "engine/render/Occlusion.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace eng {
 
@@ -57,19 +58,46 @@ void OcclusionBuffer::Triangle(const Vec4& a, const Vec4& b, const Vec4& c) {
     int y0 = std::max(0, int(std::floor(std::min({p0.y, p1.y, p2.y}))));
     int y1 = std::min(Height - 1, int(std::ceil(std::max({p0.y, p1.y, p2.y}))));
     float inv = 1.f / area;
+    // Barycentric weights from the edge functions, normalised by the signed area; a pixel
+    // centre is covered where all three are >= 0.
+    auto weights = [&](float px, float py, float& w0, float& w1) {
+        w0 = ((p1.x - px) * (p2.y - py) - (p1.y - py) * (p2.x - px)) * inv;
+        w1 = ((p2.x - px) * (p0.y - py) - (p2.y - py) * (p0.x - px)) * inv;
+    };
+    auto covered = [&](int x, float py) {
+        float w0, w1;
+        weights(float(x) + 0.5f, py, w0, w1);
+        return w0 >= 0.f && w1 >= 0.f && 1.f - w0 - w1 >= 0.f;
+    };
     for (int y = y0; y <= y1; ++y) {
         float py = float(y) + 0.5f;
-        for (int x = x0; x <= x1; ++x) {
-            float px = float(x) + 0.5f;
-            // Barycentric weights from the edge functions, normalised by the signed area.
-            float w0 = ((p1.x - px) * (p2.y - py) - (p1.y - py) * (p2.x - px)) * inv;
-            float w1 = ((p2.x - px) * (p0.y - py) - (p2.y - py) * (p0.x - px)) * inv;
-            float w2 = 1.f - w0 - w1;
-            if (w0 < 0.f || w1 < 0.f || w2 < 0.f) continue;
-            float z = w0 * p0.z + w1 * p1.z + w2 * p2.z;
-            float& d = depth[size_t(y) * Width + size_t(x)];
-            if (z < d) d = z;
+        // Along a row each weight is linear in x (w = s + k x), so the covered centres form
+        // one span: found from the three edges, its ends checked with the weights themselves.
+        float s0 = (p1.x * (p2.y - py) - (p1.y - py) * p2.x) * inv, k0 = (p1.y - p2.y) * inv;
+        float s1 = (p2.x * (p0.y - py) - (p2.y - py) * p0.x) * inv, k1 = (p2.y - p0.y) * inv;
+        float s2 = 1.f - s0 - s1, k2 = -k0 - k1;
+        float lo = float(x0) + 0.5f, hi = float(x1) + 0.5f;
+        bool empty = false;
+        for (auto [sv, kv] : {std::pair{s0, k0}, std::pair{s1, k1}, std::pair{s2, k2}}) {
+            if (kv > 0.f) lo = std::max(lo, -sv / kv);
+            else if (kv < 0.f) hi = std::min(hi, -sv / kv);
+            else if (sv < 0.f) empty = true;
         }
+        if (empty || lo > hi) continue;
+        int xa = std::max(x0, int(std::ceil(lo - 0.5f))), xb = std::min(x1, int(std::floor(hi - 0.5f)));
+        while (xa <= xb && !covered(xa, py)) ++xa;
+        while (xb >= xa && !covered(xb, py)) --xb;
+        if (xa > xb) continue;
+        // Depth along the span, linear in x as well: from its first centre, a step a cell,
+        // pushed back by a little more than the steps' rounding so that the occluder never
+        // comes out nearer than it is.
+        float w0, w1;
+        weights(float(xa) + 0.5f, py, w0, w1);
+        float z = w0 * p0.z + w1 * p1.z + (1.f - w0 - w1) * p2.z + 1e-5f;
+        float dz = k0 * p0.z + k1 * p1.z + k2 * p2.z;
+        float* row = &depth[size_t(y) * Width];
+        for (int x = xa; x <= xb; ++x, z += dz)
+            if (z < row[x]) row[x] = z;
     }
 }
 

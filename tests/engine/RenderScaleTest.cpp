@@ -67,6 +67,23 @@ TEST_F(RenderScale_, SlowFramesShrinkTheWorldAndFastOnesGrowItBack) {
     EXPECT_FLOAT_EQ(Frames(2, 0), 0.75f);
 }
 
+TEST_F(RenderScale_, AWorldDrawnSmallerPicksCoarserLevelsOfDetail) {
+    if (!Ready()) return;
+    // A sphere far enough down the view to be drawn as a simpler stand-in at full size, and
+    // as a simpler one still when the world is drawn at half the window's size.
+    GameObject* ball = Primitives::Create(PrimitiveType::Sphere);
+    ball->transform()->SetPosition(Vec3(0, 1, 25));
+    auto triangles = [&](float scale) {
+        Graphics::renderScale = scale;
+        Frames(2, 0);
+        return Graphics::stats().triangles;
+    };
+    int64_t full = triangles(1.f), half = triangles(0.5f);
+    EXPECT_LT(half, full);
+    EXPECT_GT(half, 12); // the sphere is still drawn
+    EXPECT_EQ(triangles(1.f), full);
+}
+
 TEST_F(RenderScale_, OverlappedFramesShowEachWorldPictureOneFrameLate) {
     if (!Ready()) return;
     // A bright cube over the middle of the picture; its colour tells which frame is on show.
