@@ -175,6 +175,9 @@ struct Item {
     float dist;
     uint32_t first, count; // instance range in the scratch array
     bool mirrored;
+    // Wholly beyond the shadow distance, where shadows have faded out: drawn by the program
+    // without shadow lookups, which looks the same and costs a software rasteriser less.
+    bool pastShadows = false;
 };
 
 struct Overlay {
@@ -589,8 +592,9 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
-                    bool mirrored, int sortingOrder) {
-        Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored};
+                    bool mirrored, int sortingOrder, bool pastShadows = false) {
+        Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored,
+                pastShadows};
         scratch.push_back(d);
         (mat->transparent() ? transparent : opaque).push_back(it);
     };
@@ -677,6 +681,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             drawn = mesh->ForScreenHeight(size / (std::max(dist, 0.01f) * lodScale) * lodDetail);
         }
         const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
+        bool pastShadows = shadows && glm::distance(c.worldBounds.center, camPos) - glm::length(c.worldBounds.extents) >
+                                          Graphics::shadowDistance;
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
@@ -689,7 +695,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder);
+            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows);
         }
     }
     for (auto& q : queued) {
@@ -803,6 +809,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             if (a.sub != b.sub) return a.sub < b.sub;
             if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+            if (a.pastShadows != b.pastShadows) return a.pastShadows < b.pastShadows;
             return a.dist < b.dist; // front to back inside a batch
         });
     } else {
@@ -824,7 +831,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         if (same) {
             const Item& p = list[batches.back().item];
             same = p.mat == it.mat && p.tex == it.tex && p.mesh == it.mesh && p.sub == it.sub &&
-                   p.mirrored == it.mirrored && p.mat->enableInstancing;
+                   p.mirrored == it.mirrored && p.pastShadows == it.pastShadows && p.mat->enableInstancing;
         }
         if (!same) batches.push_back({i, uint32_t(upload.size()), 0});
         upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
@@ -858,6 +865,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         f.texture = it.tex && it.tex != Texture2D::white().get();
         // Below this the highlight is too faint to see.
         f.specular = isLit && mat->derived.gloss >= 0.1f;
+        if (it.pastShadows) f.shadows = 0;
         if (!isLit) {
             f.lights = false;
             f.shadows = 0;

@@ -104,9 +104,12 @@ void OcclusionBuffer::Triangle(const Vec4& a, const Vec4& b, const Vec4& c) {
 bool OcclusionBuffer::Hidden(const Bounds& b) const {
     if (boxes == 0 || depth.empty()) return false;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, minZ = 1e30f;
+    // The corners in clip space: the centre's image plus or minus the images of the three
+    // half-extents (one product instead of eight).
+    Vec4 mid = vp * Vec4(b.center, 1.f);
+    Vec4 ex = vp[0] * b.extents.x, ey = vp[1] * b.extents.y, ez = vp[2] * b.extents.z;
     for (int i = 0; i < 8; ++i) {
-        Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
-        Vec4 c = vp * Vec4(corner, 1.f);
+        Vec4 c = mid + (i & 1 ? ex : -ex) + (i & 2 ? ey : -ey) + (i & 4 ? ez : -ez);
         if (BehindNear(c)) return false;
         float x = (c.x / c.w * 0.5f + 0.5f) * Width, y = (c.y / c.w * 0.5f + 0.5f) * Height;
         minX = std::min(minX, x);
