@@ -1023,8 +1023,10 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
 }
 
 bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
-    (void)explicitCall;
     if (!EnsureInit() || !cam) return false;
+    // Asked for between a frame and its present (from an overlay, say): the camera waiting
+    // to be drawn goes first, before this one reuses the lists it was gathered into.
+    if (explicitCall && deferredPending) SubmitDeferred();
     CameraPrep prep;
     PrepareCamera(cam, prep);
     return DrawCamera(prep);

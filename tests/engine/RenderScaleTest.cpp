@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/Texture.h"
 #include <cstdio>
 #include <filesystem>
 #include <chrono>
@@ -135,6 +136,27 @@ TEST_F(RenderScale_, OverlappedFramesShowEachWorldPictureOneFrameLate) {
     EXPECT_TRUE(isBlue(asked)) << asked.r << " " << asked.g << " " << asked.b;
     EXPECT_TRUE(saved);
     std::remove(shot.c_str());
+
+    // A camera drawn by hand into a texture from an overlay, between a frame and its
+    // present, looking away from the cube: the window's world is still the one worked out
+    // for the main camera.
+    GameObject* side = GameObject::Create("Side Camera");
+    auto* sideCam = side->AddComponent<Camera>();
+    sideCam->targetTexture = std::make_shared<RenderTexture>(64, 64);
+    sideCam->SetEnabled(false);
+    side->transform()->SetPosition(Vec3(0, 1, -5));
+    side->transform()->LookAt(Vec3(0, 1, -20));
+    int overlay = Graphics::AddOverlay([&] { Graphics::RenderCamera(sideCam); });
+    paint(Color(0, 1, 0));
+    Engine::Frame(1.f / 60.f);
+    Window::Present();
+    Graphics::RemoveOverlay(overlay);
+    Engine::Frame(1.f / 60.f);
+    Color kept = middle();
+    Window::Present();
+    EXPECT_TRUE(isGreen(kept)) << kept.r << " " << kept.g << " " << kept.b;
+    std::vector<uint8_t> sidePixels;
+    EXPECT_TRUE(sideCam->targetTexture->ReadPixels(sidePixels));
 
     // Frames run without presenting in between (a caller that does not present): the
     // camera worked out for the window is dropped, not drawn after the game moved on, and
