@@ -20,6 +20,15 @@
 //              CPU 34 -> 27 ms a frame
 //   dynamic  : 48 -> 58 fps, 33 -> 41
 //   scale 100: unchanged (31 vs 30 fps)
+// Next session (overlapped frames, occlusion spans, detail by pixels drawn, no shadow
+// lookups past the shadow distance), against the build before, five interleaved rounds:
+//   scale  50: 37.7 -> 42.7 fps median, CPU 38.1 -> 33.6 ms a frame (all threads)
+//   dynamic  : 43.1 -> 43.0 fps (no change measurable on the busy machine)
+// Under callgrind (TOVRIN_BENCH_FRAMES, 40 minus 10 frames) a half-size frame is ~150M
+// instructions: 23M on the game thread (culling, occlusion, draw submission with the
+// driver's vertex work), 2 x 59M on the rasteriser's threads, of which the lit programs
+// take ~50M, putting the picture on the window ~15M and triangle coverage ~32M. Shadow
+// lookups are ~15M of it, specular ~3.5M.
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
