@@ -203,7 +203,9 @@ public:
     int Order() const override { return Graphics::SystemOrder; }
     void SceneUnloading() override { RenderSettings::Reset(); }
     void Render() override;
-    bool RenderCamera(Camera* cam, bool explicitCall);
+    // lodDetail: the scale the camera's target is drawn at against the window (below 1 a
+    // world drawn smaller picks levels of detail as if its objects were that much smaller).
+    bool RenderCamera(Camera* cam, bool explicitCall, float lodDetail = 1.f);
     bool Blit(Texture* src, RenderTexture* dst, const Material* mat);
 
     Graphics::Stats stats;
@@ -220,7 +222,7 @@ private:
     void UploadMesh(const Mesh& mesh);
     void PrepareMaterial(Material* m);
     void Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd, bool shadows,
-                const Mat4& lightView, float lightRadius);
+                const Mat4& lightView, float lightRadius, float lodDetail);
     void GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd);
     void DrawItems(std::vector<Item>& list, bool transparent);
     struct ShadowTarget {
@@ -272,7 +274,7 @@ private:
         StaticKey key;
         int res = 0;
     };
-    void PrepareCamera(Camera* cam, CameraPrep& prep);
+    void PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail);
     bool DrawCamera(CameraPrep& prep);
 
     // Below full size, screen cameras draw into this (at renderScale of the window), which is
@@ -303,6 +305,11 @@ private:
     bool afterPresentHooked = false;
     float deferredScale = 1.f;
     void SubmitDeferred();
+    void DropDeferred() {
+        deferredPending = false;
+        deferredQueued.clear();
+        deferred.cam = nullptr;
+    }
     float dynamicScale = 1.f;
     double smoothedFrameMs = 0;
     int framesSinceScaleChange = 0;
@@ -330,9 +337,6 @@ private:
     void DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
                        float lodScale);
     std::vector<uint32_t> particleOrder;
-    // Levels of detail go by pixels drawn: a world drawn at half size picks them as if its
-    // objects were half as tall on screen.
-    float lodDetail = 1.f;
 
     // Frame lighting.
     Light* sun = nullptr;
@@ -399,7 +403,7 @@ bool Pipeline::EnsureInit() {
     scenes[0] = scenes[1] = SceneTarget();
     sceneCur = 0;
     sceneLatest = -1;
-    deferredPending = false;
+    DropDeferred();
     sceneFailed = false;
     staticValid = false;
     return ok;
@@ -576,8 +580,7 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
 
 // Fills the opaque, transparent and caster lists for one camera.
 void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
-                      bool shadows,
-                      const Mat4& lightView, float lightRadius) {
+                      bool shadows, const Mat4& lightView, float lightRadius, float lodDetail) {
     opaque.clear();
     transparent.clear();
     casters.clear();
@@ -1022,19 +1025,19 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     glDisable(GL_SCISSOR_TEST);
 }
 
-bool Pipeline::RenderCamera(Camera* cam, bool explicitCall) {
+bool Pipeline::RenderCamera(Camera* cam, bool explicitCall, float lodDetail) {
     if (!EnsureInit() || !cam) return false;
     // Asked for between a frame and its present (from an overlay, say): the camera waiting
     // to be drawn goes first, before this one reuses the lists it was gathered into.
     if (explicitCall && deferredPending) SubmitDeferred();
     CameraPrep prep;
-    PrepareCamera(cam, prep);
+    PrepareCamera(cam, prep, lodDetail);
     return DrawCamera(prep);
 }
 
 // Everything about a camera's picture that needs no GL: lights, the shadow box, what is
 // visible. Touches no GL, so that it can run while the rasteriser finishes the last picture.
-void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep) {
+void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail) {
     prep.cam = cam;
     Transform* ct = cam->transform();
     Vec3 camPos = ct->position(), camFwd = ct->forward();
@@ -1070,7 +1073,7 @@ void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep) {
         key = StaticKey{lc, sunDir, radius, res, 0};
     }
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
-    Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius);
+    Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius, lodDetail);
     ++frameNo;
     prep.camPos = camPos;
     prep.vp = vp;
@@ -1416,18 +1419,15 @@ void Pipeline::SubmitDeferred() {
     if (!deferredPending) return;
     deferredPending = false;
     auto t0 = std::chrono::steady_clock::now();
-    if (gl::Available() && generation == gl::Generation() && BeginScene(deferredScale)) {
+    bool drawn = gl::Available() && generation == gl::Generation() && BeginScene(deferredScale);
+    if (drawn) {
         DrawCamera(deferred);
-        offscreen = false;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glFlush();
-        sceneLatest = sceneCur;
-    } else {
-        offscreen = false;
-        sceneLatest = -1;
     }
-    deferredQueued.clear();
-    deferred.cam = nullptr;
+    offscreen = false;
+    sceneLatest = drawn ? sceneCur : -1;
+    DropDeferred();
     stats.cpuMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -1436,9 +1436,7 @@ void Pipeline::Render() {
     // A prepared camera that never got drawn (no present since) is out of date now: the game
     // has run an update, and what it points at may be gone.
     if (deferredPending) {
-        deferredPending = false;
-        deferredQueued.clear();
-        deferred.cam = nullptr;
+        DropDeferred();
         sceneLatest = -1;
     }
     stats = Graphics::Stats();
@@ -1472,16 +1470,14 @@ void Pipeline::Render() {
     // last picture, which goes on the window under this frame's interface; the camera is
     // drawn once the window has shown it (SubmitDeferred). One screen camera only, and not
     // while a screenshot waits, so that shots show the frame they were asked in.
-    if (Graphics::overlapFrames && !afterPresentHooked) {
+    if (!afterPresentHooked) {
         Window::AddAfterPresentHook([] { P().SubmitDeferred(); });
         afterPresentHooked = true;
     }
     if (Graphics::overlapFrames && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f && !sceneFailed &&
         sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
         scenes[sceneLatest].winH == Screen::height()) {
-        lodDetail = scale;
-        PrepareCamera(cams[0], deferred);
-        lodDetail = 1.f;
+        PrepareCamera(cams[0], deferred, scale);
         deferredScale = scale;
         deferredQueued.swap(queued);
         PresentScene(sceneLatest);
@@ -1489,9 +1485,7 @@ void Pipeline::Render() {
     } else {
         for (Camera* c : cams) {
             if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
-            lodDetail = offscreen && !c->targetTexture ? scale : 1.f;
-            RenderCamera(c, false);
-            lodDetail = 1.f;
+            RenderCamera(c, false, offscreen && !c->targetTexture ? scale : 1.f);
         }
         if (offscreen) {
             PresentScene(sceneCur);
