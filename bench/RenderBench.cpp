@@ -1,7 +1,9 @@
 // Renders a city-like scene (a few thousand objects sharing a handful of meshes and
 // materials) at 1280 x 720 and reports frames per second and CPU time per frame.
 // Needs a display (e.g. Xvfb); for the 2-core software-GL figure run it as
-//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 build/tovrin_bench --benchmark_filter=City
+//   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=City
+// (the window picks the software rasteriser's threads from the cores it may run on: three
+// for two; LP_NUM_THREADS=2 gives the figures of earlier rounds below)
 // all_threads_cpu_ms is the CPU of every thread per frame (ours and llvmpipe's), so
 // fps_2core_cpu_bound estimates two idle cores even when the machine is busy.
 // The argument is the render scale in percent (0: dynamic resolution aiming at 60 fps).

@@ -4,7 +4,14 @@
 #include "engine/core/Log.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace eng {
 namespace {
@@ -67,8 +74,25 @@ static std::vector<std::function<void()>>& AfterPresentHooks() {
     return v;
 }
 
+// Mesa's software rasteriser starts one drawing thread per processor of the machine, not
+// per processor this process may run on, and leaves a core idle whenever the game thread
+// works alone (building the next frame's draw lists). One thread more than the cores we may
+// run on keeps every core drawing. A value the player set stays; hardware drivers ignore it.
+static void ChooseSoftwareRasteriserThreads() {
+#ifdef __linux__
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (cores <= 0) cores = int(std::thread::hardware_concurrency());
+    if (cores <= 0) return;
+    setenv("LP_NUM_THREADS", std::to_string(std::clamp(cores + 1, 2, 16)).c_str(), 0);
+#endif
+}
+
 bool Window::Open(const std::string& title, int width, int height, bool hidden) {
     if (gWindow) return true;
+    ChooseSoftwareRasteriserThreads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("[Window] SDL video init failed: ") + SDL_GetError());
         return false;

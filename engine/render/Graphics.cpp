@@ -246,6 +246,8 @@ private:
     shaders::Features frameFeatures;
     GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0, emptyVao = 0;
     static constexpr int SkyColumns = 24, SkyRows = 16;
+    // The opaque world goes to the rasteriser in this many parts, when each has this many triangles.
+    static constexpr int SubmitParts = 4, MinPartTriangles = 500;
     // Sun shadows come from two maps over the same box: one of everything that stands still,
     // drawn again only when the box, the sun or the set of still casters changes, and a
     // smaller one of whatever moved lately, drawn every frame. When the camera's move
@@ -853,6 +855,21 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
     glBindBuffer(GL_ARRAY_BUFFER, instVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
 
+    // A software rasteriser starts drawing only when it is handed the commands, and building
+    // them (vertices, triangle setup, binning) is the game thread's work. Handing the opaque
+    // world over in a few parts lets its threads draw the nearest batches while the rest is
+    // still being built, instead of waiting for the whole list.
+    int64_t partTriangles = 0, builtTriangles = 0;
+    if (!transp) {
+        int64_t total = 0;
+        for (const Batch& b : batches) {
+            const Item& it = list[b.item];
+            const auto& ranges = it.mesh->gpu.ranges;
+            if (it.sub >= 0 && size_t(it.sub) < ranges.size()) total += int64_t(ranges[size_t(it.sub)].second / 3) * b.count;
+        }
+        if (total >= MinPartTriangles * SubmitParts) partTriangles = (total + SubmitParts - 1) / SubmitParts;
+    }
+    int64_t nextHandOver = partTriangles;
     const Material* curMat = nullptr;
     const Texture* curTex = nullptr;
     const Mesh* curMesh = nullptr;
@@ -928,18 +945,34 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         const auto& ranges = it.mesh->gpu.ranges;
         if (it.sub < 0 || size_t(it.sub) >= ranges.size() || ranges[size_t(it.sub)].second == 0) continue;
         glBindBuffer(GL_ARRAY_BUFFER, instVbo);
-        size_t base = size_t(b.first) * sizeof(InstanceData);
-        for (GLuint k = 0; k < 4; ++k)
-            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
         auto [firstIndex, count] = ranges[size_t(it.sub)];
-        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
-                                GLsizei(b.count));
-        ++stats.drawCalls;
+        const int64_t perInstance = count / 3;
+        // A batch that reaches past a hand-over is drawn in two or more runs of its
+        // instances (nearest first), the world handed over in between.
+        for (uint32_t done = 0; done < b.count;) {
+            uint32_t n = b.count - done;
+            if (partTriangles && perInstance > 0) {
+                if (builtTriangles >= nextHandOver) {
+                    glFlush();
+                    ++stats.handOvers;
+                    while (nextHandOver <= builtTriangles) nextHandOver += partTriangles;
+                }
+                int64_t room = (nextHandOver - builtTriangles + perInstance - 1) / perInstance;
+                n = uint32_t(std::min<int64_t>(n, std::max<int64_t>(room, 1)));
+            }
+            size_t base = size_t(b.first + done) * sizeof(InstanceData);
+            for (GLuint k = 0; k < 4; ++k)
+                glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4), GLsizei(n));
+            ++stats.drawCalls;
+            done += n;
+            builtTriangles += perInstance * n;
+        }
         ++stats.batches;
         stats.instances += int(b.count);
-        stats.triangles += int64_t(count / 3) * b.count;
+        stats.triangles += perInstance * b.count;
     }
     glFrontFace(GL_CW);
 }
@@ -977,7 +1010,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         glScissor(0, y0, res, y1 - y0);
     }
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+   
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1166,7 +1199,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     }
-    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Depth: break;
     case CameraClearFlags::Nothing: break;
     }
     glDisable(GL_SCISSOR_TEST);

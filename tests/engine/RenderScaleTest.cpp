@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Texture.h"
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <chrono>
@@ -83,6 +84,44 @@ TEST_F(RenderScale_, AWorldDrawnSmallerPicksCoarserLevelsOfDetail) {
     EXPECT_LT(half, full);
     EXPECT_GT(half, 12); // the sphere is still drawn
     EXPECT_EQ(triangles(1.f), full);
+}
+
+TEST_F(RenderScale_, AWorldHandedOverInPartsKeepsItsDepthOrder) {
+    if (!Ready()) return;
+    // A red cube near the camera (drawn first, nearest first) in front of a wall of green
+    // spheres, enough of them that the world goes to the rasteriser in parts: the spheres
+    // drawn in later parts stay hidden where the cube stands and show beside it.
+    Graphics::occlusionCulling = false;
+    auto red = Material::Create("Standard"), green = Material::Create("Standard");
+    for (auto [m, c] : {std::pair{red, Color(1, 0, 0)}, std::pair{green, Color(0, 1, 0)}}) {
+        m->SetColor(Color(0, 0, 0));
+        m->SetColor("_EmissionColor", c);
+    }
+    cube->GetComponent<MeshRenderer>()->SetSharedMaterial(red);
+    cube->transform()->SetPosition(Vec3(0, 1, 0));
+    cube->transform()->SetLocalScale(Vec3(2));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) {
+            GameObject* s = Primitives::Create(PrimitiveType::Sphere);
+            s->GetComponent<MeshRenderer>()->SetSharedMaterial(green);
+            s->transform()->SetPosition(Vec3(-6.6f + 1.2f * float(x), -2.f + 1.2f * float(y), 6));
+            s->transform()->SetLocalScale(Vec3(1.2f));
+        }
+    Frames(3, 0);
+    Graphics::occlusionCulling = true;
+    EXPECT_EQ(Graphics::stats().handOvers, 3);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Graphics::ReadScreen(px, w, h));
+    auto at = [&](const Vec3& world) {
+        Vec3 p = Camera::main()->WorldToScreenPoint(world);
+        int x = std::clamp(int(p.x), 0, w - 1), y = std::clamp(h - 1 - int(p.y), 0, h - 1);
+        size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return Color(px[i] / 255.f, px[i + 1] / 255.f, px[i + 2] / 255.f);
+    };
+    Color front = at(Vec3(0, 1, -1)), beside = at(Vec3(-6.6f + 1.2f * 10, -2.f + 1.2f * 3, 5.4f));
+    EXPECT_TRUE(front.r > 0.6f && front.g < 0.3f) << front.r << " " << front.g << " " << front.b;
+    EXPECT_TRUE(beside.g > 0.6f && beside.r < 0.3f) << beside.r << " " << beside.g << " " << beside.b;
 }
 
 TEST_F(RenderScale_, OverlappedFramesShowEachWorldPictureOneFrameLate) {
