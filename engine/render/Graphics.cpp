@@ -1010,7 +1010,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         glScissor(0, y0, res, y1 - y0);
     }
     glDepthMask(GL_TRUE);
-   
+    glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1199,7 +1199,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     }
-    case CameraClearFlags::Depth: break;
+    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClearFlags::Nothing: break;
     }
     glDisable(GL_SCISSOR_TEST);
