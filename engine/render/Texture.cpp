@@ -186,8 +186,9 @@ bool RenderTexture::Bind() {
         if (depthBits > 0) {
             glGenRenderbuffers(1, &depthRb);
             glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+            // Float depth, no stencil: as the world's own targets (Graphics.cpp).
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
         }
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Log::Warning("[Render] render texture '" + name + "' is incomplete");
