@@ -233,9 +233,11 @@ BENCHMARK(BM_CityFrame)->Arg(100)->Arg(75)->Arg(50)->Arg(0)->Unit(benchmark::kMi
 const int gFixedFrames = [] {
     const char* f = std::getenv("TOVRIN_BENCH_FRAMES");
     int n = f ? std::atoi(f) : 0;
+    // TOVRIN_BENCH_SCALE=P runs them at P percent instead.
+    const char* sc = std::getenv("TOVRIN_BENCH_SCALE");
     if (n > 0)
         benchmark::RegisterBenchmark("BM_CityFrameFixed", BM_CityFrame)
-            ->Arg(50)
+            ->Arg(sc ? std::atoi(sc) : 50)
             ->Iterations(n)
             ->Unit(benchmark::kMillisecond);
     return n;

@@ -60,7 +60,7 @@ struct Program {
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1;
+          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, invFactor = -1;
     void Locate() {
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         viewProj = u("uViewProj");
@@ -97,6 +97,7 @@ struct Program {
         sunDisc = u("uSunDisc");
         sunDiscColor = u("uSunDiscColor");
         fogHorizon = u("uFogHorizon");
+        invFactor = u("uInvFactor");
     }
 };
 
@@ -236,7 +237,7 @@ private:
 
     int generation = -1;
     bool ok = false;
-    Program shadowProg, sky, present;
+    Program shadowProg, sky, present, presentSquares;
     // Mesh programs by feature set, built on first use.
     std::map<int, Program> meshPrograms;
     Program& MeshProgram(bool lit, const shaders::Features& f);
@@ -380,7 +381,8 @@ bool Pipeline::EnsureInit() {
     ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
          Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox") &&
-         Build(present, shaders::PresentVS, shaders::PresentFS, "Present");
+         Build(present, shaders::PresentVS, shaders::PresentFS, "Present") &&
+         Build(presentSquares, shaders::PresentVS, shaders::PresentSquaresFS, "Present squares");
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instVbo);
     glGenBuffers(1, &shadowInstVbo);
@@ -1402,8 +1404,10 @@ void Pipeline::PresentScene(int target) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glUseProgram(present.id);
-    glUniform1i(present.mainTex, 0);
+    Program& prog = t.factor ? presentSquares : present;
+    glUseProgram(prog.id);
+    glUniform1i(prog.mainTex, 0);
+    if (t.factor) glUniform1f(prog.invFactor, 1.f / float(t.factor));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.color);
     GLint filter = t.factor ? GL_NEAREST : GL_LINEAR;

@@ -307,4 +307,14 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uMainTex, vUV); }
 )";
 
+// The same for pixel squares (the world at a whole fraction of the window): each window
+// pixel reads its texel straight, with no coordinate to interpolate or filter, a few
+// percent of a software-drawn frame.
+inline const char* PresentSquaresFS = R"(
+uniform sampler2D uMainTex;
+uniform float uInvFactor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texelFetch(uMainTex, ivec2(gl_FragCoord.xy * uInvFactor), 0); }
+)";
+
 } // namespace eng::shaders
