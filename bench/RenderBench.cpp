@@ -219,6 +219,7 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["visible"] = st.visibleRenderers;
     state.counters["occluded"] = st.occludedRenderers;
     state.counters["triangles"] = double(st.triangles);
+    state.counters["sky_cells_hidden"] = st.skyCellsHidden;
     SceneManager::UnloadAll();
     Graphics::dynamicResolution = false;
     Graphics::overlapFrames = false;

@@ -245,7 +245,8 @@ private:
     Mat4 passVP{1.f};
     Vec3 passCamPos{0};
     shaders::Features frameFeatures;
-    GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0, emptyVao = 0;
+    GLuint instVbo = 0, shadowInstVbo = 0, skyVao = 0, skyVbo = 0, skyIbo = 0, emptyVao = 0;
+    std::vector<uint16_t> skyIndices;
     static constexpr int SkyColumns = 24, SkyRows = 16;
     // The opaque world goes to the rasteriser in this many parts, when each has this many triangles.
     static constexpr int SubmitParts = 4, MinPartTriangles = 500;
@@ -276,6 +277,9 @@ private:
         Mat4 vp{1.f}, lightView{1.f}, lightProj{1.f};
         StaticKey key;
         int res = 0;
+        // Cells of the sky's grid wholly behind what the occlusion buffer drew (ground, big
+        // boxes): not drawn. Empty when nothing is known.
+        std::vector<uint8_t> skyHidden;
     };
     void PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail);
     bool DrawCamera(CameraPrep& prep);
@@ -388,6 +392,7 @@ bool Pipeline::EnsureInit() {
     glGenBuffers(1, &shadowInstVbo);
     glGenVertexArrays(1, &skyVao);
     glGenBuffers(1, &skyVbo);
+    glGenBuffers(1, &skyIbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
     std::vector<float> grid;
@@ -735,9 +740,11 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
     occlusion.Begin(vp, camPos);
     occluderPicks.clear();
     const Mesh* cube = Primitives::GetMesh(PrimitiveType::Cube).get();
+    const Mesh* plane = Primitives::GetMesh(PrimitiveType::Plane).get();
     for (Renderer* r : Renderer::All()) {
         const auto& c = r->cache;
-        if (c.mesh != cube || r->DestroyRequested() || r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
+        if ((c.mesh != cube && c.mesh != plane) || r->DestroyRequested() ||
+            r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
             continue;
         if (!((cam->cullingMask >> (r->gameObject()->layer & 31)) & 1)) continue;
         if (c.tfVersion != r->transform()->version()) continue;
@@ -745,6 +752,12 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
         if (mat->transparent() || mat->kind() == ShaderKind::Sky || !fr.Intersects(c.worldBounds)) continue;
         float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
         float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
+        if (c.mesh == plane) {
+            // The ground: a one-sided square (the plane is 10 x 10), seen from above only.
+            Mat4 square = c.world * glm::scale(Mat4(1.f), Vec3(10.f, 1.f, 10.f));
+            occlusion.AddSquare(square);
+            continue;
+        }
         if (size > 0.05f) occluderPicks.push_back({size, &c.world});
     }
     const size_t most = 128;
@@ -1109,6 +1122,15 @@ void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail) {
     }
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
     Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius, lodDetail);
+    prep.skyHidden.clear();
+    if (Graphics::occlusionCulling && !cam->orthographic && cam->clearFlags == CameraClearFlags::Skybox) {
+        prep.skyHidden.assign(size_t(SkyRows * SkyColumns), 0);
+        for (int y = 0; y < SkyRows; ++y)
+            for (int x = 0; x < SkyColumns; ++x)
+                prep.skyHidden[size_t(y * SkyColumns + x)] =
+                    occlusion.Covers(-1.f + 2.f * x / SkyColumns, -1.f + 2.f * y / SkyRows,
+                                     -1.f + 2.f * (x + 1) / SkyColumns, -1.f + 2.f * (y + 1) / SkyRows);
+    }
     ++frameNo;
     prep.camPos = camPos;
     prep.vp = vp;
@@ -1265,7 +1287,22 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
+        // Only the cells something may show through: a software rasteriser spends as much on
+        // sky it tests and finds hidden as on sky it draws.
+        skyIndices.clear();
+        for (size_t i = 0; i < prep.skyHidden.size(); ++i)
+            if (!prep.skyHidden[i])
+                for (uint16_t k = 0; k < 6; ++k) skyIndices.push_back(uint16_t(i * 6 + k));
+        stats.skyCellsHidden = 0;
+        if (prep.skyHidden.empty()) {
+            glDrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
+        } else {
+            stats.skyCellsHidden = SkyRows * SkyColumns - int(skyIndices.size() / 6);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(skyIndices.size() * sizeof(uint16_t)),
+                         skyIndices.data(), GL_STREAM_DRAW);
+            if (!skyIndices.empty()) glDrawElements(GL_TRIANGLES, GLsizei(skyIndices.size()), GL_UNSIGNED_SHORT, nullptr);
+        }
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
     }

@@ -15,7 +15,8 @@ void OcclusionBuffer::Begin(const Mat4& viewProj, const Vec3& eye) {
     vp = viewProj;
     camPos = eye;
     depth.assign(size_t(Width) * Height, Empty);
-    boxes = 0;
+    solid.assign(size_t(Width) * Height, 0);
+    boxes = solids = 0;
 }
 
 void OcclusionBuffer::AddBox(const Mat4& localToWorld) {
@@ -39,9 +40,96 @@ void OcclusionBuffer::AddBox(const Mat4& localToWorld) {
             if (glm::dot(faceCentre - camPos, faceCentre - centre) >= 0.f) continue;
             Triangle(c[q[0]], c[q[1]], c[q[2]]);
             Triangle(c[q[0]], c[q[2]], c[q[3]]);
+            Vec4 face[4] = {c[q[0]], c[q[1]], c[q[2]], c[q[3]]};
+            Solid(face, 4);
         }
     }
     ++boxes;
+}
+
+void OcclusionBuffer::AddSquare(const Mat4& localToWorld) {
+    Vec3 centre = Vec3(localToWorld[3]), up = Vec3(localToWorld[1]);
+    if (glm::dot(camPos - centre, up) <= 0.f) return;
+    Mat4 m = vp * localToWorld;
+    Vec4 c[4];
+    for (int i = 0; i < 4; ++i) c[i] = m * Vec4(i & 1 ? 0.5f : -0.5f, 0.f, i & 2 ? 0.5f : -0.5f, 1.f);
+    Triangle(c[0], c[1], c[3]);
+    Triangle(c[0], c[3], c[2]);
+    Vec4 face[4] = {c[0], c[1], c[3], c[2]};
+    Solid(face, 4);
+    ++boxes;
+}
+
+void OcclusionBuffer::Solid(const Vec4* corners, int n) {
+    // Clipped to the near plane (z >= -w) and the far one (z <= w): a ground plane runs
+    // from under the eye to past the far plane.
+    Vec4 poly[12], next[12];
+    int count = std::min(n, 4);
+    std::copy(corners, corners + count, poly);
+    for (int plane = 0; plane < 2; ++plane) {
+        auto dist = [&](const Vec4& v) { return plane == 0 ? v.z + v.w - 1e-3f : v.w - v.z; };
+        int m = 0;
+        for (int i = 0; i < count; ++i) {
+            const Vec4 &a = poly[i], &b = poly[(i + 1) % count];
+            float da = dist(a), db = dist(b);
+            if (da >= 0.f) next[m++] = a;
+            if ((da >= 0.f) != (db >= 0.f)) next[m++] = a + (b - a) * (da / (da - db));
+        }
+        count = m;
+        if (count < 3) return;
+        std::copy(next, next + count, poly);
+    }
+    glm::vec2 p[12];
+    float minY = 1e30f, maxY = -1e30f, area = 0.f;
+    for (int i = 0; i < count; ++i) {
+        if (poly[i].w <= 1e-4f) return;
+        p[i] = {(poly[i].x / poly[i].w * 0.5f + 0.5f) * Width, (poly[i].y / poly[i].w * 0.5f + 0.5f) * Height};
+        minY = std::min(minY, p[i].y);
+        maxY = std::max(maxY, p[i].y);
+    }
+    for (int i = 0; i < count; ++i) {
+        const glm::vec2 &a = p[i], &b = p[(i + 1) % count];
+        area += a.x * b.y - a.y * b.x;
+    }
+    if (std::fabs(area) < 1e-4f) return;
+    const float sgn = area > 0.f ? 1.f : -1.f;
+    // Where the row line y = py runs inside: inside every edge, s + k x >= 0.
+    auto span = [&](float py, float& lo, float& hi) {
+        lo = -1e30f;
+        hi = 1e30f;
+        for (int i = 0; i < count; ++i) {
+            const glm::vec2 &a = p[i], &b = p[(i + 1) % count];
+            float k = -sgn * (b.y - a.y), s = sgn * ((b.x - a.x) * (py - a.y) + (b.y - a.y) * a.x);
+            if (k > 0.f) lo = std::max(lo, -s / k);
+            else if (k < 0.f) hi = std::min(hi, -s / k);
+            else if (s < 0.f) return false;
+        }
+        return lo <= hi;
+    };
+    // A cell is inside when its four corners are: its top and bottom edges lie within the
+    // spans of those two lines (the polygon is convex).
+    int y0 = std::max(0, int(std::ceil(minY))), y1 = std::min(Height, int(std::floor(maxY)));
+    for (int y = y0; y + 1 <= y1; ++y) {
+        float lo0, hi0, lo1, hi1;
+        if (!span(float(y), lo0, hi0) || !span(float(y + 1), lo1, hi1)) continue;
+        int xa = std::max(0, int(std::ceil(std::max(lo0, lo1) + 1e-3f)));
+        int xb = std::min(Width, int(std::floor(std::min(hi0, hi1) - 1e-3f)));
+        for (int x = xa; x < xb; ++x) solid[size_t(y) * Width + size_t(x)] = 1;
+    }
+    ++solids;
+}
+
+bool OcclusionBuffer::Covers(float nx0, float ny0, float nx1, float ny1) const {
+    if (solids == 0 || solid.empty()) return false;
+    // Every cell the rectangle touches must lie wholly inside something drawn.
+    int x0 = std::max(0, int(std::floor((nx0 * 0.5f + 0.5f) * Width)));
+    int x1 = std::min(Width, int(std::ceil((nx1 * 0.5f + 0.5f) * Width)));
+    int y0 = std::max(0, int(std::floor((ny0 * 0.5f + 0.5f) * Height)));
+    int y1 = std::min(Height, int(std::ceil((ny1 * 0.5f + 0.5f) * Height)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (!solid[size_t(y) * Width + size_t(x)]) return false;
+    return true;
 }
 
 void OcclusionBuffer::Triangle(const Vec4& a, const Vec4& b, const Vec4& c) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -20,16 +21,26 @@ public:
     void Begin(const Mat4& viewProj, const Vec3& eye);
     // Draws a box given as a unit cube (-0.5..0.5) under a local-to-world matrix.
     void AddBox(const Mat4& localToWorld);
+    // Draws a one-sided square, -0.5..0.5 in local x and z and seen from local +y, under a
+    // local-to-world matrix (a ground plane); from behind it hides nothing.
+    void AddSquare(const Mat4& localToWorld);
     // True when every point of the world box lies behind what has been drawn.
     bool Hidden(const Bounds& worldBounds) const;
+    // True when something has been drawn all over this rectangle of the picture (device
+    // coordinates, -1..1): whatever stands at the far plane there cannot be seen.
+    bool Covers(float x0, float y0, float x1, float y1) const;
     int occluders() const { return boxes; }
 
 private:
     void Triangle(const Vec4& a, const Vec4& b, const Vec4& c);
+    // Marks the cells wholly inside a flat convex polygon (clip-space corners in order),
+    // clipped to the near and far planes.
+    void Solid(const Vec4* corners, int n);
     Mat4 vp{1.f};
     Vec3 camPos{0};
     std::vector<float> depth; // normalised device depth, 1 = nothing drawn
-    int boxes = 0;
+    std::vector<uint8_t> solid; // 1: the whole cell lies inside something drawn
+    int boxes = 0, solids = 0;
 };
 
 } // namespace eng

@@ -64,6 +64,40 @@ TEST_F(Occlusion_, BoxesAroundTheCameraOccludeNothing) {
     EXPECT_FALSE(empty.Hidden(Bounds(Vec3(0, 1, 20), Vec3(1))));
 }
 
+TEST_F(Occlusion_, GroundAndWallsCoverOnlyWhatTheyWhollyFill) {
+    // The camera stands 1 m above a ground square that runs from behind it to past the far
+    // plane, looking along it at a wall; the sky's grid asks which screen rectangles are full.
+    cam->farClipPlane = 200.f;
+    OcclusionBuffer buf;
+    buf.Begin(ViewProj(), Vec3(0, 1, 0));
+    const Mat4 ground = Box(Vec3(0, 0, 0), Vec3(1000, 1, 1000));
+    buf.AddSquare(ground);
+    buf.AddBox(Box(Vec3(0, 4, 30), Vec3(10, 8, 1)));
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"bottom of the picture: ground", -1.f, -1.f, 1.f, -0.5f, true},
+        {"just below the horizon, across the picture", -1.f, -0.2f, 1.f, -0.1f, true},
+        {"across the horizon", -1.f, -0.1f, 1.f, 0.1f, false},
+        {"the sky above", -0.5f, 0.6f, 0.5f, 1.f, false},
+        {"inside the wall", -0.05f, 0.05f, 0.05f, 0.15f, true},
+        {"over the wall's side edge", -0.4f, 0.05f, 0.f, 0.1f, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(buf.Covers(c.x0, c.y0, c.x1, c.y1), c.covered) << c.what;
+    // From below, the ground is not seen and covers nothing; nothing drawn covers nothing.
+    OcclusionBuffer below;
+    cam->transform()->SetPosition(Vec3(0, -1, 0));
+    below.Begin(ViewProj(), Vec3(0, -1, 0));
+    below.AddSquare(ground);
+    EXPECT_FALSE(below.Covers(-1.f, -1.f, 1.f, -0.5f));
+    OcclusionBuffer empty;
+    empty.Begin(ViewProj(), Vec3(0, -1, 0));
+    EXPECT_FALSE(empty.Covers(-0.1f, -0.1f, 0.1f, 0.1f));
+}
+
 // The renderer with and without culling draws the same picture of a street, and culls.
 class OcclusionDraw_ : public WindowTest {
 protected:
@@ -100,10 +134,15 @@ TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
     GameObject* sun = GameObject::Create("Sun");
     sun->AddComponent<Light>()->type = LightType::Directional;
     sun->transform()->SetRotation(math::Euler(50, 30, 0));
+    // Ground to the far plane and sky above: the sky behind the ground and the houses is
+    // left out, and the picture must not tell.
+    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
+    ground->transform()->SetLocalScale(Vec3(40, 1, 40));
+    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(material(Color(0.4f, 0.6f, 0.3f)));
     GameObject* camGo = GameObject::Create("Cam");
     Camera* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color(0.3f, 0.5f, 0.8f, 1);
+    cam->clearFlags = CameraClearFlags::Skybox;
+    cam->farClipPlane = 150.f;
     cam->targetTexture = std::make_shared<RenderTexture>(320, 240);
     camGo->transform()->SetPosition(Vec3(0, 1.6f, -4));
     camGo->transform()->LookAt(Vec3(0.4f, 2.f, 20));
@@ -118,6 +157,7 @@ TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
     Graphics::occlusionCulling = true;
     occluded(); // the occluders' cached matrices exist from the second frame
     EXPECT_GT(occluded(), 20);
+    EXPECT_GT(Graphics::stats().skyCellsHidden, 100);
     ASSERT_TRUE(cam->targetTexture->ReadPixels(culled));
     Graphics::occlusionCulling = false;
     EXPECT_EQ(occluded(), 0);
