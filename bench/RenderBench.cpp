@@ -31,6 +31,19 @@
 // driver's vertex work), 2 x 59M on the rasteriser's threads, of which the lit programs
 // take ~50M, putting the picture on the window ~15M and triangle coverage ~32M. Shadow
 // lookups are ~15M of it, specular ~3.5M.
+// The session after: the rasteriser's threads were idle a third of the time (the game
+// thread built the next world's commands alone, then waited for it). The world now goes to
+// them in four parts and they get a thread more than the cores; a float depth buffer
+// without stencil, pixel squares read with texelFetch, and sky cells hidden behind the
+// ground or big boxes left out. CPU of all threads over twice the wall time went from
+// 0.71 to 0.86. Interleaved rounds against the session's start (LP_NUM_THREADS=2 for it,
+// the window's own choice for this build), medians:
+//   scale  50: 43.7 -> 54.2 fps (5 rounds), 44.1 -> 53.6 (5 rounds); 65 fps in quiet spells
+//   dynamic  : 42.0 -> 45.9 fps (3 rounds; the run starts at full size and comes down)
+//   scale 100: 30.0 -> 34.6 fps, CPU 57.6 -> 50.2 ms a frame (3 rounds)
+// Under callgrind a half-size frame went from 141M to 133M instructions (frames 40 to 70;
+// a build's count now varies by a few million between runs, as the rasteriser's threads
+// interleave differently).
 #include <benchmark/benchmark.h>
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
