@@ -750,6 +750,9 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
         if (c.tfVersion != r->transform()->version()) continue;
         Material* mat = r->MaterialFor(0).get();
         if (mat->transparent() || mat->kind() == ShaderKind::Sky || !fr.Intersects(c.worldBounds)) continue;
+        // A cut-out material (a fence, a sign with holes) lets what is behind show through.
+        PrepareMaterial(mat);
+        if (mat->derived.cutoff > 0.f) continue;
         float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
         float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
         if (c.mesh == plane) {

@@ -9,6 +9,7 @@
 #include "engine/render/Occlusion.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Texture.h"
 
 using namespace eng;
 
@@ -139,6 +140,20 @@ TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
     GameObject* ground = Primitives::Create(PrimitiveType::Plane);
     ground->transform()->SetLocalScale(Vec3(40, 1, 40));
     ground->GetComponent<MeshRenderer>()->SetSharedMaterial(material(Color(0.4f, 0.6f, 0.3f)));
+    // A fence across the street, a cut-out plane with holes: it must hide nothing.
+    auto holes = std::make_shared<Texture2D>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) holes->SetPixel(x, y, Color(1, 1, 1, (x / 4 + y / 4) % 2 ? 1.f : 0.f));
+    holes->filterMode = FilterMode::Point;
+    holes->Apply();
+    auto fenceMat = material(Color(0.5f, 0.3f, 0.2f));
+    fenceMat->SetTexture("_MainTex", holes);
+    fenceMat->SetFloat("_Cutoff", 0.5f);
+    GameObject* fence = Primitives::Create(PrimitiveType::Plane);
+    fence->transform()->SetPosition(Vec3(0, 2, 4));
+    fence->transform()->SetRotation(math::Euler(-90, 0, 0));
+    fence->transform()->SetLocalScale(Vec3(2, 1, 0.6f));
+    fence->GetComponent<MeshRenderer>()->SetSharedMaterial(fenceMat);
     GameObject* camGo = GameObject::Create("Cam");
     Camera* cam = camGo->AddComponent<Camera>();
     cam->clearFlags = CameraClearFlags::Skybox;
