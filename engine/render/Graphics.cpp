@@ -587,6 +587,12 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
     }
 }
 
+// The camera clears to the procedural sky (drawn after the opaque world).
+static bool DrawsSky(const Camera* cam) {
+    return cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
+           RenderSettings::skybox->kind() == ShaderKind::Sky;
+}
+
 // Fills the opaque, transparent and caster lists for one camera.
 void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
                       bool shadows, const Mat4& lightView, float lightRadius, float lodDetail) {
@@ -753,14 +759,13 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
         // A cut-out material (a fence, a sign with holes) lets what is behind show through.
         PrepareMaterial(mat);
         if (mat->derived.cutoff > 0.f) continue;
-        float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
-        float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
         if (c.mesh == plane) {
             // The ground: a one-sided square (the plane is 10 x 10), seen from above only.
-            Mat4 square = c.world * glm::scale(Mat4(1.f), Vec3(10.f, 1.f, 10.f));
-            occlusion.AddSquare(square);
+            occlusion.AddSquare(c.world * glm::scale(Mat4(1.f), Vec3(10.f, 1.f, 10.f)));
             continue;
         }
+        float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
+        float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
         if (size > 0.05f) occluderPicks.push_back({size, &c.world});
     }
     const size_t most = 128;
@@ -1126,7 +1131,7 @@ void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail) {
     // lightView here maps the box centre to (0, 0, -(radius + 100)).
     Gather(cam, fr, vp, camPos, camFwd, shadowsOn, lightView, radius, lodDetail);
     prep.skyHidden.clear();
-    if (Graphics::occlusionCulling && !cam->orthographic && cam->clearFlags == CameraClearFlags::Skybox) {
+    if (Graphics::occlusionCulling && !cam->orthographic && DrawsSky(cam)) {
         prep.skyHidden.assign(size_t(SkyRows * SkyColumns), 0);
         for (int y = 0; y < SkyRows; ++y)
             for (int x = 0; x < SkyColumns; ++x)
@@ -1215,8 +1220,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     glScissor(int(r.x * fw), int(r.y * fh), std::max(1, int(r.z * fw)), std::max(1, int(r.w * fh)));
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bool drawSky = cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
-                   RenderSettings::skybox->kind() == ShaderKind::Sky;
+    bool drawSky = DrawsSky(cam);
     switch (cam->clearFlags) {
     case CameraClearFlags::Skybox:
     case CameraClearFlags::SolidColor: {

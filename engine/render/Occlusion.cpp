@@ -1,5 +1,6 @@
 #include "engine/render/Occlusion.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -38,10 +39,7 @@ void OcclusionBuffer::AddBox(const Mat4& localToWorld) {
             int q[4] = {base, base | u, base | u | v, base | v};
             Vec3 faceCentre = (w[q[0]] + w[q[1]] + w[q[2]] + w[q[3]]) * 0.25f;
             if (glm::dot(faceCentre - camPos, faceCentre - centre) >= 0.f) continue;
-            Triangle(c[q[0]], c[q[1]], c[q[2]]);
-            Triangle(c[q[0]], c[q[2]], c[q[3]]);
-            Vec4 face[4] = {c[q[0]], c[q[1]], c[q[2]], c[q[3]]};
-            Solid(face, 4);
+            Face({c[q[0]], c[q[1]], c[q[2]], c[q[3]]});
         }
     }
     ++boxes;
@@ -53,19 +51,22 @@ void OcclusionBuffer::AddSquare(const Mat4& localToWorld) {
     Mat4 m = vp * localToWorld;
     Vec4 c[4];
     for (int i = 0; i < 4; ++i) c[i] = m * Vec4(i & 1 ? 0.5f : -0.5f, 0.f, i & 2 ? 0.5f : -0.5f, 1.f);
-    Triangle(c[0], c[1], c[3]);
-    Triangle(c[0], c[3], c[2]);
-    Vec4 face[4] = {c[0], c[1], c[3], c[2]};
-    Solid(face, 4);
+    Face({c[0], c[1], c[3], c[2]});
     ++boxes;
 }
 
-void OcclusionBuffer::Solid(const Vec4* corners, int n) {
+void OcclusionBuffer::Face(const std::array<Vec4, 4>& q) {
+    Triangle(q[0], q[1], q[2]);
+    Triangle(q[0], q[2], q[3]);
+    Solid(q);
+}
+
+void OcclusionBuffer::Solid(const std::array<Vec4, 4>& corners) {
     // Clipped to the near plane (z >= -w) and the far one (z <= w): a ground plane runs
-    // from under the eye to past the far plane.
-    Vec4 poly[12], next[12];
-    int count = std::min(n, 4);
-    std::copy(corners, corners + count, poly);
+    // from under the eye to past the far plane. Two planes add at most two corners.
+    Vec4 poly[8], next[8];
+    int count = 4;
+    std::copy(corners.begin(), corners.end(), poly);
     for (int plane = 0; plane < 2; ++plane) {
         auto dist = [&](const Vec4& v) { return plane == 0 ? v.z + v.w - 1e-3f : v.w - v.z; };
         int m = 0;
@@ -79,7 +80,7 @@ void OcclusionBuffer::Solid(const Vec4* corners, int n) {
         if (count < 3) return;
         std::copy(next, next + count, poly);
     }
-    glm::vec2 p[12];
+    glm::vec2 p[8];
     float minY = 1e30f, maxY = -1e30f, area = 0.f;
     for (int i = 0; i < count; ++i) {
         if (poly[i].w <= 1e-4f) return;

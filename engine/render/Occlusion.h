@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
 
 private:
     void Triangle(const Vec4& a, const Vec4& b, const Vec4& c);
-    // Marks the cells wholly inside a flat convex polygon (clip-space corners in order),
-    // clipped to the near and far planes.
-    void Solid(const Vec4* corners, int n);
+    // A flat convex quad (clip-space corners in order): its depth, and the cells it fills.
+    void Face(const std::array<Vec4, 4>& corners);
+    // Marks the cells wholly inside the quad, clipped to the near and far planes.
+    void Solid(const std::array<Vec4, 4>& corners);
     Mat4 vp{1.f};
     Vec3 camPos{0};
     std::vector<float> depth; // normalised device depth, 1 = nothing drawn
