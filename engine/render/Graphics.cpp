@@ -60,7 +60,7 @@ struct Program {
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, invFactor = -1;
+          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1;
     void Locate() {
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         viewProj = u("uViewProj");
@@ -97,7 +97,6 @@ struct Program {
         sunDisc = u("uSunDisc");
         sunDiscColor = u("uSunDiscColor");
         fogHorizon = u("uFogHorizon");
-        invFactor = u("uInvFactor");
     }
 };
 
@@ -237,7 +236,7 @@ private:
 
     int generation = -1;
     bool ok = false;
-    Program shadowProg, sky, present, presentSquares;
+    Program shadowProg, sky, present;
     // Mesh programs by feature set, built on first use.
     std::map<int, Program> meshPrograms;
     Program& MeshProgram(bool lit, const shaders::Features& f);
@@ -284,11 +283,12 @@ private:
     void PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail);
     bool DrawCamera(CameraPrep& prep);
 
-    // Below full size, screen cameras draw into this (at renderScale of the window), which is
-    // then put onto the window under the interface. At a whole fraction of the window (1/2,
-    // 1/3...) each of its pixels becomes a square of the window's, copied as it is, which a
-    // software rasteriser does at well under half the cost of filtering; between those the
-    // picture is filtered.
+    // Screen cameras draw into this (at renderScale of the window, full size included), which
+    // is then put onto the window under the interface. At the window's size or a whole
+    // fraction of it (1/2, 1/3...) each of its pixels becomes a square of the window's,
+    // copied as it is (a software rasteriser copies such a rectangle row by row when the
+    // texels are stored in the window's own byte order); between those the picture is
+    // filtered.
     // There are two, so that with frames overlapped (Graphics::overlapFrames) one can be
     // drawn while the other, finished a frame earlier, is put on the window.
     struct SceneTarget {
@@ -385,8 +385,7 @@ bool Pipeline::EnsureInit() {
     ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
          Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox") &&
-         Build(present, shaders::PresentVS, shaders::PresentFS, "Present") &&
-         Build(presentSquares, shaders::PresentVS, shaders::PresentSquaresFS, "Present squares");
+         Build(present, shaders::PresentVS, shaders::PresentFS, "Present");
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instVbo);
     glGenBuffers(1, &shadowInstVbo);
@@ -1388,7 +1387,8 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
         glGenRenderbuffers(1, &t.depth);
     }
     glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Eight bits a channel in the order the driver finds for BGRA bytes: the window's own.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
@@ -1402,7 +1402,7 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        if (!sceneFailed) Log::Warning("[Render] no off-screen target for the render scale; drawing at full size");
+        if (!sceneFailed) Log::Error("[Render] the driver refused the world's own target; drawing straight onto the window, which has no depth buffer");
         sceneFailed = true;
         return false;
     }
@@ -1448,10 +1448,8 @@ void Pipeline::PresentScene(int target) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    Program& prog = t.factor ? presentSquares : present;
-    glUseProgram(prog.id);
-    glUniform1i(prog.mainTex, 0);
-    if (t.factor) glUniform1f(prog.invFactor, 1.f / float(t.factor));
+    glUseProgram(present.id);
+    glUniform1i(present.mainTex, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.color);
     GLint filter = t.factor ? GL_NEAREST : GL_LINEAR;
@@ -1568,7 +1566,7 @@ void Pipeline::Render() {
         deferredPending = true;
     } else {
         for (Camera* c : cams) {
-            if (!c->targetTexture && !offscreen && screenCams && scale < 0.999f) BeginScene(scale);
+            if (!c->targetTexture && !offscreen && screenCams) BeginScene(scale);
             RenderCamera(c, false, offscreen && !c->targetTexture ? scale : 1.f);
         }
         if (offscreen) {

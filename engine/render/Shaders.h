@@ -288,8 +288,8 @@ void main() {
 }
 )";
 
-// The world's picture put onto the window: a rectangle of two triangles (software
-// rasterisers copy axis-aligned rectangles row by row) sampling the scene target.
+// The world's picture put onto the window: a rectangle of two triangles sampling the scene
+// target and nothing more, which software rasterisers recognise and copy row by row.
 inline const char* PresentVS = R"(
 out vec2 vUV;
 void main() {
@@ -305,16 +305,6 @@ in vec2 vUV;
 uniform sampler2D uMainTex;
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uMainTex, vUV); }
-)";
-
-// The same for pixel squares (the world at a whole fraction of the window): each window
-// pixel reads its texel straight, with no coordinate to interpolate or filter, a few
-// percent of a software-drawn frame.
-inline const char* PresentSquaresFS = R"(
-uniform sampler2D uMainTex;
-uniform float uInvFactor;
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texelFetch(uMainTex, ivec2(gl_FragCoord.xy * uInvFactor), 0); }
 )";
 
 } // namespace eng::shaders
