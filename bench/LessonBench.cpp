@@ -18,14 +18,19 @@
 #include <benchmark/benchmark.h>
 #include "content/LessonPlans.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 
 using namespace eng;
 using namespace Tovrin;
@@ -140,6 +145,83 @@ void BM_CityLessonWhole(benchmark::State& state) {
     Engine::ResetForTests();
 }
 BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The city road lesson as the player sees it: in a 1280 x 720 window with the HUD, the
+// car on the move, frames as the game loop runs them (update, then present) with no frame
+// cap. range(0) is the render scale in percent, 0 for dynamic resolution. For the 2-core
+// software-GL figure run it as
+//   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=LessonDrawn
+void BM_CityLessonDrawn(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display (run under Xvfb)");
+        return;
+    }
+    Log::SetEcho(false);
+    UseScratchData();
+    Engine::ResetForTests();
+    if (!Window::Open("Tovrin bench", 1280, 720)) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    Graphics::SetVSync(false);
+    const int cap = Window::targetFrameRate;
+    Window::targetFrameRate = 0;
+    Graphics::overlapFrames = true;
+    Graphics::dynamicResolution = state.range(0) == 0;
+    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
+    SceneManager::LoadSceneNow("tovrin env");
+    LevelManager* lm = LevelManager::Instance;
+    if (!lm) {
+        state.SkipWithError("no lesson controller");
+        Window::Close();
+        return;
+    }
+    auto restart = [&] {
+        lm->StartLevel(CityLesson);
+        lm->sister->Hear("go");
+    };
+    restart();
+    for (int i = 0; i < 30; ++i) {
+        Input::BeginFrame();
+        Engine::Frame(Dt);
+        Window::Present();
+    }
+    auto processCpu = [] {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    };
+    double cpu0 = processCpu(), worstMs = 0, scaleSum = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Input::BeginFrame();
+        Engine::Frame(Dt);
+        Window::Present();
+        worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        scaleSum += Graphics::stats().renderScale;
+        // Keep the car on the move: back to the start every 10 s of driving.
+        if (++frames % 600 == 0 || !Playing(lm)) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+    }
+    double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["all_threads_cpu_ms"] = allThreads;
+    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
+    state.counters["worst_frame_ms"] = worstMs;
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    state.counters["draw_calls"] = Graphics::stats().drawCalls + Graphics::stats().shadowDrawCalls;
+    Engine::ResetForTests();
+    Graphics::dynamicResolution = false;
+    Graphics::overlapFrames = false;
+    Graphics::renderScale = 1.f;
+    Window::targetFrameRate = cap;
+    Window::Close();
+}
+BENCHMARK(BM_CityLessonDrawn)->Arg(100)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 void BM_LoadLessonScene(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadLessonScene());
