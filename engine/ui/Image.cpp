@@ -25,6 +25,13 @@ Rect Image::DrawnRect(const Rect& r) const {
     return Rect(r.x + (r.width - w) * 0.5f, r.y, w, r.height);
 }
 
+namespace {
+// A whole sprite of opaque white texels (no border) is drawn without sampling it.
+UiPage Plain(const Sprite* sp) {
+    return sp->flatCenter && sp->border == Vec4(0.f) ? UiPage::Flat : UiPage::Sprite;
+}
+} // namespace
+
 void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
     static const Sprite* white = Sprite::White().get();
     const Sprite* sp = sprite ? sprite.get() : white;
@@ -48,8 +55,9 @@ void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
             for (int i = 0; i < 3; ++i) {
                 if (i == 1 && j == 1 && !fillCenter) continue;
                 if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+                bool flat = i == 1 && j == 1 && sp->flatCenter;
                 mb.AddQuad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, sp->Uv(fx[i], fy[j]), sp->Uv(fx[i + 1], fy[j + 1]),
-                           color);
+                           color, flat ? UiPage::Flat : UiPage::Sprite);
             }
         return;
     }
@@ -66,11 +74,11 @@ void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
             else y0 = 1 - f;
         }
         mb.AddQuad({r.x + x0 * r.width, r.y + y0 * r.height}, {r.x + x1 * r.width, r.y + y1 * r.height},
-                   sp->Uv(x0, y0), sp->Uv(x1, y1), color);
+                   sp->Uv(x0, y0), sp->Uv(x1, y1), color, Plain(sp));
         return;
     }
 
-    mb.AddQuad(r.min(), r.max(), sp->Uv(0, 0), sp->Uv(1, 1), color);
+    mb.AddQuad(r.min(), r.max(), sp->Uv(0, 0), sp->Uv(1, 1), color, Plain(sp));
 }
 
 } // namespace eng

@@ -85,6 +85,7 @@ std::shared_ptr<Sprite> Sprite::White() {
         w = std::make_shared<Sprite>(*s);
         w->rect = Rect(s->rect.x + 1.5f, s->rect.y + 1.5f, 1.f, 1.f);
         w->name = "UI/White";
+        w->flatCenter = true;
     }
     return w;
 }
@@ -95,9 +96,13 @@ std::shared_ptr<Sprite> Sprite::RoundedRect(int radius) {
     int size = radius * 2 + 2;
     float r = float(radius);
     float b = float(radius + 1);
-    return TheAtlas().Add(
+    auto s = TheAtlas().Add(
         "UI/Rounded" + std::to_string(radius), size, size,
         [=](int x, int y) { return 0.5f - RoundedDistance(x, y, float(size), float(size), r); }, Vec4(b, b, b, b));
+    // The middle lies between the two centre texels of each row and column, both well inside
+    // the rounded box (unless the atlas was full and handed out the plain white sprite).
+    s->flatCenter = true;
+    return s;
 }
 
 std::shared_ptr<Sprite> Sprite::Circle() {

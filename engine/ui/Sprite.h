@@ -14,6 +14,9 @@ public:
     Rect rect;          // in texture pixels, y measured from the top row
     Vec4 border{0.f};   // left, bottom, right, top
     float pixelsPerUnit = 1.f;
+    // Every texel of the nine-slice middle (of the whole sprite when it has no border) is
+    // opaque white, so quads there need not sample it.
+    bool flatCenter = false;
     std::string name;
 
     Vec2 size() const { return rect.size(); }

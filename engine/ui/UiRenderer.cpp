@@ -51,6 +51,8 @@ void main() {
     fragColor = texture(uSprite, vUv) * vColor;
 #elif PAGE == 1
     fragColor = vec4(vColor.rgb, vColor.a * texture(uGlyphs, vUv).r);
+#elif PAGE == 3
+    fragColor = vColor;
 #else
     float d = texture(uDistance, vUv).r;
     float w = max(fwidth(d) * 0.75, 0.01);
@@ -59,13 +61,13 @@ void main() {
 }
 )";
 
-constexpr int Pages = 3; // sprite, glyph coverage, glyph distance
+constexpr int Pages = 4; // sprite, glyph coverage, glyph distance, flat
 
 struct GlState {
     uint64_t gen = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLuint programs[Pages] = {0, 0, 0};
-    GLint uScreen[Pages] = {-1, -1, -1};
+    GLuint programs[Pages] = {};
+    GLint uScreen[Pages] = {-1, -1, -1, -1};
     size_t iboQuads = 0;
     bool failed = false;
 };
