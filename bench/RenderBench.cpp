@@ -49,7 +49,7 @@
 // with LP_NUM_THREADS=0 (the rasteriser in the calling thread: the same count on every
 // run), a half-size frame went from 138M to 119M instructions; interleaved rounds on the
 // quiet machine of the morning, medians: scale 50 77 -> 93 fps (CPU 21.4 -> 16.7 ms),
-// scale 75 49 -> 58, dynamic 62 -> 70; full size unchanged (~47 fps). The city lesson
+// scale 75 49 -> 59, dynamic 62 -> 70; full size unchanged (~47 fps). The city lesson
 // drawn with its HUD (LessonBench's BM_CityLessonDrawn) went from 230M to 193M a frame,
 // 47-50 -> 64-75 fps at half size. Its interface is a quarter of that (49M; half of it
 // sampling the atlas): drawing the panels' middles as flat colour took the frame to 189M.
