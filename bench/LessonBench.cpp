@@ -16,6 +16,7 @@
 // HUD twice. /0 and /1 are close now: the HUD costs about 1 us a frame, and
 // physics (Bullet's step, the kinematic traffic and walkers) is half of the rest.
 #include <benchmark/benchmark.h>
+#include "bench/ProcessCpu.h"
 #include "content/LessonPlans.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace eng;
 using namespace Tovrin;
@@ -186,19 +186,15 @@ void BM_CityLessonDrawn(benchmark::State& state) {
         Engine::Frame(Dt);
         Window::Present();
     }
-    auto processCpu = [] {
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    };
-    double cpu0 = processCpu(), worstMs = 0, scaleSum = 0;
+    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
     int frames = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         Input::BeginFrame();
         Engine::Frame(Dt);
         Window::Present();
-        worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worstMs = std::max(worstMs, ms);
         scaleSum += Graphics::stats().renderScale;
         // Keep the car on the move: back to the start every 10 s of driving.
         if (++frames % 600 == 0 || !Playing(lm)) {
@@ -207,7 +203,7 @@ void BM_CityLessonDrawn(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
+    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["all_threads_cpu_ms"] = allThreads;
     state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);

@@ -55,6 +55,7 @@
 // sampling the atlas): drawing the panels' middles as flat colour took the frame to 189M.
 // The machine slows by half in busy hours: the same city builds gave 45-56 fps then.
 #include <benchmark/benchmark.h>
+#include "bench/ProcessCpu.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
@@ -71,7 +72,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 using namespace eng;
 
@@ -196,14 +196,7 @@ void BM_CityFrame(benchmark::State& state) {
     }
     double renderCpu = 0, frameCpu = 0, scaleSum = 0, worstMs = 0, shadowDraws = 0, mapRenders = 0;
     int frames = 0;
-    // CPU time of every thread (ours and the software rasteriser's): on a busy machine the
-    // wall clock says more about the neighbours than about us.
-    auto processCpu = [] {
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    };
-    double cpu0 = processCpu();
+    double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         // Drive slowly down the street so that culling and the shadow box move.
         cam->transform()->SetPosition(start + Vec3(0, 0, 0.2f * float(frames % 600)));
@@ -221,7 +214,7 @@ void BM_CityFrame(benchmark::State& state) {
         mapRenders += Graphics::stats().shadowMapRenders;
         ++frames;
     }
-    double allThreads = (processCpu() - cpu0) / std::max(frames, 1);
+    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
     const auto& st = Graphics::stats();
     state.counters["all_threads_cpu_ms"] = allThreads;
     // Frames per second two fully available cores could give at that CPU cost.

@@ -102,8 +102,8 @@ bool Window::Open(const std::string& title, int width, int height, bool hidden) 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // No depth or stencil: the world is drawn into a target of its own and the window only
-    // receives the finished picture and the interface on top. A software rasteriser copies
-    // a textured rectangle onto a window without depth row by row instead of shading it.
+    // receives the finished picture and the interface on top, which needs neither. Without
+    // them a software rasteriser puts the picture up at well under its old cost.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

@@ -286,9 +286,8 @@ private:
     // Screen cameras draw into this (at renderScale of the window, full size included), which
     // is then put onto the window under the interface. At the window's size or a whole
     // fraction of it (1/2, 1/3...) each of its pixels becomes a square of the window's,
-    // copied as it is (a software rasteriser copies such a rectangle row by row when the
-    // texels are stored in the window's own byte order); between those the picture is
-    // filtered.
+    // copied as it is, which a software rasteriser does at well under half the cost of
+    // filtering; between those the picture is filtered.
     // There are two, so that with frames overlapped (Graphics::overlapFrames) one can be
     // drawn while the other, finished a frame earlier, is put on the window.
     struct SceneTarget {
@@ -1387,7 +1386,8 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
         glGenRenderbuffers(1, &t.depth);
     }
     glBindTexture(GL_TEXTURE_2D, t.color);
-    // Eight bits a channel in the order the driver finds for BGRA bytes: the window's own.
+    // Eight bits a channel in the order the driver picks for BGRA bytes, the window's own:
+    // a software rasteriser puts it up cheaper than RGBA (an eighth of a half-size frame).
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -1402,7 +1402,9 @@ bool Pipeline::EnsureSceneTarget(int w, int h) {
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        if (!sceneFailed) Log::Error("[Render] the driver refused the world's own target; drawing straight onto the window, which has no depth buffer");
+        if (!sceneFailed)
+            Log::Error("[Render] the driver refused the world's own target; drawing straight onto the window, "
+                       "which has no depth buffer");
         sceneFailed = true;
         return false;
     }

@@ -289,7 +289,7 @@ void main() {
 )";
 
 // The world's picture put onto the window: a rectangle of two triangles sampling the scene
-// target and nothing more, which software rasterisers recognise and copy row by row.
+// target and nothing more.
 inline const char* PresentVS = R"(
 out vec2 vUV;
 void main() {

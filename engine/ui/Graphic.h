@@ -12,7 +12,7 @@ class Outline;
 // Texture pages a vertex samples: the quad's own texture (sprites), the shared
 // glyph coverage atlas, or the shared distance atlas; Flat samples nothing (the
 // quad's texels are all opaque white, as in the middle of a rounded panel), which
-// saves a software rasteriser half of what the interface costs it.
+// a software rasteriser draws cheaper.
 enum class UiPage : uint8_t { Sprite = 0, Glyph = 1, Distance = 2, Flat = 3 };
 
 struct UiVertex {
