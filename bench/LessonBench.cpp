@@ -25,6 +25,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiRenderer.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
@@ -186,7 +187,7 @@ void BM_CityLessonDrawn(benchmark::State& state) {
         Engine::Frame(Dt);
         Window::Present();
     }
-    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
+    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0, tilesDrawn = 0, tilesShown = 0;
     int frames = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -196,6 +197,8 @@ void BM_CityLessonDrawn(benchmark::State& state) {
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         worstMs = std::max(worstMs, ms);
         scaleSum += Graphics::stats().renderScale;
+        tilesDrawn += UiRenderer::lastTilesDrawn;
+        tilesShown += UiRenderer::lastTilesShown;
         // Keep the car on the move: back to the start every 10 s of driving.
         if (++frames % 600 == 0 || !Playing(lm)) {
             state.PauseTiming();
@@ -210,6 +213,8 @@ void BM_CityLessonDrawn(benchmark::State& state) {
     state.counters["worst_frame_ms"] = worstMs;
     state.counters["render_scale"] = scaleSum / std::max(frames, 1);
     state.counters["draw_calls"] = Graphics::stats().drawCalls + Graphics::stats().shadowDrawCalls;
+    // Of the interface's tiles with anything on them, the share drawn again each frame.
+    state.counters["ui_tiles_redrawn"] = tilesDrawn / std::max(tilesShown, 1.0);
     Engine::ResetForTests();
     Graphics::dynamicResolution = false;
     Graphics::overlapFrames = false;

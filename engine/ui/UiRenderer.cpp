@@ -14,6 +14,9 @@ namespace eng {
 
 int UiRenderer::lastDrawCalls = 0;
 int UiRenderer::lastBatches = 0;
+int UiRenderer::lastTilesDrawn = 0;
+int UiRenderer::lastTilesShown = 0;
+bool UiRenderer::useLayer = true;
 
 namespace {
 
@@ -61,7 +64,33 @@ void main() {
 }
 )";
 
+// The layer onto the window: premultiplied colour, so "over" once more.
+const char* LayerVertexSrc = R"(
+layout(location = 0) in vec2 aPos;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+    vUv = aPos / uScreen;
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* LayerFragmentSrc = R"(
+in vec2 vUv;
+uniform sampler2D uLayer;
+out vec4 fragColor;
+void main() { fragColor = texture(uLayer, vUv); }
+)";
+
 constexpr int Pages = 4; // sprite, glyph coverage, glyph distance, flat
+
+// What the layer holds: a texture the window's size and, per tile, a digest of the quads
+// that were drawn on it (0: nothing).
+struct Layer {
+    GLuint fbo = 0, tex = 0;
+    int w = 0, h = 0, tilesX = 0, tilesY = 0;
+    std::vector<uint64_t> digest;
+    bool failed = false;
+};
 
 struct GlState {
     uint64_t gen = 0;
@@ -70,10 +99,29 @@ struct GlState {
     GLint uScreen[Pages] = {-1, -1, -1, -1};
     size_t iboQuads = 0;
     bool failed = false;
+    GLuint layerProgram = 0, layerVao = 0, layerVbo = 0, subsetIbo = 0;
+    GLint layerScreen = -1;
+    Layer layer;
 };
 GlState gl;
 
-GLuint Compile(GLenum type, const char* body, int page = 0) {
+GLuint Compile(GLenum type, const char* body, int page = 0);
+
+GLuint Link(GLuint vs, GLuint fs) {
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+GLuint Compile(GLenum type, const char* body, int page) {
     std::string src = std::string("#version 330 core\n#define PAGE ") + std::to_string(page) + "\n" + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -99,14 +147,9 @@ bool Setup() {
     GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc);
     for (int page = 0; page < Pages; ++page) {
         GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc, page);
-        GLuint prog = glCreateProgram();
-        glAttachShader(prog, vs);
-        glAttachShader(prog, fs);
-        glLinkProgram(prog);
+        GLuint prog = Link(vs, fs);
         glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-        if (!ok) {
+        if (!prog) {
             Log::Error("[UI] shader program did not link");
             gl.failed = true;
             glDeleteShader(vs);
@@ -135,6 +178,27 @@ bool Setup() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(UiVertex, r));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(UiVertex, page));
+    glGenBuffers(1, &gl.subsetIbo);
+
+    // Without the layer's program the interface still draws, straight onto the window.
+    GLuint lvs = Compile(GL_VERTEX_SHADER, LayerVertexSrc), lfs = Compile(GL_FRAGMENT_SHADER, LayerFragmentSrc);
+    gl.layerProgram = Link(lvs, lfs);
+    glDeleteShader(lvs);
+    glDeleteShader(lfs);
+    if (gl.layerProgram) {
+        glUseProgram(gl.layerProgram);
+        gl.layerScreen = glGetUniformLocation(gl.layerProgram, "uScreen");
+        glUniform1i(glGetUniformLocation(gl.layerProgram, "uLayer"), 0);
+        glGenVertexArrays(1, &gl.layerVao);
+        glGenBuffers(1, &gl.layerVbo);
+        glBindVertexArray(gl.layerVao);
+        glBindBuffer(GL_ARRAY_BUFFER, gl.layerVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 2, nullptr);
+    } else {
+        Log::Warning("[UI] layer program did not link; the interface is drawn anew each frame");
+        gl.layer.failed = true;
+    }
     glBindVertexArray(0);
     return true;
 }
@@ -160,11 +224,256 @@ bool WorldRendererPresent() {
 }
 
 void* gLastContext = nullptr;
+
+int PageOf(const MeshBuilder& mb, int quad) {
+    return std::clamp(int(mb.verts[size_t(quad) * 4].page + 0.5f), 0, Pages - 1);
+}
+
+// Draws every quad, in order, with the bound framebuffer and state.
+void DrawAll(MeshBuilder& mb, UiTexture* white) {
+    EnsureIndices(size_t(mb.quadCount()));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
+    UiTexture* bound = nullptr;
+    for (const UiBatch& b : mb.batches) {
+        if (b.quadCount <= 0) continue;
+        UiTexture* t = b.texture ? b.texture : white;
+        if (t != bound) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, t->GlName());
+            bound = t;
+        }
+        ++UiRenderer::lastBatches;
+        // Runs of quads on one page, in order (blending needs it), each with its program.
+        int q = b.firstQuad, end = b.firstQuad + b.quadCount;
+        while (q < end) {
+            int page = PageOf(mb, q);
+            int run = q + 1;
+            while (run < end && PageOf(mb, run) == page) ++run;
+            glUseProgram(gl.programs[page]);
+            glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
+                           (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
+            ++UiRenderer::lastDrawCalls;
+            q = run;
+        }
+    }
+}
+
+bool EnsureLayer(int w, int h) {
+    Layer& L = gl.layer;
+    if (L.failed) return false;
+    if (L.fbo && L.w == w && L.h == h) return true;
+    if (!L.fbo) {
+        glGenFramebuffers(1, &L.fbo);
+        glGenTextures(1, &L.tex);
+    }
+    glBindTexture(GL_TEXTURE_2D, L.tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // BGRA texels: what the software rasteriser keeps colour targets in, so drawing into
+    // the layer and reading it back cost no swizzle.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, L.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, L.tex, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        Log::Warning("[UI] no framebuffer for the interface layer; it is drawn anew each frame");
+        L.failed = true;
+        return false;
+    }
+    L.w = w;
+    L.h = h;
+    L.tilesX = (w + UiRenderer::TileSize - 1) / UiRenderer::TileSize;
+    L.tilesY = (h + UiRenderer::TileSize - 1) / UiRenderer::TileSize;
+    L.digest.assign(size_t(L.tilesX) * L.tilesY, 0);
+    return true;
+}
+
+struct TileRect {
+    int x0, y0, x1, y1; // tiles, inclusive
+};
+
+// Marked tiles as few rectangles: runs along each row, stacked where rows repeat them.
+std::vector<TileRect> Rects(const std::vector<uint8_t>& mark, int tx, int ty) {
+    std::vector<TileRect> out;
+    std::vector<size_t> open; // rectangles that reached the row before
+    for (int y = 0; y < ty; ++y) {
+        std::vector<size_t> next;
+        for (int x = 0; x < tx;) {
+            if (!mark[size_t(y) * tx + x]) {
+                ++x;
+                continue;
+            }
+            int x1 = x;
+            while (x1 + 1 < tx && mark[size_t(y) * tx + x1 + 1]) ++x1;
+            bool grown = false;
+            for (size_t r : open)
+                if (out[r].x0 == x && out[r].x1 == x1) {
+                    out[r].y1 = y;
+                    next.push_back(r);
+                    grown = true;
+                    break;
+                }
+            if (!grown) {
+                out.push_back({x, y, x1, y});
+                next.push_back(out.size() - 1);
+            }
+            x = x1 + 1;
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0x100000001b3ull;
+}
+
+void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
+    Layer& L = gl.layer;
+    const int T = UiRenderer::TileSize, tx = L.tilesX, ty = L.tilesY;
+    const int nq = mb.quadCount();
+    // Each quad's tiles, and a digest per tile of everything drawn on it in order: its
+    // corners, colours, texture and that texture's revision.
+    std::vector<int> span(size_t(nq) * 4, -1);
+    std::vector<UiTexture*> texOf(size_t(nq), white);
+    std::vector<uint64_t> digest(size_t(tx) * ty, 0);
+    std::vector<uint8_t> shown(size_t(tx) * ty, 0);
+    const uint64_t glyphRev = Mix(GlyphAtlas::Coverage().texture().revision(), GlyphAtlas::Distance().texture().revision());
+    for (const UiBatch& b : mb.batches) {
+        UiTexture* t = b.texture ? b.texture : white;
+        const uint64_t texKey = Mix(uint64_t(uintptr_t(t)), t->revision());
+        for (int q = b.firstQuad; q < b.firstQuad + b.quadCount && q < nq; ++q) {
+            texOf[size_t(q)] = t;
+            const UiVertex* v = &mb.verts[size_t(q) * 4];
+            float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+            for (int k = 1; k < 4; ++k) {
+                x0 = std::min(x0, v[k].x);
+                x1 = std::max(x1, v[k].x);
+                y0 = std::min(y0, v[k].y);
+                y1 = std::max(y1, v[k].y);
+            }
+            // Off the window, empty or not a number: on no tile.
+            if (!(x0 < float(w) && y0 < float(h) && x1 > 0.f && y1 > 0.f && x0 < x1 && y0 < y1)) continue;
+            int* sp = &span[size_t(q) * 4];
+            sp[0] = std::clamp(int(std::max(x0, 0.f)) / T, 0, tx - 1);
+            sp[1] = std::clamp(int(std::max(y0, 0.f)) / T, 0, ty - 1);
+            sp[2] = std::clamp(int(std::min(x1, float(w - 1))) / T, 0, tx - 1);
+            sp[3] = std::clamp(int(std::min(y1, float(h - 1))) / T, 0, ty - 1);
+            uint64_t qd = texKey;
+            const uint32_t* words = reinterpret_cast<const uint32_t*>(v);
+            static_assert(sizeof(UiVertex) % 4 == 0, "vertex words");
+            for (size_t k = 0; k < 4 * sizeof(UiVertex) / 4; ++k) qd = Mix(qd, words[k]);
+            int page = PageOf(mb, q);
+            if (page == int(UiPage::Glyph) || page == int(UiPage::Distance)) qd = Mix(qd, glyphRev);
+            for (int y = sp[1]; y <= sp[3]; ++y)
+                for (int x = sp[0]; x <= sp[2]; ++x) {
+                    size_t i = size_t(y) * tx + x;
+                    digest[i] = Mix(digest[i], qd);
+                    shown[i] = 1;
+                }
+        }
+    }
+    std::vector<uint8_t> dirty(digest.size(), 0);
+    for (size_t i = 0; i < digest.size(); ++i) {
+        if (shown[i]) digest[i] |= 1; // never 0, which stands for an empty tile
+        dirty[i] = shown[i] && digest[i] != L.digest[i];
+        UiRenderer::lastTilesDrawn += dirty[i];
+        UiRenderer::lastTilesShown += shown[i];
+    }
+    L.digest.swap(digest);
+
+    // Tiles that changed: cleared and drawn again, each rectangle with the quads that
+    // reach it, scissored to it.
+    std::vector<TileRect> redraw = Rects(dirty, tx, ty);
+    if (!redraw.empty()) {
+        std::vector<uint32_t> idx;
+        struct Run {
+            int rect;
+            UiTexture* tex;
+            int page;
+            size_t first, count;
+        };
+        std::vector<Run> runs;
+        for (size_t r = 0; r < redraw.size(); ++r) {
+            const TileRect& R = redraw[r];
+            for (int q = 0; q < nq; ++q) {
+                const int* sp = &span[size_t(q) * 4];
+                if (sp[0] < 0 || sp[0] > R.x1 || sp[2] < R.x0 || sp[1] > R.y1 || sp[3] < R.y0) continue;
+                UiTexture* t = texOf[size_t(q)];
+                int page = PageOf(mb, q);
+                if (runs.empty() || runs.back().rect != int(r) || runs.back().tex != t || runs.back().page != page)
+                    runs.push_back({int(r), t, page, idx.size(), 0});
+                uint32_t b0 = uint32_t(q) * 4;
+                for (uint32_t o : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(b0 + o);
+                runs.back().count += 6;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, L.fbo);
+        glViewport(0, 0, w, h);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.subsetIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STREAM_DRAW);
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        UiTexture* bound = nullptr;
+        auto scissor = [&](int r) {
+            const TileRect& R = redraw[size_t(r)];
+            int px = R.x0 * T, py = R.y0 * T;
+            glScissor(px, py, std::min((R.x1 + 1) * T, w) - px, std::min((R.y1 + 1) * T, h) - py);
+        };
+        size_t ri = 0;
+        for (int r = 0; r < int(redraw.size()); ++r) {
+            scissor(r);
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (; ri < runs.size() && runs[ri].rect == r; ++ri) {
+                const Run& run = runs[ri];
+                if (run.tex != bound) {
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, run.tex->GlName());
+                    bound = run.tex;
+                    ++UiRenderer::lastBatches;
+                }
+                glUseProgram(gl.programs[run.page]);
+                glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
+                               (void*)(uintptr_t(run.first) * sizeof(uint32_t)));
+                ++UiRenderer::lastDrawCalls;
+            }
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+    }
+
+    // The layer onto the window, where it has anything.
+    std::vector<TileRect> show = Rects(shown, tx, ty);
+    std::vector<float> pts;
+    pts.reserve(show.size() * 12);
+    for (const TileRect& R : show) {
+        float ax = float(R.x0 * T), ay = float(R.y0 * T);
+        float bx = float(std::min((R.x1 + 1) * T, w)), by = float(std::min((R.y1 + 1) * T, h));
+        for (float f : {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by}) pts.push_back(f);
+    }
+    if (pts.empty()) return;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gl.layerProgram);
+    glUniform2f(gl.layerScreen, float(w), float(h));
+    glBindVertexArray(gl.layerVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.layerVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pts.size() * sizeof(float)), pts.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, L.tex);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(pts.size() / 2));
+}
 } // namespace
 
 void UiRenderer::Draw(MeshBuilder& mb) {
     lastDrawCalls = 0;
     lastBatches = 0;
+    lastTilesDrawn = 0;
+    lastTilesShown = 0;
     if (!Window::IsOpen()) return;
     if (Window::GLContext() != gLastContext) {
         gLastContext = Window::GLContext();
@@ -178,7 +487,13 @@ void UiRenderer::Draw(MeshBuilder& mb) {
         glClearColor(bg.r, bg.g, bg.b, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (mb.verts.empty() || !Setup()) return;
+    if (!Setup()) return;
+    bool layered = useLayer && w > 0 && h > 0 && EnsureLayer(w, h);
+    if (!layered) gl.layer.digest.assign(gl.layer.digest.size(), 0); // out of date from here on
+    if (mb.verts.empty()) {
+        if (layered) std::fill(gl.layer.digest.begin(), gl.layer.digest.end(), 0);
+        return;
+    }
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -192,38 +507,14 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     glBindVertexArray(gl.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mb.verts.size() * sizeof(UiVertex)), mb.verts.data(), GL_STREAM_DRAW);
-    EnsureIndices(size_t(mb.quadCount()));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, GlyphAtlas::Coverage().texture().GlName());
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, GlyphAtlas::Distance().texture().GlName());
     UiTexture* white = Sprite::SharedAtlas().get();
-    UiTexture* bound = nullptr;
-    for (const UiBatch& b : mb.batches) {
-        if (b.quadCount <= 0) continue;
-        UiTexture* t = b.texture ? b.texture : white;
-        if (t != bound) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, t->GlName());
-            bound = t;
-        }
-        ++lastBatches;
-        // Runs of quads on one page, in order (blending needs it), each with its program.
-        auto pageOf = [&](int quad) { return std::clamp(int(mb.verts[size_t(quad) * 4].page + 0.5f), 0, Pages - 1); };
-        int q = b.firstQuad, end = b.firstQuad + b.quadCount;
-        while (q < end) {
-            int page = pageOf(q);
-            int run = q + 1;
-            while (run < end && pageOf(run) == page) ++run;
-            glUseProgram(gl.programs[page]);
-            glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
-                           (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
-            ++lastDrawCalls;
-            q = run;
-        }
-    }
+    if (layered) DrawLayered(mb, white, w, h);
+    else DrawAll(mb, white);
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);

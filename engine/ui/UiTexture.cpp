@@ -17,6 +17,7 @@ namespace eng {
 
 namespace {
 uint64_t gCtxGen = 1;
+uint64_t gRevision = 0;
 }
 uint64_t UiGlContextGeneration() { return gCtxGen; }
 void UiBumpGlContextGeneration() { ++gCtxGen; }
@@ -43,6 +44,7 @@ void UiTexture::MarkDirty(int y0, int y1) {
     y0 = std::clamp(y0, 0, h);
     y1 = std::clamp(y1, 0, h);
     if (y0 >= y1) return;
+    rev = ++gRevision;
     if (dirty0 >= dirty1) {
         dirty0 = y0;
         dirty1 = y1;
@@ -88,6 +90,7 @@ unsigned UiTexture::GlName() {
 std::shared_ptr<UiTexture> UiTexture::FromRGBA(int w, int h, const uint8_t* rgba) {
     auto t = std::make_shared<UiTexture>(w, h, Format::RGBA8);
     std::memcpy(t->data.data(), rgba, size_t(w) * h * 4);
+    t->MarkAllDirty();
     return t;
 }
 

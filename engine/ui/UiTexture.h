@@ -31,6 +31,9 @@ public:
     // Draw-time: returns the GL name, creating or updating it first.
     unsigned GlName();
     bool linearFilter = true;
+    // Changes whenever the pixels may have: a number no other texture has had, so that a
+    // cache of what was drawn with it can tell a new texture at the same address apart.
+    uint64_t revision() const { return rev; }
 
     static std::shared_ptr<UiTexture> FromRGBA(int w, int h, const uint8_t* rgba);
     static std::shared_ptr<UiTexture> LoadPng(const std::string& path);
@@ -43,6 +46,7 @@ private:
     unsigned glName = 0;
     uint64_t glContextGen = 0;
     bool sizeChanged = true;
+    uint64_t rev = 0;
 };
 
 // Bumped whenever the GL context is replaced; textures re-create themselves.

@@ -125,7 +125,10 @@ TEST_F(UiScreenshotTest, ChineseGlyphsAreDrawnNotBoxes) {
 
 TEST_F(UiScreenshotTest, UiTestSceneDraws) {
     ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
+    // Every quad drawn each frame, so that the counts below are of a whole frame.
+    UiRenderer::useLayer = false;
     auto px = Capture(5);
+    UiRenderer::useLayer = true;
     Save(px, "ui-test.png");
     EXPECT_GT(UiRenderer::lastBatches, 0);
     EXPECT_LE(UiRenderer::lastBatches, 4); // one atlas for sprites and glyphs: few batches
@@ -141,6 +144,85 @@ TEST_F(UiScreenshotTest, UiTestSceneDraws) {
     EXPECT_LT(p[0], 80);
     EXPECT_GT(p[1], 120);
     EXPECT_GT(p[2], 140);
+}
+
+// The interface kept in a layer: a frame like the one before draws nothing again, yet the
+// window shows what drawing every quad shows; what changes (text, a moved panel, a texture's
+// pixels under the same quad) is drawn again, and only about where it changed.
+TEST_F(UiScreenshotTest, LayerRedrawsOnlyWhatChanged) {
+    // No backdrop: tiles left behind must be cleared, not merely painted over.
+    GameObject* canvas = ui::CreateCanvas("Canvas", {1280, 720});
+    Image* card = ui::CreatePanel(canvas->transform(), Color(1.f, 0.6f, 0.1f, 0.8f), "Card", 16);
+    ui::SetRect(card->gameObject(), 0.05f, 0.6f, 0.35f, 0.9f);
+    Text* label = ui::CreateText(canvas->transform(), "时间 3 秒", 40, Color::White(), TextAnchor::MiddleCenter,
+                                 Font::Chinese());
+    ui::SetRect(label->gameObject(), 0.6f, 0.1f, 0.9f, 0.3f);
+    auto tex = UiTexture::FromRGBA(2, 2, std::vector<uint8_t>(16, 255).data());
+    for (int i = 0; i < 4; ++i) tex->pixels()[size_t(i) * 4 + 2] = 0; // yellow
+    tex->MarkAllDirty();
+    Image* pic = ui::CreatePanel(canvas->transform(), Color::White(), "Picture");
+    pic->SetSprite(Sprite::FromTexture(tex), Image::Type::Simple);
+    ui::SetRect(pic->gameObject(), 0.45f, 0.45f, 0.55f, 0.55f);
+
+    // A frame with every quad drawn onto the window; the layer is out of date after it.
+    auto direct = [&] {
+        UiRenderer::useLayer = false;
+        auto px = Capture(1);
+        UiRenderer::useLayer = true;
+        return px;
+    };
+    auto maxDiff = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int d = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
+        return d;
+    };
+    auto at = [](const std::vector<uint8_t>& px, int x, int y) { // y from the bottom
+        return &px[(size_t(Screen::height() - 1 - y) * Screen::width() + x) * 4];
+    };
+
+    auto first = Capture(1);
+    const int shown = UiRenderer::lastTilesShown;
+    EXPECT_EQ(UiRenderer::lastTilesDrawn, shown); // a new layer: all of it
+    EXPECT_GT(shown, 60);
+    EXPECT_LT(shown, 300);
+    auto still = Capture(1);
+    EXPECT_EQ(UiRenderer::lastTilesDrawn, 0);
+    EXPECT_EQ(UiRenderer::lastDrawCalls, 0);
+    EXPECT_LE(maxDiff(still, first), 0);
+    // The layer only rounds premultiplied colour once more than drawing straight does.
+    EXPECT_LE(maxDiff(still, direct()), 2);
+    Capture(1);
+    EXPECT_EQ(UiRenderer::lastTilesDrawn, shown);
+
+    label->text = "时间 4 秒";
+    auto changed = Capture(1);
+    EXPECT_GT(UiRenderer::lastTilesDrawn, 0);
+    EXPECT_LT(UiRenderer::lastTilesDrawn, shown / 3);
+    EXPECT_GT(maxDiff(changed, still), 100);
+    EXPECT_LE(maxDiff(changed, direct()), 2);
+    Capture(1);
+
+    // Same quad, new pixels: yellow to blue.
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* p = &tex->pixels()[size_t(i) * 4];
+        p[0] = 0, p[1] = 0, p[2] = 255;
+    }
+    tex->MarkAllDirty();
+    auto recoloured = Capture(1);
+    EXPECT_GT(UiRenderer::lastTilesDrawn, 0);
+    EXPECT_LT(UiRenderer::lastTilesDrawn, shown / 3);
+    const uint8_t* c = at(recoloured, 640, 360);
+    EXPECT_LT(c[0], 40);
+    EXPECT_GT(c[2], 200);
+
+    // Moved: where the card was shows the window's background again.
+    EXPECT_GT(at(recoloured, 100, 600)[0], 150);
+    ui::SetRect(card->gameObject(), 0.05f, 0.05f, 0.35f, 0.35f);
+    auto moved = Capture(1);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(at(moved, 100, 600)[k], at(moved, 1270, 710)[k]) << k;
+    EXPECT_GT(at(moved, 100, 150)[0], 150);
+    EXPECT_LE(maxDiff(moved, direct()), 2);
 }
 
 // Real window events: SDL mouse, wheel, text input and keys reach the controls.
