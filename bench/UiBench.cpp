@@ -84,7 +84,9 @@ void BM_UiRaycast(benchmark::State& state) {
 }
 BENCHMARK(BM_UiRaycast)->Unit(benchmark::kMicrosecond);
 
-// Build plus GL submission in a window (software GL under Xvfb); waits for the GPU outside the timing.
+// Build plus GL submission in a window (software GL under Xvfb); waits for the GPU outside the
+// timing. range(0) 1: through the interface's layer (a still screen redraws no tiles), 0: every
+// quad drawn each frame.
 void BM_UiFrameWithGl(benchmark::State& state) {
     if (!std::getenv("DISPLAY") || !Window::Open("Tovrin UI bench", 1280, 720)) {
         state.SkipWithError("no display");
@@ -92,6 +94,7 @@ void BM_UiFrameWithGl(benchmark::State& state) {
     }
     BuildScreen();
     Screen::SetSize(1280, 720);
+    UiRenderer::useLayer = state.range(0) != 0;
     for (auto _ : state) {
         UiRenderer::Draw(UiSystem::BuildFrame());
         state.PauseTiming();
@@ -99,9 +102,10 @@ void BM_UiFrameWithGl(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["drawCalls"] = UiRenderer::lastDrawCalls;
+    UiRenderer::useLayer = true;
     SceneManager::UnloadAll();
     Window::Close();
 }
-BENCHMARK(BM_UiFrameWithGl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiFrameWithGl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
