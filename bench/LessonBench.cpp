@@ -152,6 +152,12 @@ BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // cap. range(0) is the render scale in percent, 0 for dynamic resolution. For the 2-core
 // software-GL figure run it as
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=LessonDrawn
+// 2026-12-25, the interface kept in a layer of tiles (ui_tiles_redrawn: 0.6% of its tiles a
+// frame while the car drives): a half-size frame went from 190M to 154M instructions
+// (LP_NUM_THREADS=0, frames between 1 s and 3 s of a scripted run). Three interleaved rounds
+// against the build before, fps: half size 99/58/86 -> 111/98/78, dynamic 81/77/69 -> 83/83/73
+// (it settles at 0.55-0.62), full size 41/34/43 -> 50/47/33. In a busier hour later: half size
+// 60-61 -> 63-67, dynamic 57-63 against 61-65 before (at the 0.5 floor, CPU 25-29 ms a frame).
 void BM_CityLessonDrawn(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs a display (run under Xvfb)");
