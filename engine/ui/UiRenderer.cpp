@@ -92,6 +92,17 @@ struct Layer {
     bool failed = false;
 };
 
+// A frame's working lists, kept so that each frame does not allocate them anew.
+struct LayerScratch {
+    std::vector<int> span;
+    std::vector<UiTexture*> texOf;
+    std::vector<uint64_t> digest;
+    std::vector<uint8_t> shown, dirty;
+    std::vector<uint32_t> idx;
+    std::vector<float> pts;
+};
+LayerScratch gScratch;
+
 struct GlState {
     uint64_t gen = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -105,23 +116,7 @@ struct GlState {
 };
 GlState gl;
 
-GLuint Compile(GLenum type, const char* body, int page = 0);
-
-GLuint Link(GLuint vs, GLuint fs) {
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(prog);
-        return 0;
-    }
-    return prog;
-}
-
-GLuint Compile(GLenum type, const char* body, int page) {
+GLuint Compile(GLenum type, const char* body, int page = 0) {
     std::string src = std::string("#version 330 core\n#define PAGE ") + std::to_string(page) + "\n" + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -135,6 +130,20 @@ GLuint Compile(GLenum type, const char* body, int page) {
         Log::Error(std::string("[UI] shader did not compile: ") + log);
     }
     return s;
+}
+
+GLuint Link(GLuint vs, GLuint fs) {
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
 }
 
 bool Setup() {
@@ -203,15 +212,18 @@ bool Setup() {
     return true;
 }
 
+// A quad's two triangles from its four corners (bl, tl, tr, br).
+void AddQuadIndices(std::vector<uint32_t>& idx, size_t quad) {
+    uint32_t b = uint32_t(quad * 4);
+    for (uint32_t o : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(b + o);
+}
+
 void EnsureIndices(size_t quads) {
     if (quads <= gl.iboQuads) return;
     size_t n = std::max(quads, gl.iboQuads * 2 + 1024);
-    std::vector<uint32_t> idx(n * 6);
-    for (size_t q = 0; q < n; ++q) {
-        uint32_t b = uint32_t(q * 4);
-        uint32_t* o = &idx[q * 6];
-        o[0] = b; o[1] = b + 1; o[2] = b + 2; o[3] = b; o[4] = b + 2; o[5] = b + 3;
-    }
+    std::vector<uint32_t> idx;
+    idx.reserve(n * 6);
+    for (size_t q = 0; q < n; ++q) AddQuadIndices(idx, q);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
     gl.iboQuads = n;
@@ -338,10 +350,16 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
     const int nq = mb.quadCount();
     // Each quad's tiles, and a digest per tile of everything drawn on it in order: its
     // corners, colours, texture and that texture's revision.
-    std::vector<int> span(size_t(nq) * 4, -1);
-    std::vector<UiTexture*> texOf(size_t(nq), white);
-    std::vector<uint64_t> digest(size_t(tx) * ty, 0);
-    std::vector<uint8_t> shown(size_t(tx) * ty, 0);
+    LayerScratch& S = gScratch;
+    std::vector<int>& span = S.span;
+    std::vector<UiTexture*>& texOf = S.texOf;
+    std::vector<uint64_t>& digest = S.digest;
+    std::vector<uint8_t> &shown = S.shown, &dirty = S.dirty;
+    span.assign(size_t(nq) * 4, -1);
+    texOf.assign(size_t(nq), white);
+    digest.assign(size_t(tx) * ty, 0);
+    shown.assign(size_t(tx) * ty, 0);
+    dirty.assign(size_t(tx) * ty, 0);
     const uint64_t glyphRev = Mix(GlyphAtlas::Coverage().texture().revision(), GlyphAtlas::Distance().texture().revision());
     for (const UiBatch& b : mb.batches) {
         UiTexture* t = b.texture ? b.texture : white;
@@ -377,7 +395,6 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
                 }
         }
     }
-    std::vector<uint8_t> dirty(digest.size(), 0);
     for (size_t i = 0; i < digest.size(); ++i) {
         if (shown[i]) digest[i] |= 1; // never 0, which stands for an empty tile
         dirty[i] = shown[i] && digest[i] != L.digest[i];
@@ -390,7 +407,8 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
     // reach it, scissored to it.
     std::vector<TileRect> redraw = Rects(dirty, tx, ty);
     if (!redraw.empty()) {
-        std::vector<uint32_t> idx;
+        std::vector<uint32_t>& idx = S.idx;
+        idx.clear();
         struct Run {
             int rect;
             UiTexture* tex;
@@ -407,8 +425,7 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
                 int page = PageOf(mb, q);
                 if (runs.empty() || runs.back().rect != int(r) || runs.back().tex != t || runs.back().page != page)
                     runs.push_back({int(r), t, page, idx.size(), 0});
-                uint32_t b0 = uint32_t(q) * 4;
-                for (uint32_t o : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(b0 + o);
+                AddQuadIndices(idx, size_t(q));
                 runs.back().count += 6;
             }
         }
@@ -449,8 +466,8 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
 
     // The layer onto the window, where it has anything.
     std::vector<TileRect> show = Rects(shown, tx, ty);
-    std::vector<float> pts;
-    pts.reserve(show.size() * 12);
+    std::vector<float>& pts = S.pts;
+    pts.clear();
     for (const TileRect& R : show) {
         float ax = float(R.x0 * T), ay = float(R.y0 * T);
         float bx = float(std::min((R.x1 + 1) * T, w)), by = float(std::min((R.y1 + 1) * T, h));
@@ -489,11 +506,9 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     }
     if (!Setup()) return;
     bool layered = useLayer && w > 0 && h > 0 && EnsureLayer(w, h);
-    if (!layered) gl.layer.digest.assign(gl.layer.digest.size(), 0); // out of date from here on
-    if (mb.verts.empty()) {
-        if (layered) std::fill(gl.layer.digest.begin(), gl.layer.digest.end(), 0);
-        return;
-    }
+    // Drawn straight, or nothing drawn: what the layer holds is out of date from here on.
+    if (!layered || mb.verts.empty()) std::fill(gl.layer.digest.begin(), gl.layer.digest.end(), 0);
+    if (mb.verts.empty()) return;
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
