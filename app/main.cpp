@@ -10,6 +10,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "content/GameIcon.h"
 #include <SDL.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -128,10 +129,11 @@ int main(int argc, char** argv) {
 
     Engine::SetHeadless(true);
     if (!headless) {
-        if (!Window::Open("Tovrin", 1280, 720)) {
+        if (!Window::Open("Tovrin 教妹妹开车", 1280, 720)) {
             std::cerr << "tovrin: no window could be opened; use --headless to run without one\n";
             return 1;
         }
+        Window::SetIcon(Tovrin::DrawGameIcon(64), 64);
         Automation::SetFrameFunction(WindowFrame);
         // Played by hand the world's resolution follows the frame time; scripted runs keep
         // full size so that their screenshots do not depend on the machine's speed.

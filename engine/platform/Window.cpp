@@ -60,6 +60,9 @@ void UpdateDrawableSize() {
 }
 } // namespace
 
+// The name of the installed desktop entry (org.tovrin.Tovrin.desktop).
+static const char* AppId = "org.tovrin.Tovrin";
+
 bool Window::escapeQuits = true;
 int Window::targetFrameRate = 60;
 static int gContextSerial = 0;
@@ -93,6 +96,8 @@ static void ChooseSoftwareRasteriserThreads() {
 bool Window::Open(const std::string& title, int width, int height, bool hidden) {
     if (gWindow) return true;
     ChooseSoftwareRasteriserThreads();
+    setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("[Window] SDL video init failed: ") + SDL_GetError());
         return false;
@@ -140,6 +145,15 @@ void Window::Close() {
 bool Window::IsOpen() { return gWindow != nullptr; }
 SDL_Window* Window::Handle() { return gWindow; }
 void* Window::GLContext() { return gContext; }
+
+void Window::SetIcon(const std::vector<uint8_t>& rgba, int size) {
+    if (!gWindow || size <= 0 || rgba.size() < size_t(size) * size * 4) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), size, size, 32, size * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(gWindow, s);
+    SDL_FreeSurface(s);
+}
 
 void Window::ToggleFullscreen() {
     if (!gWindow) return;

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -10,6 +12,8 @@ namespace eng {
 class Window {
 public:
     // hidden: an off-screen window for tests that render in-process.
+    // The window carries the desktop entry's id as its class (X11) and app id (Wayland), so
+    // the desktop shows the entry's icon and name for it.
     static bool Open(const std::string& title, int width, int height, bool hidden = false);
     static void Close();
     static bool IsOpen();
@@ -20,6 +24,8 @@ public:
     static void AddPresentHook(std::function<void()> hook);
     // Called just after each Present has handed the frame to the window.
     static void AddAfterPresentHook(std::function<void()> hook);
+    // The picture the desktop shows for the window (taskbar, switcher): size × size RGBA.
+    static void SetIcon(const std::vector<uint8_t>& rgba, int size);
     static void ToggleFullscreen();
     static SDL_Window* Handle();
     static void* GLContext();
