@@ -34,7 +34,7 @@ install(FILES packaging/${TOVRIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DAT
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TOVRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${TOVRIN_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tovrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovrin)
 
 # The Debian package. Its Depends are what the binary links (found by dpkg-shlibdeps) plus
 # the files it opens at run time: the fonts and espeak-ng's voices.
@@ -46,12 +46,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tovrin developers")
 set(CPACK_PACKAGE_CONTACT ${TOVRIN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "driving-lesson game: teach your little sister to drive")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "You sit in the passenger seat and your younger sister drives.
- Give her short commands (go, stop, little left, u-turn, in English or
- Chinese) by tapping phrase cards, by typing or by holding the talk button;
- she answers aloud and the car obeys. Ten lessons, free drive, a garage of
- cars and sisters, a wardrobe, music and a car radio, and a second lesson
- game built from simple shapes.")
+# CPack puts the summary above this text.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "You sit in the passenger seat and your younger sister drives. Give her short
+commands (go, stop, little left, u-turn, in English or Chinese) by tapping
+phrase cards, by typing or by holding the talk button; she answers aloud and
+the car obeys. Ten lessons, free drive, a garage of cars and sisters, a
+wardrobe, music and a car radio, and a second lesson game built from simple
+shapes.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
