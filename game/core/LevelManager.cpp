@@ -241,6 +241,19 @@ void LevelManager::TogglePause() {
     }
 }
 
+void LevelManager::OnApplicationFocus(bool focused) {
+    if (!focused) {
+        if (State != GameState::Playing) return;
+        TogglePause();
+        pausedByFocus = true;
+        return;
+    }
+    if (pausedByFocus && State == GameState::Paused) TogglePause();
+    pausedByFocus = false;
+}
+
+void LevelManager::OnApplicationPause(bool paused) { OnApplicationFocus(!paused); }
+
 void LevelManager::ShowToast(const std::string& text) {
     Toast = text;
     ToastTime = 4.f;

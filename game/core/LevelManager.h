@@ -118,6 +118,10 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // A window that loses the focus (or an app sent to the background) pauses the lesson;
+    // getting it back resumes it, unless the player paused first or the lesson ended.
+    void OnApplicationFocus(bool focused) override;
+    void OnApplicationPause(bool paused) override;
 
     // Texts the controller writes.
     static constexpr const char* FreeObjective = "自由驾驶:探索地图,每行驶 100 米获得 5 金币.";
@@ -150,6 +154,7 @@ private:
     void UpdatePlaying();
     bool KeysSilent() const;
     bool sceneStarted = false;
+    bool pausedByFocus = false;
     int hitToken = 0;
     eng::Ref<SisterCar> hookedCar;
 };

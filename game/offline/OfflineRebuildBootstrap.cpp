@@ -579,6 +579,20 @@ void OfflineRebuildBootstrap::TogglePause() {
     }
 }
 
+void OfflineRebuildBootstrap::OnApplicationFocus(bool focused) {
+    if (duplicate) return;
+    if (!focused) {
+        if (paused || PauseShown()) return;
+        TogglePause();
+        pausedByFocus = paused;
+        return;
+    }
+    if (pausedByFocus && PauseShown()) TogglePause();
+    pausedByFocus = false;
+}
+
+void OfflineRebuildBootstrap::OnApplicationPause(bool pausedByHost) { OnApplicationFocus(!pausedByHost); }
+
 void OfflineRebuildBootstrap::UpdateHud() {
     OfflineDriveCar* car = player.Get();
     if (!car) return;

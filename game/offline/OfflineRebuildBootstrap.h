@@ -87,6 +87,11 @@ public:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+    // Losing the window's focus pauses a drive; getting it back resumes it, unless the
+    // player paused first.
+    void OnApplicationFocus(bool focused) override;
+    void OnApplicationPause(bool paused) override;
+    bool pausedByFocus = false;
 
     // Save data.
     void LoadSave();

@@ -285,6 +285,40 @@ TEST_F(LevelManagerTest, PauseFreezesTimeAndOnlyPlayingCanPause) {
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 
+// The window's focus goes through the engine as the desktop sends it.
+TEST_F(LevelManagerTest, LosingTheWindowPausesAndComingBackResumesOnlyWhatItPaused) {
+    Build(2);
+    Drive(5);
+    Run(0.5f);
+    eng::Engine::SetFocus(false);
+    EXPECT_EQ(lm->State, State::Paused);
+    EXPECT_EQ(eng::Time::timeScale(), 0.f);
+    eng::Engine::SetFocus(true);
+    EXPECT_EQ(lm->State, State::Playing);
+    EXPECT_EQ(eng::Time::timeScale(), 1.f);
+
+    // Paused by the player: stays paused after the window comes back.
+    Press(eng::Key::Escape);
+    ASSERT_EQ(lm->State, State::Paused);
+    eng::Engine::SetFocus(false);
+    eng::Engine::SetFocus(true);
+    EXPECT_EQ(lm->State, State::Paused);
+    Press(eng::Key::Escape);
+    ASSERT_EQ(lm->State, State::Playing);
+
+    // The app sent to the background pauses the same way; a failed lesson is left alone.
+    eng::Engine::SetPaused(true);
+    EXPECT_EQ(lm->State, State::Paused);
+    eng::Engine::SetPaused(false);
+    EXPECT_EQ(lm->State, State::Playing);
+    lm->Fail("x", "");
+    eng::Engine::SetFocus(false);
+    EXPECT_EQ(lm->State, State::Failed);
+    eng::Engine::SetFocus(true);
+    EXPECT_EQ(lm->State, State::Failed);
+    EXPECT_EQ(eng::Time::timeScale(), 1.f);
+}
+
 TEST_F(LevelManagerTest, KeysRestartToggleTheCameraAndGoOn) {
     Build(3);
     Drive(6);

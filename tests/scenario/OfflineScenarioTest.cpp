@@ -323,6 +323,29 @@ TEST_F(OfflineScenario, PauseFreezesTheLessonButNotTheCars) {
     EXPECT_EQ(g->screen, Game::Screen::Menu);
 }
 
+TEST_F(OfflineScenario, LosingTheWindowPausesTheDriveUntilItComesBack) {
+    Game* g = Load();
+    Engine::SetFocus(false); // in the garage: nothing to pause
+    EXPECT_FALSE(g->paused);
+    Engine::SetFocus(true);
+    Click("start");
+    Frame();
+    Engine::SetFocus(false);
+    EXPECT_TRUE(g->PauseShown());
+    const float timer = g->levelTimer;
+    Run(1.f);
+    EXPECT_EQ(g->levelTimer, timer);
+    Engine::SetFocus(true);
+    EXPECT_FALSE(g->paused);
+    EXPECT_FALSE(g->resultPanel);
+    // The player's own pause outlasts a trip to another window.
+    Click("pause");
+    Frame();
+    Engine::SetFocus(false);
+    Engine::SetFocus(true);
+    EXPECT_TRUE(g->PauseShown());
+}
+
 TEST_F(OfflineScenario, StoredValuesAreClampedOnLoad) {
     PlayerPrefs::SetInt("offline_car", 99);
     PlayerPrefs::SetInt("offline_sister", -4);
