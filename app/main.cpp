@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
         // Played by hand the world's resolution follows the frame time; scripted runs keep
         // full size so that their screenshots do not depend on the machine's speed.
         Graphics::dynamicResolution = script.empty();
+        Window::pauseOnFocusLoss = script.empty();
         // Below full size the world is drawn while the next frame's update runs; screenshots
         // still show the frame they were taken in.
         Graphics::overlapFrames = true;

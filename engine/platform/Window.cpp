@@ -64,6 +64,7 @@ void UpdateDrawableSize() {
 static const char* AppId = "org.tovrin.Tovrin";
 
 bool Window::escapeQuits = true;
+bool Window::pauseOnFocusLoss = false;
 int Window::targetFrameRate = 60;
 static int gContextSerial = 0;
 int Window::ContextSerial() { return gContextSerial; }

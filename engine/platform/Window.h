@@ -35,6 +35,10 @@ public:
     static int targetFrameRate;
     // Escape closes the window unless a scene takes Escape for itself.
     static bool escapeQuits;
+    // The game pauses while its window is without the focus (or the app is in the
+    // background). Only for play by hand: scripted and test runs share one display whose
+    // focus moves between their windows.
+    static bool pauseOnFocusLoss;
 };
 
 } // namespace eng

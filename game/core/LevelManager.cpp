@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
 #include "engine/scene/Scene.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
@@ -242,6 +243,7 @@ void LevelManager::TogglePause() {
 }
 
 void LevelManager::OnApplicationFocus(bool focused) {
+    if (!eng::Window::pauseOnFocusLoss) return;
     if (!focused) {
         if (State != GameState::Playing) return;
         TogglePause();

@@ -580,7 +580,7 @@ void OfflineRebuildBootstrap::TogglePause() {
 }
 
 void OfflineRebuildBootstrap::OnApplicationFocus(bool focused) {
-    if (duplicate) return;
+    if (duplicate || !eng::Window::pauseOnFocusLoss) return;
     if (!focused) {
         if (paused || PauseShown()) return;
         TogglePause();

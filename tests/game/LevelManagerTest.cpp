@@ -3,6 +3,7 @@
 #include "tests/game/LessonFixture.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Automation.h"
+#include "engine/platform/Window.h"
 #include "game/core/GameSettings.h"
 #include "game/core/Goal.h"
 #include "game/core/LevelHooks.h"
@@ -290,6 +291,12 @@ TEST_F(LevelManagerTest, LosingTheWindowPausesAndComingBackResumesOnlyWhatItPaus
     Build(2);
     Drive(5);
     Run(0.5f);
+    // Scripted and test runs keep playing whatever their window's focus does.
+    eng::Engine::SetFocus(false);
+    EXPECT_EQ(lm->State, State::Playing);
+    eng::Engine::SetFocus(true);
+
+    eng::Window::pauseOnFocusLoss = true; // played by hand
     eng::Engine::SetFocus(false);
     EXPECT_EQ(lm->State, State::Paused);
     EXPECT_EQ(eng::Time::timeScale(), 0.f);
@@ -317,6 +324,7 @@ TEST_F(LevelManagerTest, LosingTheWindowPausesAndComingBackResumesOnlyWhatItPaus
     eng::Engine::SetFocus(true);
     EXPECT_EQ(lm->State, State::Failed);
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
+    eng::Window::pauseOnFocusLoss = false;
 }
 
 TEST_F(LevelManagerTest, KeysRestartToggleTheCameraAndGoOn) {

@@ -325,6 +325,7 @@ TEST_F(OfflineScenario, PauseFreezesTheLessonButNotTheCars) {
 
 TEST_F(OfflineScenario, LosingTheWindowPausesTheDriveUntilItComesBack) {
     Game* g = Load();
+    Window::pauseOnFocusLoss = true; // played by hand
     Engine::SetFocus(false); // in the garage: nothing to pause
     EXPECT_FALSE(g->paused);
     Engine::SetFocus(true);
@@ -344,6 +345,7 @@ TEST_F(OfflineScenario, LosingTheWindowPausesTheDriveUntilItComesBack) {
     Engine::SetFocus(false);
     Engine::SetFocus(true);
     EXPECT_TRUE(g->PauseShown());
+    Window::pauseOnFocusLoss = false;
 }
 
 TEST_F(OfflineScenario, StoredValuesAreClampedOnLoad) {
