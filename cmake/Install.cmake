@@ -2,7 +2,7 @@
 # file-system hierarchy expects, and `cpack` (scripts/package) turns that into a .deb.
 include(GNUInstallDirs)
 
-set(TOVRIN_APP_ID org.tovrin.Tovrin)
+# TOVRIN_APP_ID and the icons come from tools/icon.cmake.
 set(TOVRIN_DATA_DEST ${CMAKE_INSTALL_DATADIR}/tovrin)
 
 # The game finds P/share/tovrin from the folder of its executable, so a moved install works.

@@ -4,6 +4,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
