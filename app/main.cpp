@@ -10,6 +10,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/DesktopHost.h"
 #include <SDL.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -25,7 +26,8 @@ using namespace eng;
 
 namespace {
 
-const char* DefaultScene = "sandbox";
+// Every launch passes the start-up screen, which leads on to the menu.
+const char* DefaultScene = "health";
 
 void PrintHelp() {
     std::cout << "Tovrin " << TOVRIN_VERSION << ": teach your little sister to drive.\n\n"
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The desktop stands in for the host application (adverts, store channel, legal texts).
+    Tovrin::DesktopHost::Install();
     if (scene.empty()) scene = SceneManager::HasScene(DefaultScene) ? DefaultScene : "";
     if (!scene.empty()) SceneManager::LoadSceneNow(scene);
     else SceneManager::LoadEmpty();
