@@ -326,6 +326,8 @@ void MainMenuUI::Play(int level) {
 }
 
 Routine MainMenuUI::LoadLesson() {
+    // One whole frame with the panel drawn before the scene change.
+    co_await NextFrame{};
     co_await NextFrame{};
     SceneManager::LoadScene(GameSettings::GameScene);
 }

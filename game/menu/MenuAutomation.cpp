@@ -3,6 +3,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameSettings.h"
 #include "game/menu/LocalRewards.h"
@@ -33,6 +34,14 @@ eng::AutomationState menuState("menu", [](nlohmann::json& state) {
         {"spinNote", m->spinNote ? m->spinNote->text : std::string()},
         {"unlockStamp", m->unlockStamp ? m->unlockStamp->text : std::string()},
         {"today", LocalRewards::Today()},
+        {"settings",
+         {{"voice", GameSettings::SisterVoice()},
+          {"controls", GameSettings::ShowControls()},
+          {"musicOn", GameSettings::MusicOn()},
+          {"voiceLabel", m->voiceLabel ? m->voiceLabel->text : std::string()},
+          {"controlsLabel", m->controlsLabel ? m->controlsLabel->text : std::string()},
+          {"sound", m->soundSlider ? m->soundSlider->value() : -1.f},
+          {"music", m->musicSlider ? m->musicSlider->value() : -1.f}}},
     };
 });
 

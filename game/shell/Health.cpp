@@ -58,3 +58,15 @@ void Spinner::Update() {
 }
 
 } // namespace Tovrin
+
+// The "shell" block of the script's `state`: the shell language and whether the notice shows.
+#include "engine/platform/Automation.h"
+namespace Tovrin {
+namespace {
+eng::AutomationState shellState("shell", [](nlohmann::json& state) {
+    Health* h = eng::FindObjectOfType<Health>();
+    state["shell"] = {{"lang", eng::PlayerPrefs::GetString(GameSettings::Keys::Lang, "")},
+                      {"notice", h && h->NoticeShown()}};
+});
+} // namespace
+} // namespace Tovrin
