@@ -131,7 +131,14 @@ void FocusNavigator::PressFocused() {
 
 void FocusNavigator::Update() {
     gCurrent = this;
-    if (silenced || InputField::AnyFocused()) return;
+    bool quiet = silenced || (silenceWhen && silenceWhen());
+    if (quiet || InputField::AnyFocused()) {
+        if (visible && quiet) {
+            visible = false;
+            PlaceRing();
+        }
+        return;
+    }
     Vec2 mouse = Input::mousePosition();
     if (visible && (Input::GetMouseButtonDown(0) || glm::length(mouse - lastMouse) > 2.f)) {
         visible = false;
@@ -147,7 +154,6 @@ void FocusNavigator::Update() {
     if (dx || dy) Move(dx, dy);
     if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space) || Gamepad::GetButtonDown(PadButton::A)) {
         if (visible) PressFocused();
-        else Move(0, 0);
     }
     if (Input::GetKeyDown(Key::Escape) || Gamepad::GetButtonDown(PadButton::B)) onBack.Invoke();
     // A focused button that went away (its panel closed) hands the focus on.

@@ -1,11 +1,10 @@
 #pragma once
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/Button.h"
+#include <functional>
 
 namespace eng {
-
-class Button;
-class Image;
 
 // Keyboard and gamepad use of a screen: arrow keys (or the pad and stick) move
 // a visible focus ring between the buttons the player can reach now, Return
@@ -16,8 +15,10 @@ class Image;
 class FocusNavigator : public Component {
 public:
     Event<> onBack;
-    // Keys are left alone while this is true (someone is typing).
+    // Keys are left alone while this is true or silenceWhen answers true
+    // (someone is typing, the arrows drive a car) and the ring hides.
     bool silenced = false;
+    std::function<bool()> silenceWhen;
 
     Button* Focused() const { return focused.Get(); }
     bool RingVisible() const { return visible; }

@@ -132,7 +132,8 @@ void OfflineFeatures::OpenWardrobe() {
 void OfflineFeatures::Update() {
     if (!game) return;
     LevelManager& lm = *game;
-    if (lm.Current != lastLevel) {
+    // Shown once the controller's own start hint (belt first, how to talk) has been read.
+    if (lm.Current != lastLevel && lm.ToastTime <= 0) {
         lastLevel = lm.Current;
         if (lm.car) lm.ShowToast(lm.FreeDrive() ? std::string("自由探索开始") : "课程开始:" + lm.Objective());
     }

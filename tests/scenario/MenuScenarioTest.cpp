@@ -175,4 +175,21 @@ TEST(MenuScenario, KeyboardAndGamepadWalkTheMenuAndALessonComesBackToItWithTheNe
     EXPECT_EQ(r.states[7]["menu"]["coins"], "260") << "back from the lesson the menu shows the stored coins";
 }
 
+TEST(MenuScenario, AGameControllerDrivesTheLessonAndWalksItsPanels) {
+    ScriptRun r = Menu("menu-pad", "lesson 4\nwait 0.1\npad press a\nwait 1\nstate\n" // 0 A: "go"
+                                   "pad stick 1 0\nwait 0.5\nstate\n"                // 1 the stick steers
+                                   "pad stick 0 0\npad press start\npress down\nstate\n" // 2 paused, the ring on the panel
+                                   "pad press b\nstate\n",                           // 3 B resumes, the ring goes
+                       "--scene 'tovrin env'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 4u);
+    EXPECT_EQ(r.states[0]["car"]["gear"], "Forward");
+    EXPECT_EQ(r.states[0]["sister"]["lastLine"], "好的,出发!");
+    EXPECT_GT(r.states[1]["car"]["wheel"].get<float>(), 0.5f);
+    EXPECT_EQ(r.states[2]["lesson"]["state"], "Paused");
+    EXPECT_EQ(r.states[2]["focus"], "resumeButton") << "the first arrow on the pause panel lands on resume";
+    EXPECT_EQ(r.states[3]["lesson"]["state"], "Playing");
+    EXPECT_EQ(r.states[3]["focus"], "") << "while driving the arrows steer and the ring hides";
+}
+
 } // namespace
