@@ -4,7 +4,6 @@
 #include "engine/ui/UiTexture.h"
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,28 +15,42 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-// A picture is a colour function over the unit square (y up); 4 x 4 samples a pixel.
-using Shader = std::function<Color(float x, float y)>;
+// A picture is a colour function over the unit square (y up). Each pixel takes
+// 2 x 2 samples, and 4 x 4 where those disagree (its edges): smooth outlines at
+// a fraction of the cost, which is most of the menu's start-up.
+using Shader = Color (*)(float x, float y);
 
-std::shared_ptr<eng::Sprite> Paint(int w, int h, const Shader& f, const std::string& name) {
+std::shared_ptr<eng::Sprite> Paint(int w, int h, Shader f, const std::string& name) {
     std::vector<uint8_t> px(size_t(w) * h * 4, 0);
+    auto sample = [&](int x, int y, int n, float& r, float& g, float& b, float& a, bool& uniform) {
+        r = g = b = a = 0;
+        uniform = true;
+        Color first;
+        for (int sy = 0; sy < n; ++sy)
+            for (int sx = 0; sx < n; ++sx) {
+                Color c = f((x + (sx + 0.5f) / n) / w, 1.f - (y + (sy + 0.5f) / n) / h);
+                if (sx == 0 && sy == 0) first = c;
+                else if (c.r != first.r || c.g != first.g || c.b != first.b || c.a != first.a) uniform = false;
+                r += c.r * c.a;
+                g += c.g * c.a;
+                b += c.b * c.a;
+                a += c.a;
+            }
+        float k = 1.f / float(n * n);
+        r *= k, g *= k, b *= k, a *= k;
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    Color c = f((x + (sx + 0.5f) / 4.f) / w, 1.f - (y + (sy + 0.5f) / 4.f) / h);
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
+            float r, g, b, a;
+            bool uniform;
+            sample(x, y, 2, r, g, b, a, uniform);
+            if (!uniform) sample(x, y, 4, r, g, b, a, uniform);
             uint8_t* p = &px[(size_t(y) * w + x) * 4];
             // Straight alpha: colour is the coverage-weighted mean.
             p[0] = uint8_t(std::lround(a > 0 ? 255.f * r / a : 255.f));
             p[1] = uint8_t(std::lround(a > 0 ? 255.f * g / a : 255.f));
             p[2] = uint8_t(std::lround(a > 0 ? 255.f * b / a : 255.f));
-            p[3] = uint8_t(std::lround(255.f * a / 16.f));
+            p[3] = uint8_t(std::lround(255.f * a));
         }
     return eng::Sprite::FromTexture(eng::UiTexture::FromRGBA(w, h, px.data()), name);
 }
@@ -237,8 +250,8 @@ Color Wheel(float x, float y) {
     Color c = cols[seg % 4];
     float edge = std::fmod(a, Pi / 4);
     if (edge < 0.025f / std::max(d, 0.1f)) return White;
-    // Lighter towards the rim, like a painted board.
-    return eng::ui::Toward(c, White, 0.25f * d);
+    // An inner ring a shade lighter, like a painted board (flat bands paint cheaply).
+    return d > 0.2f ? c : eng::ui::Toward(c, White, 0.18f);
 }
 
 Color Arc(float x, float y) {

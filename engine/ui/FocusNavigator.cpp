@@ -46,20 +46,21 @@ void FocusNavigator::Start() {
 
 void FocusNavigator::OnDestroy() {
     if (gCurrent == this) gCurrent = nullptr;
+    if (ring) Destroy(ring->transform()->parent()->gameObject());
 }
 
 void FocusNavigator::EnsureRing() {
     if (ring) return;
-    // A canvas of its own in screen pixels above every other.
-    GameObject* c = GameObject::Create("FocusCanvas", transform());
-    c->AddComponent<RectTransform>();
+    // A root canvas of its own, in screen pixels, above every other.
+    GameObject* c = GameObject::Create("FocusCanvas");
+    c->AddComponent<RectTransform>()->Stretch();
     auto* canvas = c->AddComponent<Canvas>();
     canvas->sortingOrder = 500;
     GameObject* go = ui::CreateRect(c->transform(), "FocusRing", 0, 0, 0, 0);
     auto* rt = go->GetComponent<RectTransform>();
     rt->pivot = Vec2(0.f, 0.f);
     auto* img = go->AddComponent<Image>();
-    img->SetSprite(Sprite::RoundedRect(20), Image::Type::Sliced);
+    img->SetSprite(Sprite::RoundedRect(10), Image::Type::Sliced);
     img->fillCenter = false;
     img->color = Color(1.f, 0.95f, 0.35f, 1.f);
     img->raycastTarget = false;
@@ -76,7 +77,7 @@ void FocusNavigator::PlaceRing() {
     auto* rt = ring->GetComponent<RectTransform>();
     Canvas* canvas = ring->GetComponentInParent<Canvas>();
     float s = canvas ? canvas->scaleFactor() : 1.f;
-    const float pad = 6.f;
+    const float pad = 5.f;
     rt->anchoredPosition = (Vec2(r.x, r.y) - Vec2(pad)) / s;
     rt->sizeDelta = (Vec2(r.width, r.height) + Vec2(2 * pad)) / s;
 }
