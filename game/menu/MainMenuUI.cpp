@@ -353,7 +353,11 @@ void MainMenuUI::ClaimCash() {
 // --- garage stand-ins -------------------------------------------------------------------------------
 
 void MainMenuUI::OpenGarage(bool cars) {
-    if (!garagePanel) return; // the garage page is not in this menu yet
+    if (!garagePanel) {
+        // The garage page comes with its own update; say so rather than ignore the tap.
+        Constant::Ensure()->showTip(cars ? "车辆商店即将开放,敬请期待!" : "妹妹商店即将开放,敬请期待!");
+        return;
+    }
     carMode = cars;
     CloseAllPanels();
     Show(mainColumn, false);
