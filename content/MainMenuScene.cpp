@@ -19,7 +19,9 @@
 #include "game/localization/ChineseLocalization.h"
 #include "game/menu/MainMenuUI.h"
 #include "game/menu/MenuSummary.h"
+#include "game/shell/ButtonMgr.h"
 #include "game/shell/Health.h"
+#include "game/localization/LocalizationText.h"
 
 namespace Tovrin {
 
@@ -201,6 +203,21 @@ void BuildMainColumn(Transform* root, MainMenuUI* ui, Ref<Button>& lessonList) {
     ui->rateButton = Btn(root, "rateButton", "评分", Blue, {0.86f, 0.27f, 0.985f, 0.36f}, 22);
     ui->privacyButton = Btn(root, "privacyButton", "PRIVACY!", Slate, {0.86f, 0.16f, 0.985f, 0.25f}, 20);
     ui->hintBubble = PlateAt(root, "HintBubble", {0.35f, 0.86f, 0.7f, 0.96f}, Plate)->gameObject();
+
+    // The host's own buttons (privacy policy, customer service): shown on the store
+    // channels that have them, captioned in the shell's language.
+    struct HostButton {
+        const char* name;
+        BTN kind;
+        const char* key;
+        Box box;
+    } host[] = {{"hostPrivacy", BTN::YINSI, "privacy", {0.03f, 0.015f, 0.13f, 0.055f}},
+                {"hostService", BTN::KEFU, "service", {0.14f, 0.015f, 0.24f, 0.055f}}};
+    for (auto& h : host) {
+        Button* b = Btn(root, h.name, "", Color(0.06f, 0.09f, 0.17f, 0.7f), h.box, 16);
+        if (Text* t = Caption(b)) t->gameObject()->AddComponent<LocalizationText>()->key = h.key;
+        b->gameObject()->AddComponent<ButtonMgr>()->name = h.kind;
+    }
 
     // What the next lesson will be like, under the preview.
     Image* sum = PlateAt(root, "ChoicePlate", {0.40f, 0.03f, 0.84f, 0.11f}, Plate, 20);

@@ -101,23 +101,23 @@ LocalAdvertPanel* LocalAdvertPanel::Ensure() {
     auto font = ChineseLocalization::Font();
     Transform* root = canvas->transform();
 
-    Image* dim = ui::CreatePanel(root, Color(0.f, 0.f, 0.f, 0.7f), "LocalAdvert");
+    Image* dim = ui::CreatePanel(root, Color(0.f, 0.f, 0.f, 0.7f), "HostAdvert");
     p->advert = dim->gameObject();
-    Image* card = ui::CreatePanel(dim->transform(), Color(0.10f, 0.12f, 0.22f, 1.f), "AdvertCard", 28);
+    Image* card = ui::CreatePanel(dim->transform(), Color(0.10f, 0.12f, 0.22f, 1.f), "HostAdvertCard", 28);
     card->rectTransform()->SetAnchorRect(0.30f, 0.28f, 0.70f, 0.72f);
     Text* title = ui::CreateText(card->transform(), "奖励广告", 34, Color(1.f, 0.82f, 0.18f, 1.f),
-                                 TextAnchor::MiddleCenter, font, "AdvertTitle");
+                                 TextAnchor::MiddleCenter, font, "HostAdvertTitle");
     title->rectTransform()->SetAnchorRect(0.05f, 0.74f, 0.95f, 0.95f);
     Text* note = ui::CreateText(card->transform(), "看完广告即可获得奖励", 20, Color(0.8f, 0.86f, 0.95f, 1.f),
-                                TextAnchor::MiddleCenter, font, "AdvertNote");
+                                TextAnchor::MiddleCenter, font, "HostAdvertNote");
     note->rectTransform()->SetAnchorRect(0.05f, 0.60f, 0.95f, 0.74f);
     Text* count = ui::CreateText(card->transform(), "3", 64, Color::White(), TextAnchor::MiddleCenter, font,
-                                 "AdvertCountdown");
+                                 "HostAdvertCountdown");
     count->rectTransform()->SetAnchorRect(0.05f, 0.34f, 0.95f, 0.60f);
     p->countdown = count;
-    Image* track = ui::CreatePanel(card->transform(), Color(0.f, 0.f, 0.f, 0.4f), "AdvertTrack", 8);
+    Image* track = ui::CreatePanel(card->transform(), Color(0.f, 0.f, 0.f, 0.4f), "HostAdvertTrack", 8);
     track->rectTransform()->SetAnchorRect(0.10f, 0.28f, 0.90f, 0.33f);
-    Image* fill = ui::CreatePanel(track->transform(), Color(0.16f, 0.74f, 0.36f, 1.f), "AdvertFill");
+    Image* fill = ui::CreatePanel(track->transform(), Color(0.16f, 0.74f, 0.36f, 1.f), "HostAdvertFill");
     fill->type = Image::Type::Filled;
     fill->fillAmount = 0.f;
     p->progress = fill;

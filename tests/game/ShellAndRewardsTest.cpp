@@ -4,6 +4,8 @@
 #include "game/localization/LocalizationManager.h"
 #include "game/menu/LocalRewards.h"
 #include "game/shell/ButtonMgr.h"
+#include "engine/platform/HostBridge.h"
+#include <algorithm>
 
 using namespace eng;
 using namespace Tovrin;
@@ -17,6 +19,7 @@ protected:
         LocalizationManager::ResetForTests();
     }
     void TearDown() override {
+        eng::HostBridge::SetHost(nullptr);
         LocalRewards::UseDeviceDate();
         LocalRewards::Draw = nullptr;
         LocalizationManager::ResetForTests();
@@ -77,4 +80,34 @@ TEST_F(ShellTest, TextTableSkipsShortLinesAndRepeatedKeys) {
     EXPECT_EQ(m.dic1.size(), 2u);
     EXPECT_EQ(m.dic1["a"], "甲");
     EXPECT_EQ(m.dic2["b"], "C");
+}
+
+#include "engine/platform/HostBridge.h"
+#include "game/shell/Constant.h"
+#include "game/shell/DesktopHost.h"
+
+TEST_F(ShellTest, DesktopHostPlaysACountdownAdvertThatCanBeSkippedAndOpensOnlyWebPages) {
+    DesktopHost::Install();
+    Constant* c = Constant::Ensure();
+    int paid = 0;
+    c->openVideo([&] { ++paid; });
+    EXPECT_EQ(paid, 0) << "the desktop host answers later, like the phone's";
+    ASSERT_NE(LocalAdvertPanel::Current(), nullptr);
+    EXPECT_TRUE(LocalAdvertPanel::Current()->Playing());
+    Run(DesktopHost::AdvertSeconds + 0.1f);
+    EXPECT_EQ(paid, 1) << "watched to the end: rewarded through the host's message";
+
+    c->openVideo([&] { paid += 10; });
+    Run(1.f);
+    LocalAdvertPanel::Current()->Skip();
+    Run(DesktopHost::AdvertSeconds);
+    EXPECT_EQ(paid, 1) << "a skipped advert pays nothing";
+
+    HostBridge::ClearCallLog();
+    c->clickYS();
+    const auto& log = HostBridge::CallLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "OpenUrl " + GameSettings::PrivacyUrl()), log.end());
+    EXPECT_FALSE(HostBridge::OpenUrl("file:///etc/passwd")) << "only web addresses are opened";
+    EXPECT_EQ(c->getChannel(), DesktopHost::Channel());
+    HostBridge::SetHost(nullptr);
 }
