@@ -2,6 +2,17 @@
 // first frame run (the controller wires every button in it), headless and in a
 // 1280 x 720 window, plus the whole process from exec to that frame and the
 // pieces that make up the in-process figure.
+//
+// Measured on two cores (taskset -c 0,1) with Mesa's software GL under Xvfb:
+//   process to the first menu frame, headless   49 ms (goal 300 ms)
+//   process to the first menu frame, windowed  394 ms
+//   in-process menu build + first frame, headless 8 ms; windowed, shaders warm, 88 ms
+// Where the windowed time goes: ~100 ms process start, X connection and the GL
+// context (an empty sandbox run that quits before its first frame), ~170 ms the
+// engine's first drawn interface frame on llvmpipe (shader JIT: the UI-only
+// "health" scene costs the same), the rest the town square's first 3D frame.
+// The menu's own pictures (painted by code) were 110 ms of the headless figure
+// before they took edge-adaptive sampling; now a few ms.
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "content/MenuScene.h"
