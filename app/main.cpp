@@ -11,6 +11,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
+#include "game/shell/DesktopHost.h"
 #include <SDL.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -26,7 +27,8 @@ using namespace eng;
 
 namespace {
 
-const char* DefaultScene = "sandbox";
+// Every launch passes the start-up screen, which leads on to the menu.
+const char* DefaultScene = "health";
 
 void PrintHelp() {
     std::cout << "Tovrin " << TOVRIN_VERSION << ": teach your little sister to drive.\n\n"
@@ -45,7 +47,8 @@ void PrintHelp() {
     std::cout << "\nScenes:";
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
-                 "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, state, quit.\n";
+                 "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, today YYYY-MM-DD|+DAYS,\n"
+                 "pad press|down|up BUTTON, pad stick X Y, state, quit.\n";
 }
 
 // In the sanitizer build, look for leaks while the GL driver is still loaded: once
@@ -153,6 +156,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The desktop stands in for the host application (adverts, store channel, legal texts).
+    Tovrin::DesktopHost::Install();
     if (scene.empty()) scene = SceneManager::HasScene(DefaultScene) ? DefaultScene : "";
     if (!scene.empty()) SceneManager::LoadSceneNow(scene);
     else SceneManager::LoadEmpty();

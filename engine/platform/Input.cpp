@@ -1,4 +1,5 @@
 #include "engine/platform/Input.h"
+#include "engine/platform/Gamepad.h"
 #include <array>
 #include <cctype>
 #include <map>
@@ -39,6 +40,7 @@ const std::vector<Touch>& Input::touches() { return gIn.touches; }
 const std::string& Input::inputString() { return gIn.text; }
 
 void Input::BeginFrame() {
+    Gamepad::BeginFrame();
     gIn.down.fill(false);
     gIn.up.fill(false);
     gIn.mDown.fill(false);
@@ -73,7 +75,10 @@ void Input::SetMousePosition(const Vec2& p) { gIn.mouse = p; }
 void Input::AddScroll(const Vec2& d) { gIn.scroll += d; }
 void Input::SetTouches(const std::vector<Touch>& t) { gIn.touches = t; }
 void Input::AddText(const std::string& s) { gIn.text += s; }
-void Input::Reset() { gIn = InputState{}; }
+void Input::Reset() {
+    gIn = InputState{};
+    Gamepad::Reset();
+}
 
 Key Input::KeyFromName(const std::string& nameIn) {
     std::string n;

@@ -1,5 +1,6 @@
 #include "engine/platform/Window.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/Gamepad.h"
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include <SDL.h>
@@ -50,6 +51,27 @@ Key FromScancode(SDL_Scancode sc) {
     case SDL_SCANCODE_PERIOD: return Key::Period;
     case SDL_SCANCODE_SLASH: return Key::Slash;
     default: return Key::None;
+    }
+}
+
+SDL_GameController* gPad = nullptr;
+
+PadButton FromPadButton(Uint8 b, bool& ok) {
+    ok = true;
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+    default: ok = false; return PadButton::A;
     }
 }
 
@@ -130,12 +152,17 @@ bool Window::Open(const std::string& title, int width, int height, bool hidden) 
     ++gContextSerial;
     SDL_GL_SetSwapInterval(1);
     SDL_StartTextInput();
+    // Game controllers are optional: without the subsystem the game plays on keys and mouse.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Warning(std::string("[Window] no game controller support: ") + SDL_GetError());
     UpdateDrawableSize();
     Engine::SetHeadless(false);
     return true;
 }
 
 void Window::Close() {
+    if (gPad) SDL_GameControllerClose(gPad);
+    gPad = nullptr;
     if (gContext) SDL_GL_DeleteContext(gContext);
     if (gWindow) SDL_DestroyWindow(gWindow);
     gContext = nullptr;
@@ -217,6 +244,35 @@ bool Window::PumpEvents() {
             float sx = ww ? float(Screen::width()) / ww : 1.f, sy = wh ? float(h) / wh : 1.f;
             Input::SetMousePosition({e.button.x * sx, h - e.button.y * sy});
             Input::SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!gPad) {
+                gPad = SDL_GameControllerOpen(e.cdevice.which);
+                Gamepad::SetConnected(gPad != nullptr);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (gPad && SDL_GameControllerGetJoystick(gPad) &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gPad)) == e.cdevice.which) {
+                SDL_GameControllerClose(gPad);
+                gPad = nullptr;
+                Gamepad::Reset();
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool ok = false;
+            PadButton b = FromPadButton(e.cbutton.button, ok);
+            if (ok) Gamepad::SetButton(b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            Vec2 v = Gamepad::LeftStick();
+            float a = float(e.caxis.value) / 32767.f;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) v.x = a;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) v.y = -a; // SDL's y points down
+            Gamepad::SetLeftStick(v);
             break;
         }
         case SDL_MOUSEWHEEL:

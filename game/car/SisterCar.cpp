@@ -1,6 +1,7 @@
 #include "game/car/SisterCar.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/Gamepad.h"
 #include "engine/scene/GameObject.h"
 #include <algorithm>
 #include <cmath>
@@ -228,8 +229,10 @@ void SisterCar::SetWheels(const std::vector<Transform*>& front, const std::vecto
 
 void SisterCar::KeyboardStep(float dt, float now) {
     bool keys = !(KeyboardBlocked && KeyboardBlocked());
-    bool left = keys && (Input::GetKey(Key::A) || Input::GetKey(Key::LeftArrow));
-    bool right = keys && (Input::GetKey(Key::D) || Input::GetKey(Key::RightArrow));
+    // A game controller's stick steers as the keys do.
+    float stick = Gamepad::LeftStick().x;
+    bool left = keys && (Input::GetKey(Key::A) || Input::GetKey(Key::LeftArrow) || stick < -0.5f);
+    bool right = keys && (Input::GetKey(Key::D) || Input::GetKey(Key::RightArrow) || stick > 0.5f);
     float rate = std::max(steerRate, 0.1f);
     if (left || right) {
         wheelTarget = math::MoveTowards(wheelTarget, right ? 1.f : -1.f, dt * 2.f * rate);

@@ -6,6 +6,8 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/FocusNavigator.h"
+#include "game/features/OfflineFeatures.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/GameSettings.h"
@@ -138,6 +140,7 @@ void LevelManager::SceneStart() {
         if (Instance) Instance->RestartLevel();
     };
     Hook();
+    if (!GetComponent<OfflineFeatures>()) gameObject()->AddComponent<OfflineFeatures>();
     if (AutoStart) StartLevel(GameSettings::RequestedLevel);
 }
 
@@ -229,7 +232,7 @@ void LevelManager::NextLevel() {
 
 void LevelManager::GoToMenu() {
     Time::SetTimeScale(1.f);
-    eng::SceneManager::LoadScene("MainMenu");
+    eng::SceneManager::LoadScene(GameSettings::MenuScene);
 }
 
 void LevelManager::TogglePause() {
@@ -323,6 +326,12 @@ void LevelManager::Revive() {
     if (l && l->goal) l->goal->ResetState();
 }
 
+// Return presses the focused button when the player walks the panels with the arrows.
+static bool FocusRingShown() {
+    auto* nav = eng::FocusNavigator::Current();
+    return nav && nav->RingVisible();
+}
+
 bool LevelManager::KeysSilent() const { return hud && hudComponent && hud->Typing(); }
 
 void LevelManager::Update() {
@@ -343,7 +352,7 @@ void LevelManager::Update() {
         break;
     case GameState::Complete:
         if (!keys) break;
-        if (Input::GetKeyDown(Key::N) || Input::GetKeyDown(Key::Return))
+        if (Input::GetKeyDown(Key::N) || (Input::GetKeyDown(Key::Return) && !FocusRingShown()))
             NextLevel();
         else if (Input::GetKeyDown(Key::R))
             RestartLevel();
@@ -352,7 +361,7 @@ void LevelManager::Update() {
         break;
     case GameState::Failed:
         if (!keys) break;
-        if (Input::GetKeyDown(Key::R) || Input::GetKeyDown(Key::Return))
+        if (Input::GetKeyDown(Key::R) || (Input::GetKeyDown(Key::Return) && !FocusRingShown()))
             RestartLevel();
         else if (Input::GetKeyDown(Key::Escape))
             GoToMenu();

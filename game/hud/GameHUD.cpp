@@ -23,6 +23,8 @@
 #include "game/hud/SayButton.h"
 #include "game/localization/ChineseLocalization.h"
 #include "game/shell/Constant.h"
+#include "game/hud/GamepadCommands.h"
+#include "engine/ui/FocusNavigator.h"
 #include "game/shell/WindowStateReporter.h"
 #include <algorithm>
 #include <cmath>
@@ -118,6 +120,9 @@ void GameHUD::Awake() {
     if (!cam) cam = eng::FindObjectOfType<CockpitCamera>();
     // Letters typed into the command field must not drive the car.
     SisterCar::KeyboardBlocked = [] { return GameHUD::Typing || eng::InputField::AnyFocused(); };
+    // Played without a mouse: a focus ring on the panels and the game controller's phrases.
+    if (!GetComponent<eng::FocusNavigator>()) gameObject()->AddComponent<eng::FocusNavigator>();
+    if (!GetComponent<GamepadCommands>()) gameObject()->AddComponent<GamepadCommands>();
 }
 
 void GameHUD::OnEnable() { HookEvents(); }

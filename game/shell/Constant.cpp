@@ -3,6 +3,9 @@
 #include "engine/platform/HostBridge.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/platform/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include <cstdlib>
 
 namespace Tovrin {
@@ -12,7 +15,11 @@ using eng::Log;
 
 Constant* Constant::instance = nullptr;
 
-bool Constant::Local() const { return IsTest() || !HostBridge::IsAndroid(); }
+// Owner name shown by the start-up notice when no host tells us (a setting on the desktop host).
+static const char* const PlaceholderOwner = "Tovrin Studio";
+
+// Without a host (tools, unit tests) there is nobody to ask.
+bool Constant::Local() const { return IsTest() || !HostBridge::HasHost(); }
 
 void Constant::Awake() {
     Log::Info("Constant Start");
@@ -36,7 +43,7 @@ void Constant::openVideo(std::function<void()> callback) {
 
 bool Constant::getReward() {
     if (IsTest()) bReward = false;
-    else if (HostBridge::IsAndroid()) bReward = HostBridge::CallBool("getReward", bReward);
+    else if (HostBridge::HasHost()) bReward = HostBridge::CallBool("getReward", bReward);
     Log::Info("getReward：" + std::string(bReward ? "true" : "false"));
     return bReward;
 }
@@ -44,7 +51,7 @@ bool Constant::getReward() {
 std::string Constant::getChannel() {
     std::string v = sChannel;
     if (IsTest()) v = "none";
-    else if (HostBridge::IsAndroid()) v = sChannel = HostBridge::CallString("getChannel", sChannel);
+    else if (HostBridge::HasHost()) v = sChannel = HostBridge::CallString("getChannel", sChannel);
     Log::Info("getChannel：" + v);
     return v;
 }
@@ -52,7 +59,7 @@ std::string Constant::getChannel() {
 int Constant::getAge() {
     int v = nAge;
     if (IsTest()) v = 18;
-    else if (HostBridge::IsAndroid()) v = nAge = HostBridge::CallInt("getAge", nAge);
+    else if (HostBridge::HasHost()) v = nAge = HostBridge::CallInt("getAge", nAge);
     Log::Info("getAge：" + std::to_string(v));
     return v;
 }
@@ -60,7 +67,7 @@ int Constant::getAge() {
 int Constant::getStatus() {
     int v = nStatus;
     if (IsTest()) v = 0;
-    else if (HostBridge::IsAndroid()) v = nStatus = HostBridge::CallInt("getStatus", nStatus);
+    else if (HostBridge::HasHost()) v = nStatus = HostBridge::CallInt("getStatus", nStatus);
     Log::Info("getStatus" + std::to_string(v));
     return v;
 }
@@ -68,7 +75,7 @@ int Constant::getStatus() {
 bool Constant::getAdProj() {
     bool v = bAdProj;
     if (IsTest()) v = false;
-    else if (HostBridge::IsAndroid()) v = bAdProj = HostBridge::CallBool("getAdProj", bAdProj);
+    else if (HostBridge::HasHost()) v = bAdProj = HostBridge::CallBool("getAdProj", bAdProj);
     Log::Info(std::string("getAdProj") + (v ? "true" : "false"));
     return v;
 }
@@ -76,7 +83,7 @@ bool Constant::getAdProj() {
 int Constant::getPlan() {
     int v = nPlan;
     if (IsTest()) v = 0;
-    else if (HostBridge::IsAndroid()) v = nPlan = HostBridge::CallInt("getPlan", nPlan);
+    else if (HostBridge::HasHost()) v = nPlan = HostBridge::CallInt("getPlan", nPlan);
     Log::Info("getPlan" + std::to_string(v));
     return v;
 }
@@ -84,8 +91,8 @@ int Constant::getPlan() {
 std::string Constant::getRuanZhu() {
     Log::Info("getRuanZhu");
     if (IsTest()) return "";
-    if (!HostBridge::IsAndroid()) return "Tovrin Studio";
-    return HostBridge::CallString("getRuanZhu", "");
+    if (!HostBridge::HasHost()) return PlaceholderOwner;
+    return HostBridge::CallString("getRuanZhu", PlaceholderOwner);
 }
 
 std::string Constant::getSoftware() {
@@ -109,7 +116,7 @@ void Constant::clickKF() {
 void Constant::exit() {
     Log::Info("exit");
     if (IsTest()) eng::Engine::Quit();
-    else if (HostBridge::IsAndroid()) HostBridge::Call("exit");
+    else if (HostBridge::HasHost()) HostBridge::Call("exit");
 }
 void Constant::changeState(int num) {
     Log::Info("changeState " + std::to_string(num));
@@ -124,6 +131,56 @@ void Constant::wuchu() {
     if (!Local()) HostBridge::Call("wuchu");
 }
 
+void Constant::install() { Log::Info("Click Install"); }
+
+namespace {
+// The top-left corner of a rectangle in screen pixels measured from the top.
+bool TopLeft(eng::RectTransform* rt, float& x, float& y, float& w, float& h) {
+    eng::Vec2 c[4];
+    rt->GetWorldCorners(c);
+    w = c[2].x - c[0].x;
+    h = c[2].y - c[0].y;
+    x = c[1].x;
+    y = float(eng::Screen::height()) - c[1].y;
+    return true;
+}
+std::string Pair(float a, float b) {
+    return "(" + std::to_string(a) + ", " + std::to_string(b) + ")";
+}
+} // namespace
+
+void Constant::ShowNative2(eng::Button* button) {
+    if (!button) return;
+    auto* rt = button->GetComponent<eng::RectTransform>();
+    if (!rt) return;
+    float x, y, w, h;
+    TopLeft(rt, x, y, w, h);
+    Log::Info("按钮宽: " + std::to_string(w) + ", 高: " + std::to_string(h));
+    Log::Info("按钮左上角（屏幕左上角原点）: " + Pair(x, y));
+    Log::Info("ShowNative2:" + std::to_string(x) + "," + std::to_string(y));
+    if (isTest || !HostBridge::HasHost()) return;
+    HostBridge::Call("ShowNative2", {std::to_string(x - w / 2), std::to_string(y - h / 2)});
+}
+
+void Constant::ShowNative2(eng::RectTransform* rt) {
+    if (!rt) {
+        Log::Info("ShowNative2: rt 为空");
+        return;
+    }
+    if (!rt->rootCanvas()) {
+        Log::Info("ShowNative2: 找不到父 Canvas");
+        return;
+    }
+    float x, y, w, h;
+    TopLeft(rt, x, y, w, h);
+    Log::Info("矩形宽: " + std::to_string(w) + ", 高: " + std::to_string(h));
+    Log::Info("矩形左上角（屏幕左上角原点）: " + Pair(x, y));
+    Log::Info("ShowNative2(rect):" + std::to_string(x) + "," + std::to_string(y) + " size:" + std::to_string(w) +
+              "x" + std::to_string(h));
+    if (isTest || !HostBridge::HasHost()) return;
+    HostBridge::Call("ShowNative2", {std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
+}
+
 std::string Constant::ServiceContact() {
     if (const char* e = std::getenv("TOVRIN_SERVICE_CONTACT"); e && *e) return e;
     return "support@tovrin.example";
@@ -135,13 +192,17 @@ Constant* Constant::Ensure() {
         instance = c;
         return c;
     }
-    auto* go = eng::GameObject::Create("HostBridge");
+    auto* go = eng::GameObject::Create(RewardNode::ObjectName);
     eng::DontDestroyOnLoad(go);
     go->AddComponent<RewardNode>();
     return go->AddComponent<Constant>();
 }
 
 void RewardNode::Awake() { eng::DontDestroyOnLoad(gameObject()); }
+
+void RewardNode::OnHostMessage(const std::string& message) {
+    if (message == "RewardSuccess") RewardSuccess();
+}
 
 void RewardNode::RewardSuccess() {
     Log::Info("RewardSuccess");

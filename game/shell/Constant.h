@@ -1,13 +1,24 @@
 #pragma once
 #include "engine/scene/Component.h"
 #include "engine/core/Event.h"
+#include "engine/platform/HostBridge.h"
 #include <functional>
 #include <string>
 
+namespace eng {
+class Button;
+class RectTransform;
+} // namespace eng
+
 namespace Tovrin {
 
-// The game's side of the host bridge. Off Android (and in test mode) every call
-// is answered locally: a rewarded advert counts as watched at once.
+// Host buttons (the shell's own buttons, see ButtonMgr).
+enum class BTN { REWARD = 0, MOREGAME = 2, YINSI = 3, KEFU = 4, EXIT = 5, AGE = 6, LANG = 7, INSTALL = 8, NATIVEICON = 9 };
+
+// The game's side of the host bridge: every host method by name. With no host
+// (tools, unit tests) and in test mode every call is answered locally: a
+// rewarded advert counts as watched at once and queries return fixed values.
+// The desktop game runs with a stand-in host that answers like the real one.
 class Constant : public eng::Component {
 public:
     static Constant* instance;
@@ -45,6 +56,16 @@ public:
     void changeState(int num);
     void showTip(const std::string& text);
     void wuchu();
+    void install();
+    void openNativeIcon() {}
+    void closeNativeIcon() {}
+    // Asks the host to place a native advert at a button's or a rectangle's corner.
+    void ShowNative2(eng::Button* button);
+    void ShowNative2(eng::RectTransform* rect);
+    // Other names the shell's scenes use for the same calls.
+    void Yinsi() { clickYS(); }
+    void kefu() { clickKF(); }
+    void ChangeState(int num) { changeState(num); }
 
     // Finds the live bridge, creating a persistent one when the scene has none.
     static Constant* Ensure();
@@ -52,11 +73,14 @@ public:
     static std::string ServiceContact();
 };
 
-// Receives the host's "RewardSuccess" message; lives across scene changes.
-class RewardNode : public eng::Component {
+// Receives the host's "RewardSuccess" message; lives across scene changes. The
+// host addresses it by the name of its object, ObjectName.
+class RewardNode : public eng::Component, public eng::IHostMessageReceiver {
 public:
+    static constexpr const char* ObjectName = "HostBridge";
     void Awake() override;
     void RewardSuccess();
+    void OnHostMessage(const std::string& message) override;
 };
 
 } // namespace Tovrin

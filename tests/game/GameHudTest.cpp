@@ -148,6 +148,9 @@ TEST_F(GameHudTest, ReadoutsFollowTheLesson) {
     Frame();
     EXPECT_EQ(hud->toastText->text, "小心!撞得不轻.");
     Run(4.1f);
+    // The feature layer's opening line follows once the hints before it have gone.
+    EXPECT_EQ(hud->toastText->text, "课程开始:" + lm->Objective());
+    Run(4.1f);
     EXPECT_EQ(hud->toastText->text, "");
 
     lm->StartLevel(9);

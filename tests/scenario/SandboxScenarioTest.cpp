@@ -15,7 +15,8 @@ namespace {
 
 using RunResult = ScriptRun;
 
-RunResult RunScript(const std::string& script) { return RunTovrinScript("sandbox-scenario", "", script); }
+// A bare tovrin starts at the start-up screen; these scripts drive the sandbox.
+RunResult RunScript(const std::string& script) { return RunTovrinScript("sandbox-scenario", "--scene sandbox", script); }
 
 TEST(SandboxScenario, SisterDrivesTurnsStopsAndReversesOnCommand) {
     RunResult r = RunScript("state\n"

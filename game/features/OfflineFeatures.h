@@ -1,0 +1,48 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include <functional>
+#include <string>
+
+namespace eng {
+class Button;
+class Canvas;
+class Text;
+class Transform;
+} // namespace eng
+
+namespace Tovrin {
+
+class LevelManager;
+
+// A small feature layer on the menu and on the lesson controller: a code-built
+// popup layer (a mode and map chooser, a wardrobe for the selected sister) and,
+// during a lesson, an opening toast for each lesson, headlights on the car, a
+// burst and a camera shake when the lesson ends, and its own buttons locked
+// while the lesson is not running.
+class OfflineFeatures : public eng::Component {
+public:
+    eng::Ref<LevelManager> game;
+    eng::Ref<eng::Canvas> canvas;
+    eng::Ref<eng::GameObject> popup;
+    int lastState = 0;
+    int lastLevel = -1;
+
+    void Start() override;
+    void Update() override;
+
+    static eng::Text* Label(eng::Transform* parent, const std::string& text, float minX, float minY, float maxX,
+                            float maxY, int size);
+    static eng::Button* AddButton(eng::Transform* parent, const std::string& text, float minX, float minY, float maxX,
+                                  float maxY, std::function<void()> action);
+    static void Burst(const eng::Vec3& at, const eng::Color& color, int count);
+
+    eng::Transform* Open(const std::string& title);
+    void OpenModes();
+    void OpenWardrobe();
+
+private:
+    void EnsureCanvas();
+};
+
+} // namespace Tovrin
