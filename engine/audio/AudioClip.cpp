@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <chrono>
 #include <thread>
 
 namespace eng {
@@ -28,22 +29,26 @@ bool SafeResourcePath(const std::string& path) {
 }
 } // namespace
 
-// One worker making a clip's samples; the clip joins it before the job goes.
+// One worker making a clip's samples. The worker is detached and owns the job
+// with the clip: a clip dropped or unloaded mid-way only raises `cancel` and lets
+// go, so that the frame which drops it never waits for the worker.
 struct AudioClip::Job {
-    std::thread worker;
     std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}; // release: samples and ok are written before
     bool ok = false;
     std::vector<float> samples;
 };
 
+std::atomic<int> gWorkers{0};
+constexpr size_t BigFree = 1 << 18; // samples
+
 AudioClip::AudioClip() = default;
 
-AudioClip::~AudioClip() {
-    if (job) {
-        job->cancel = true;
-        if (job->worker.joinable()) job->worker.join();
-    }
+AudioClip::~AudioClip() { DropJob(); }
+
+void AudioClip::DropJob() {
+    if (job) job->cancel = true;
+    job.reset();
 }
 
 struct AsyncResource {
@@ -190,6 +195,13 @@ AudioClip::AsyncMode gAsyncMode = AudioClip::AsyncMode::Auto;
 
 void AudioClip::SetAsyncMode(AsyncMode mode) { gAsyncMode = mode; }
 
+bool AudioClip::WaitForWorkers(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (gWorkers > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gWorkers == 0;
+}
+
 bool AudioClip::UsesWorker() {
     if (gAsyncMode == AsyncMode::Auto) return !Engine::Headless();
     return gAsyncMode == AsyncMode::Worker;
@@ -198,25 +210,28 @@ bool AudioClip::UsesWorker() {
 bool AudioClip::LoadAudioDataAsync() {
     if (state == LoadState::Loaded || state == LoadState::Loading) return true;
     if (!asyncFill || !UsesWorker()) return LoadAudioData();
-    job = std::make_unique<Job>();
-    Job* j = job.get();
-    j->worker = std::thread([j, fill = asyncFill, want = size_t(frames) * size_t(channelCount)] {
+    job = std::make_shared<Job>();
+    ++gWorkers;
+    std::thread([j = job, fill = asyncFill, want = size_t(frames) * size_t(channelCount)] {
         j->ok = fill(j->samples, j->cancel) && j->samples.size() == want;
-        j->done = true;
-    });
+        j->done.store(true, std::memory_order_release);
+        --gWorkers;
+    }).detach();
     state = LoadState::Loading;
     return true;
 }
 
 AudioClip::LoadState AudioClip::PollLoad() {
-    if (state == LoadState::Loading && job && job->done) FinishJob(false);
+    if (state == LoadState::Loading && job && job->done.load(std::memory_order_acquire)) FinishJob(false);
     return state;
 }
 
 void AudioClip::FinishJob(bool wait) {
     if (!job) return;
-    if (!wait && !job->done) return;
-    if (job->worker.joinable()) job->worker.join();
+    // A blocking load waits for the worker it started (LoadAudioData's contract).
+    while (wait && !job->done.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!job->done.load(std::memory_order_acquire)) return;
     if (state == LoadState::Loading) {
         if (job->ok && !job->cancel) {
             data = std::move(job->samples);
@@ -231,11 +246,17 @@ void AudioClip::FinishJob(bool wait) {
 }
 
 bool AudioClip::UnloadAudioData() {
-    if (job) {
-        job->cancel = true;
-        if (job->worker.joinable()) job->worker.join();
-        job.reset();
+    // Handing back megabytes of samples costs the frame a millisecond or more
+    // (the pages are unmapped): with workers allowed, a worker does it.
+    if (data.size() >= BigFree && UsesWorker()) {
+        ++gWorkers;
+        std::thread([big = std::move(data)]() mutable {
+            big = {};
+            --gWorkers;
+        }).detach();
+        data = {};
     }
+    DropJob();
     data.clear();
     data.shrink_to_fit();
     state = LoadState::Unloaded;

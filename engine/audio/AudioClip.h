@@ -22,7 +22,7 @@ public:
     AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
-    // Cancels a worker still making samples and waits for it (one step of its work).
+    // Cancels a worker still making samples; it ends on its own at its next check.
     ~AudioClip();
 
     // A zeroed clip of lengthSamples frames. Null for bad arguments.
@@ -69,6 +69,9 @@ public:
     enum class AsyncMode { Auto, Worker, AtOnce };
     static void SetAsyncMode(AsyncMode mode);
     static bool UsesWorker();
+    // Waits up to `seconds` for every worker to end (cancelled ones end within a
+    // step of their work); call before the process tears its statics down.
+    static bool WaitForWorkers(double seconds);
     // Frees the samples; the clip keeps its format and can load them again.
     bool UnloadAudioData();
     void SetLoader(Loader l) { loader = std::move(l); }
@@ -88,8 +91,9 @@ private:
     Loader loader;
     AsyncFill asyncFill;
     struct Job;
-    std::unique_ptr<Job> job;
+    std::shared_ptr<Job> job; // shared with its worker, which may outlive the clip
     void FinishJob(bool wait);
+    void DropJob();
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -112,13 +112,15 @@ TEST_F(CarRadioTest, ANewerChoiceDropsAStationStillLoading) {
     EXPECT_FALSE(radio->OnAir()) << "still loading";
     EXPECT_FALSE(MusicPlayer::RadioOn);
     radio->NextStation();
-    EXPECT_TRUE(sawCancel) << "the pending load was cancelled and waited for";
     for (int i = 0; i < 2000 && !radio->OnAir(); ++i) {
         Frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(radio->OnAir());
     EXPECT_EQ(radio->radio->clip->name(), MusicLoops::RadioPath(1));
+    for (int i = 0; i < 2000 && !sawCancel; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(sawCancel) << "the pending load was cancelled";
     gate = true;
     Run(0.5f);
     EXPECT_EQ(radio->radio->clip->name(), MusicLoops::RadioPath(1)) << "the old choice never comes back";

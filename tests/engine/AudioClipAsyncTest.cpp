@@ -45,6 +45,7 @@ protected:
         AudioClip::SetAsyncMode(AudioClip::AsyncMode::Auto);
         EngineTest::TearDown();
     }
+public:
     static State WaitLoaded(AudioClip& c) {
         for (int i = 0; i < 5000 && c.PollLoad() == State::Loading; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -71,16 +72,26 @@ TEST_F(AudioClipAsyncTest, FormatAtOnceSamplesLaterOnTheWorker) {
     EXPECT_EQ(clip->Data().size(), 1000u);
 }
 
+bool SeenCancels(int n) {
+    for (int i = 0; i < 5000 && gCancelled < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gCancelled == n;
+}
+
 TEST_F(AudioClipAsyncTest, UnloadingOrDroppingCancelsTheWorker) {
     auto a = AudioClip::Load("test/gated");
     a->LoadAudioDataAsync();
     a->UnloadAudioData();
-    EXPECT_EQ(gCancelled, 1);
     EXPECT_EQ(a->loadState(), State::Unloaded);
+    EXPECT_TRUE(SeenCancels(1));
     auto b = AudioClip::Load("test/gated");
     b->LoadAudioDataAsync();
     b.reset();
-    EXPECT_EQ(gCancelled, 2);
+    EXPECT_TRUE(SeenCancels(2));
+    // Loading again after an unload starts a fresh worker.
+    a->LoadAudioDataAsync();
+    gOpen = true;
+    EXPECT_EQ(WaitLoaded(*a), State::Loaded);
 }
 
 TEST_F(AudioClipAsyncTest, WrongLengthFailsAndHeadlessLoadsAtOnce) {
