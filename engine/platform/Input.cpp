@@ -38,6 +38,12 @@ Touch Input::GetTouch(int i) { return (i >= 0 && i < touchCount()) ? gIn.touches
 const std::vector<Touch>& Input::touches() { return gIn.touches; }
 const std::string& Input::inputString() { return gIn.text; }
 
+namespace {
+std::vector<std::pair<Key, bool>> gKeysNextFrame;
+}
+
+void Input::SetKeyNextFrame(Key k, bool down) { gKeysNextFrame.push_back({k, down}); }
+
 void Input::BeginFrame() {
     gIn.down.fill(false);
     gIn.up.fill(false);
@@ -54,6 +60,10 @@ void Input::BeginFrame() {
         keep.push_back(t);
     }
     gIn.touches = keep;
+    auto queued = std::move(gKeysNextFrame);
+    gKeysNextFrame.clear();
+    for (auto [k, down] : queued)
+        SetKey(k, down);
 }
 
 void Input::SetKey(Key k, bool d) {
@@ -73,7 +83,10 @@ void Input::SetMousePosition(const Vec2& p) { gIn.mouse = p; }
 void Input::AddScroll(const Vec2& d) { gIn.scroll += d; }
 void Input::SetTouches(const std::vector<Touch>& t) { gIn.touches = t; }
 void Input::AddText(const std::string& s) { gIn.text += s; }
-void Input::Reset() { gIn = InputState{}; }
+void Input::Reset() {
+    gIn = InputState{};
+    gKeysNextFrame.clear();
+}
 
 Key Input::KeyFromName(const std::string& nameIn) {
     std::string n;

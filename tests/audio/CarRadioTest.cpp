@@ -1,7 +1,9 @@
 // The horn and the stations: the cycle with its captions and request numbers,
 // loads dropped by a newer choice, silence outside play, the typing guard.
 #include "tests/audio/AudioFixture.h"
+#include "engine/platform/Automation.h"
 #include "engine/platform/Input.h"
+#include <sstream>
 #include "game/audio/CarRadio.h"
 #include "game/car/SisterPilot.h"
 #include "game/hud/GameHUD.h"
@@ -62,6 +64,24 @@ TEST_F(CarRadioTest, TCyclesOffOneToFiveOffAndTheCaptionNamesTheStation) {
         EXPECT_FLOAT_EQ(radio->radio->volume, 0.5f * CarRadio::RadioLevel);
         EXPECT_TRUE(MusicPlayer::RadioOn);
     }
+}
+
+TEST_F(CarRadioTest, AScriptsKeyPressReachesTheRadioWhenTheFrameBeginsItself) {
+    // A window's frame function clears the input edges before it runs the frame.
+    eng::Automation::SetFrameFunction([](float dt) {
+        eng::Input::BeginFrame();
+        eng::Engine::Frame(dt);
+    });
+    std::ostringstream out;
+    std::string error;
+    bool ok = eng::Automation::RunLine("press T", out, error);
+    eng::Automation::SetFrameFunction(nullptr);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(radio->station, 1);
+    auto audio = eng::Automation::State()["audio"];
+    EXPECT_EQ(audio["station"], "电台:Sunny FM");
+    EXPECT_EQ(audio["radioOn"], true);
+    EXPECT_EQ(audio["condition"], 1);
 }
 
 TEST_F(CarRadioTest, HHonksAtTheSoundVolumeAndTypingSilencesTheKeys) {
