@@ -93,7 +93,10 @@ void CarRadio::Update() {
     }
     if (!GameHUD::Typing) {
         if (eng::Input::GetKeyDown(eng::Key::H)) Honk();
-        if (eng::Input::GetKeyDown(eng::Key::T)) NextStation();
+        if (eng::Input::GetKeyDown(eng::Key::T)) {
+            NextStation();
+            lm->ShowToast(Station()); // the player sees what the key tuned to
+        }
     }
     if (radio) radio->volume = GameSettings::MusicOn() ? GameSettings::MusicVolume() * RadioLevel : 0.f;
 }

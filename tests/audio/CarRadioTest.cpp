@@ -49,6 +49,7 @@ TEST_F(CarRadioTest, TCyclesOffOneToFiveOffAndTheCaptionNamesTheStation) {
         SCOPED_TRACE(press);
         Press(eng::Key::T);
         EXPECT_EQ(radio->stationRequest, press);
+        EXPECT_EQ(lm->Toast, radio->Station());
         const int want = press % 6;
         EXPECT_EQ(radio->station, want);
         if (want == 0) {
