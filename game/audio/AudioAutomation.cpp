@@ -1,5 +1,5 @@
 // The "audio" block of `state`: the music's condition, track and level, the
-// car radio's caption and the last sound effect.
+// car radio's caption and the last sound effect; `sfx NAME` plays an effect.
 #include "engine/platform/Automation.h"
 #include "engine/scene/Scene.h"
 #include "game/audio/CarRadio.h"
@@ -11,6 +11,12 @@ using namespace eng;
 
 namespace Tovrin {
 namespace {
+
+AutomationCommand sfxCommand("sfx", [](const std::string& args, std::string& error) {
+    if (args.empty()) return error = "sfx needs an effect name", false;
+    Sfx::Play(args, 1.f, 1.f);
+    return true;
+});
 
 AutomationState audioState("audio", [](nlohmann::json& state) {
     nlohmann::json a = {{"condition", MusicPlayer::Now()}, {"radioOn", MusicPlayer::RadioOn},
