@@ -1,4 +1,5 @@
 // The tovrin executable: the game in a window, or headless under a script.
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Automation.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
         }
     }
     SceneManager::UnloadAll();
+    AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
     PlayerPrefs::Close(); // whatever was changed but not yet saved
     CheckLeaksNow();
     Window::Close();

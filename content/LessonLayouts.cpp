@@ -215,6 +215,7 @@ void DuckCrossing(eng::Transform* root, LevelDef& def) {
     def.spawn = Spawn(root, {lane, 0, 88}, 0);
     def.goal = Models::Gate("Goal", root, {lane, 0, 126}, 0, {5.f, 3.f, 1.5f});
     Twist* ducks = Surprise(root, "Ducks Crossing", {V2, 0, 95}, {10.f, 3.f, 2.f}, "ducks");
+    ducks->sound = "Quack";
     ducks->speed = 1.6f;
     ducks->delay = 0.2f;
     ducks->waddle = 0.05f;
@@ -241,6 +242,7 @@ void GasStation(eng::Transform* root, LevelDef& def) {
     def.goal = Models::Gate("Goal", root, bay, 90, {2.8f, 2.2f, 5.6f}, true, 1.5f, 20.f);
     GreenBay(root, bay, 90, {3.f, 0, 6.f});
     Twist* backing = Surprise(root, "Car Backing Out", {33, 0, H1 - LaneOffset}, {2.f, 3.f, 5.f}, "backingCar");
+    backing->sound = "ReverseBeep";
     backing->speed = 1.8f;
     backing->delay = 0.2f;
     backing->faceMove = false;
@@ -281,6 +283,7 @@ void CowRoad(eng::Transform* root, LevelDef& def) {
     def.spawn = Spawn(root, plan.start, plan.heading);
     def.goal = Models::Gate("Goal", root, {V3 + LaneOffset, 0, 122}, 0, {5.f, 3.f, 1.5f});
     Twist* cow = Surprise(root, "Cow On The Road", {V3, 0, 34}, {10.f, 3.f, 2.f}, "cow");
+    cow->sound = "Moo";
     cow->speed = 0.7f;
     cow->faceMove = true;
     eng::GameObject* c = Models::Cow("Cow", root, {78.f, 0, 55}, -90);
@@ -308,6 +311,7 @@ void DrivingTest(eng::Transform* root, LevelDef& def) {
         Models::Cone(root, {plan.start.x, 0, apex.z});
     }
     Twist* ball = Surprise(root, "Ball Surprise", {plan.start.x, 0, 68}, {14.f, 3.f, 2.f}, "ball");
+    ball->sound = "Boing";
     ball->speed = 3.2f;
     ball->delay = 0.3f;
     ball->faceMove = false;
@@ -315,6 +319,7 @@ void DrivingTest(eng::Transform* root, LevelDef& def) {
     ball->movers.push_back(b->transform());
     ball->moveBy.push_back({-14.f, 0, 0});
     Twist* dog = Surprise(root, "Dog Surprise", {plan.start.x, 0, 84}, {14.f, 3.f, 2.f}, "dog");
+    dog->sound = "Bark";
     dog->speed = 2.2f;
     dog->delay = 0.3f;
     dog->waddle = 0.03f;

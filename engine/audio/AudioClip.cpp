@@ -2,10 +2,13 @@
 #include "engine/audio/WavReader.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/scene/Engine.h"
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <chrono>
+#include <thread>
 
 namespace eng {
 
@@ -26,6 +29,37 @@ bool SafeResourcePath(const std::string& path) {
 }
 } // namespace
 
+// One worker making a clip's samples. The worker is detached and owns the job
+// with the clip: a clip dropped or unloaded mid-way only raises `cancel` and lets
+// go, so that the frame which drops it never waits for the worker.
+struct AudioClip::Job {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false}; // release: samples and ok are written before
+    bool ok = false;
+    std::vector<float> samples;
+};
+
+std::atomic<int> gWorkers{0};
+constexpr size_t BigFree = 1 << 18; // samples
+
+AudioClip::AudioClip() = default;
+
+AudioClip::~AudioClip() { DropJob(); }
+
+void AudioClip::DropJob() {
+    if (job) job->cancel = true;
+    job.reset();
+}
+
+struct AsyncResource {
+    int frames, channels, rate;
+    AudioClip::AsyncFill fill;
+};
+std::map<std::string, AsyncResource>& AsyncResources() {
+    static std::map<std::string, AsyncResource> m;
+    return m;
+}
+
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int lengthSamples, int channels,
                                              int frequency) {
     if (lengthSamples < 0 || channels < 1 || channels > 8 || frequency <= 0) return nullptr;
@@ -40,10 +74,30 @@ std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int length
 }
 
 void AudioClip::RegisterResource(const std::string& path, std::function<std::shared_ptr<AudioClip>()> make) {
+    AsyncResources().erase(path);
     Generators()[path] = std::move(make);
 }
 
+void AudioClip::RegisterAsyncResource(const std::string& path, int frames, int channels, int frequency,
+                                      AsyncFill fill) {
+    Generators().erase(path);
+    AsyncResources()[path] = {frames, channels, frequency, std::move(fill)};
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+    if (auto it = AsyncResources().find(path); it != AsyncResources().end()) {
+        auto clip = Create(path, 0, it->second.channels, it->second.rate);
+        if (!clip || it->second.frames <= 0) return nullptr;
+        clip->frames = it->second.frames;
+        clip->state = LoadState::Unloaded;
+        auto fill = it->second.fill;
+        clip->SetAsyncFill(fill);
+        clip->SetLoader([fill](AudioClip& c) {
+            std::atomic<bool> never{false};
+            return fill(c.data, never);
+        });
+        return clip;
+    }
     auto& gens = Generators();
     if (auto it = gens.find(path); it != gens.end()) {
         auto make = it->second;
@@ -117,6 +171,7 @@ bool AudioClip::SetData(const float* in, size_t count, int offsetFrames) {
 }
 
 bool AudioClip::LoadAudioData() {
+    if (state == LoadState::Loading) FinishJob(true);
     if (state == LoadState::Loaded) return true;
     if (!loader) {
         // A clip built in code has nothing to reload from: it comes back silent.
@@ -134,7 +189,74 @@ bool AudioClip::LoadAudioData() {
     return false;
 }
 
+namespace {
+AudioClip::AsyncMode gAsyncMode = AudioClip::AsyncMode::Auto;
+}
+
+void AudioClip::SetAsyncMode(AsyncMode mode) { gAsyncMode = mode; }
+
+bool AudioClip::WaitForWorkers(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (gWorkers > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gWorkers == 0;
+}
+
+bool AudioClip::UsesWorker() {
+    if (gAsyncMode == AsyncMode::Auto) return !Engine::Headless();
+    return gAsyncMode == AsyncMode::Worker;
+}
+
+bool AudioClip::LoadAudioDataAsync() {
+    if (state == LoadState::Loaded || state == LoadState::Loading) return true;
+    if (!asyncFill || !UsesWorker()) return LoadAudioData();
+    job = std::make_shared<Job>();
+    ++gWorkers;
+    std::thread([j = job, fill = asyncFill, want = size_t(frames) * size_t(channelCount)] {
+        j->ok = fill(j->samples, j->cancel) && j->samples.size() == want;
+        j->done.store(true, std::memory_order_release);
+        --gWorkers;
+    }).detach();
+    state = LoadState::Loading;
+    return true;
+}
+
+AudioClip::LoadState AudioClip::PollLoad() {
+    if (state == LoadState::Loading && job && job->done.load(std::memory_order_acquire)) FinishJob(false);
+    return state;
+}
+
+void AudioClip::FinishJob(bool wait) {
+    if (!job) return;
+    // A blocking load waits for the worker it started (LoadAudioData's contract).
+    while (wait && !job->done.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!job->done.load(std::memory_order_acquire)) return;
+    if (state == LoadState::Loading) {
+        if (job->ok && !job->cancel) {
+            data = std::move(job->samples);
+            state = LoadState::Loaded;
+        } else {
+            data.clear();
+            state = LoadState::Failed;
+            Log::Warning("[Audio] could not make the samples of '" + clipName + "'");
+        }
+    }
+    job.reset();
+}
+
 bool AudioClip::UnloadAudioData() {
+    // Handing back megabytes of samples costs the frame a millisecond or more
+    // (the pages are unmapped): with workers allowed, a worker does it.
+    if (data.size() >= BigFree && UsesWorker()) {
+        ++gWorkers;
+        std::thread([big = std::move(data)]() mutable {
+            big = {};
+            --gWorkers;
+        }).detach();
+        data = {};
+    }
+    DropJob();
     data.clear();
     data.shrink_to_fit();
     state = LoadState::Unloaded;

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 
 namespace eng {
 
@@ -12,6 +13,7 @@ namespace {
 float gMaster = 1.f;
 SDL_AudioDeviceID gDevice = 0;
 int gRate = 48000;
+double gMixSeconds = 0;
 constexpr int OutChannels = 2;
 // Queue a little ahead of the frame so a slow frame does not click.
 constexpr double TargetLatency = 0.05;
@@ -93,11 +95,25 @@ void AudioMixer::Unregister(AudioSource* s) {
     v.erase(std::remove(v.begin(), v.end(), s), v.end());
 }
 
+double AudioMixer::QueuedSeconds() {
+    if (!gDevice) return 0;
+    return double(SDL_GetQueuedAudioSize(gDevice)) / (sizeof(float) * OutChannels) / gRate;
+}
+
+double AudioMixer::MixSeconds() {
+    return gMixSeconds;
+}
+
 const std::vector<AudioSource*>& AudioMixer::Sources() {
     return Instance().sources;
 }
 
 void AudioMixer::Update(double seconds) {
+    auto t0 = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point t0;
+        ~Timed() { gMixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+    } timed{t0};
     // Copy: a source may be destroyed by nothing here, but keep the loop safe anyway.
     std::vector<AudioSource*> list = sources;
     if (!gDevice) {

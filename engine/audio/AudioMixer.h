@@ -22,6 +22,10 @@ public:
     static void CloseOutput();
     static bool OutputOpen();
     static int OutputRate();
+    // Seconds of mixed sound waiting in the device queue (0 without a device).
+    static double QueuedSeconds();
+    // Processor time spent mixing since start-up, in seconds (for the benches).
+    static double MixSeconds();
 
     static void Register(AudioSource* s);
     static void Unregister(AudioSource* s);

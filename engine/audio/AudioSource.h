@@ -42,6 +42,8 @@ public:
     int timeSamples() const;
     void SetTimeSamples(int frames);
     int OneShotCount() const { return int(oneShots.size()); }
+    // Volume scale of one-shot i (0 when there is none).
+    float OneShotGain(int i) const { return i >= 0 && i < OneShotCount() ? oneShots[size_t(i)].gain : 0.f; }
 
     // Mixer side: advances by seconds of output without producing sound.
     void Advance(double seconds);

@@ -112,14 +112,20 @@ bool Automation::RunLine(const std::string& rawLine, std::ostream& out, std::str
     if (cmd == "press") {
         Key k = Input::KeyFromName(args);
         if (k == Key::None) return error = "unknown key '" + args + "'", false;
+        if (FrameFn()) {
+            // A window's frame begins (and clears the edges) itself: queue the key into it.
+            Input::SetKeyNextFrame(k, true);
+            FrameFn()(FrameDt);
+            Input::SetKeyNextFrame(k, false);
+            FrameFn()(FrameDt);
+            return true;
+        }
         Input::BeginFrame();
         Input::SetKey(k, true);
-        if (FrameFn()) FrameFn()(FrameDt);
-        else Engine::Frame(FrameDt);
+        Engine::Frame(FrameDt);
         Input::BeginFrame();
         Input::SetKey(k, false);
-        if (FrameFn()) FrameFn()(FrameDt);
-        else Engine::Frame(FrameDt);
+        Engine::Frame(FrameDt);
         return true;
     }
     if (cmd == "type") {

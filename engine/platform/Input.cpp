@@ -39,6 +39,12 @@ Touch Input::GetTouch(int i) { return (i >= 0 && i < touchCount()) ? gIn.touches
 const std::vector<Touch>& Input::touches() { return gIn.touches; }
 const std::string& Input::inputString() { return gIn.text; }
 
+namespace {
+std::vector<std::pair<Key, bool>> gKeysNextFrame;
+}
+
+void Input::SetKeyNextFrame(Key k, bool down) { gKeysNextFrame.push_back({k, down}); }
+
 void Input::BeginFrame() {
     Gamepad::BeginFrame();
     gIn.down.fill(false);
@@ -56,6 +62,10 @@ void Input::BeginFrame() {
         keep.push_back(t);
     }
     gIn.touches = keep;
+    auto queued = std::move(gKeysNextFrame);
+    gKeysNextFrame.clear();
+    for (auto [k, down] : queued)
+        SetKey(k, down);
 }
 
 void Input::SetKey(Key k, bool d) {
@@ -78,6 +88,7 @@ void Input::AddText(const std::string& s) { gIn.text += s; }
 void Input::Reset() {
     gIn = InputState{};
     Gamepad::Reset();
+    gKeysNextFrame.clear();
 }
 
 Key Input::KeyFromName(const std::string& nameIn) {

@@ -2,6 +2,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/audio/Sfx.h"
 #include "game/car/SisterCar.h"
 #include "game/core/Hazard.h"
 
@@ -16,7 +17,7 @@ void FoamZone::OnTriggerStay(eng::Collider* other) {
     if (!foam) foam = MakeFoam(car);
     if (auto* ps = foam->GetComponent<eng::ParticleSystem>()) ps->Emit(BurstCount);
     ++bursts;
-    // The "Splash" effect plays through the sound-effect player once the scene has one.
+    Sfx::Play("Splash", 0.25f, 1.f);
 }
 
 eng::GameObject* FoamZone::MakeFoam(SisterCar* car) {

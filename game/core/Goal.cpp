@@ -1,6 +1,7 @@
 #include "game/core/Goal.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "game/audio/Sfx.h"
 #include "game/car/SisterCar.h"
 #include "game/core/FinishArch.h"
 #include "game/core/Hazard.h"
@@ -73,7 +74,11 @@ void Goal::Check(eng::Collider* other) {
         if (timer < std::max(holdTime, 0.05f)) return;
     }
     done = true;
-    if (LevelManager::Instance) LevelManager::Instance->CompleteLevel();
+    if (LevelManager::Instance) {
+        if (LevelManager::Instance->State == LevelManager::GameState::Playing && !LevelManager::Instance->FreeDrive())
+            Sfx::Play("Fanfare", 0.8f, 1.f);
+        LevelManager::Instance->CompleteLevel();
+    }
 }
 
 } // namespace Tovrin

@@ -1,4 +1,7 @@
 #include "game/core/LevelManager.h"
+#include "game/audio/CarRadio.h"
+#include "game/audio/MusicPlayer.h"
+#include "game/audio/Sfx.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -139,6 +142,11 @@ void LevelManager::SceneStart() {
     SisterPilot::RestartLesson = [] {
         if (Instance) Instance->RestartLevel();
     };
+    MusicPlayer::Ensure();
+    CarRadio::Attach(this);
+    SisterPilot::Honk = [] {
+        if (Instance) CarRadio::Attach(Instance)->Honk();
+    };
     Hook();
     if (!GetComponent<OfflineFeatures>()) gameObject()->AddComponent<OfflineFeatures>();
     if (AutoStart) StartLevel(GameSettings::RequestedLevel);
@@ -149,6 +157,7 @@ void LevelManager::OnDestroy() {
     if (Instance == this) {
         Instance = nullptr;
         SisterPilot::RestartLesson = nullptr;
+        SisterPilot::Honk = nullptr;
     }
     Time::SetTimeScale(1.f);
 }
@@ -276,6 +285,7 @@ void LevelManager::HandleHit(const eng::Collision&, float impact) {
 void LevelManager::AddStrike(const std::string& reason) {
     if (State != GameState::Playing) return;
     ShowToast(reason);
+    Sfx::Play("Bump", 0.6f, 1.f);
     ++Strikes;
     if (Strikes >= maxStrikes) Fail(TooManyReason, TooManyLine);
 }

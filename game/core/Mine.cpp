@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 
+#include "game/audio/Sfx.h"
 #include "game/core/Hazard.h"
 #include "game/core/LevelManager.h"
 
@@ -47,6 +48,7 @@ void Mine::OnTriggerEnter(eng::Collider* other) {
     exploded = true;
     if (auto* c = GetComponent<eng::Collider>()) c->SetEnabled(false);
     ShowRenderers(false);
+    Sfx::Play("Boom", 0.9f, 1.f);
     if (LevelManager::Instance) LevelManager::Instance->MineExploded(this);
 }
 

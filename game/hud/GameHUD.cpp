@@ -14,6 +14,7 @@
 #include "engine/ui/Outline.h"
 #include "engine/ui/Text.h"
 #include "game/car/CockpitCamera.h"
+#include "game/audio/Sfx.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/GameSettings.h"
@@ -262,6 +263,7 @@ void GameHUD::WireButtons() {
     auto on = [&](const Ref<eng::Button>& b, std::function<void(GameHUD&)> fn) {
         if (!b) return;
         b->onClick.Subscribe([self, fn] {
+            Sfx::Play("Click", 0.5f, 1.f);
             if (self) fn(*self.Get());
         });
     };

@@ -1,6 +1,7 @@
 #include "game/hud/HoldButton.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
+#include "game/audio/MusicPlayer.h"
 #include "game/hud/HudHooks.h"
 
 namespace Tovrin {
@@ -18,6 +19,7 @@ IVoiceInput* HoldButton::Voice() {
 void HoldButton::Press() {
     if (!Voice()) SetVoice(eng::FindObjectOfType<IVoiceInput>());
     IsHeld = true;
+    MusicPlayer::TalkHeld = true;
     PressedAt = eng::Time::realtimeSinceStartup();
     if (IVoiceInput* v = Voice()) {
         v->SetButtonHeld(true);
@@ -27,6 +29,7 @@ void HoldButton::Press() {
 
 void HoldButton::Release() {
     IsHeld = false;
+    MusicPlayer::TalkHeld = false;
     if (IVoiceInput* v = Voice()) {
         v->SetButtonHeld(false);
         v->Release();
@@ -35,6 +38,7 @@ void HoldButton::Release() {
 
 void HoldButton::Cancel() {
     IsHeld = false;
+    MusicPlayer::TalkHeld = false;
     if (IVoiceInput* v = Voice()) {
         v->SetButtonHeld(false);
         v->Cancel();

@@ -1,6 +1,7 @@
 #include "game/world/Twist.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "game/audio/Sfx.h"
 #include "game/car/SisterLines.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/Hazard.h"
@@ -46,7 +47,7 @@ void Twist::OnTriggerEnter(eng::Collider* other) {
     if (lm && lm->sister) {
         if (auto line = SisterLines::Get(sisterLine)) lm->sister->Say(*line, 2.f);
     }
-    // The named sound effect plays through the sound-effect player when one is in the scene.
+    if (!sound.empty()) Sfx::Play(sound, 1.f, 1.f);
 }
 
 void Twist::Update() {
