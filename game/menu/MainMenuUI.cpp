@@ -10,7 +10,8 @@
 #include "game/core/GameSettings.h"
 #include "game/features/OfflineFeatures.h"
 #include "game/localization/ChineseLocalization.h"
-#include "game/menu/MenuHooks.h"
+#include "game/audio/MusicPlayer.h"
+#include "game/audio/Sfx.h"
 #include "game/shell/Constant.h"
 #include "game/shell/WindowStateReporter.h"
 #include <algorithm>
@@ -52,7 +53,7 @@ void MainMenuUI::Start() {
     RefreshGarage();
     CloseAllPanels();
     HideOfflineAds();
-    if (MenuHooks::EnsureMusic) MenuHooks::EnsureMusic();
+    MusicPlayer::Ensure();
     BindReporters();
     if (auto* nav = FindObjectOfType<FocusNavigator>(true)) {
         Ref<MainMenuUI> self(this);
@@ -346,7 +347,7 @@ void MainMenuUI::ClaimCash() {
         GameSettings::SetCoins(GameSettings::Coins() + GameSettings::AdReward);
         GameSettings::Flush();
         if (self) self->RefreshCoins();
-        if (MenuHooks::PlaySfx) MenuHooks::PlaySfx("Coin", 0.7f, 1.f);
+        Sfx::Play("Coin", 0.7f, 1.f);
     });
 }
 
