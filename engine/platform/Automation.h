@@ -11,6 +11,8 @@ namespace eng {
 class Automation {
 public:
     static constexpr float FrameDt = 1.f / 60.f;
+    // The longest `wait`: one day of game time.
+    static constexpr float MaxWait = 86400.f;
 
     // A command handler gets the rest of the line and returns false with an
     // error message when the line is bad.
@@ -24,7 +26,8 @@ public:
     static nlohmann::json State();
 
     // How one frame is run (headless: input edges + Engine::Frame; a window
-    // also pumps its events and presents).
+    // also pumps its events and presents). It runs the frame with the input
+    // the script has just set: it may clear the edges only after the frame.
     static void SetFrameFunction(std::function<void(float dt)> fn);
     static void RunFrame();
     static void RunFor(float seconds);

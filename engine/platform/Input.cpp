@@ -80,7 +80,7 @@ Key Input::KeyFromName(const std::string& nameIn) {
     for (char c : nameIn) n += char(std::tolower((unsigned char)c));
     if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return Key(int(Key::A) + (n[0] - 'a'));
     if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return Key(int(Key::Alpha0) + (n[0] - '0'));
-    if (n.size() >= 2 && n[0] == 'f' && std::isdigit((unsigned char)n[1])) {
+    if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f' && n.find_first_not_of("0123456789", 1) == std::string::npos) {
         int f = std::atoi(n.c_str() + 1);
         if (f >= 1 && f <= 12) return Key(int(Key::F1) + f - 1);
     }
