@@ -46,7 +46,9 @@ void PrintHelp() {
     std::cout << "\nScenes:";
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
-                 "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, state, quit.\n";
+                 "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, state, quit.\n"
+                 "While the microphone records (or a recording is read), a script runs in real time:\n"
+                 "the device delivers sound in real time, headless or in a window.\n";
 }
 
 // In the sanitizer build, look for leaks while the GL driver is still loaded: once

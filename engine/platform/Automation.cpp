@@ -1,9 +1,12 @@
 #include "engine/platform/Automation.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/core/Time.h"
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -48,9 +51,11 @@ std::string Shorten(const std::string& s, size_t Max = 200) {
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut; // whole UTF-8 characters
     return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
 }
+void PaceToRealTime();
 void RunOneFrame() {
     if (FrameFn()) FrameFn()(Automation::FrameDt);
     else Engine::Frame(Automation::FrameDt);
+    PaceToRealTime();
 }
 } // namespace
 
@@ -76,13 +81,35 @@ nlohmann::json Automation::State() {
 
 void Automation::SetFrameFunction(std::function<void(float)> fn) { FrameFn() = std::move(fn); }
 
-void Automation::RunFrame() {
-    if (FrameFn()) {
-        FrameFn()(FrameDt);
+namespace {
+bool gRealTime = false;
+std::chrono::steady_clock::time_point gLastFrame{};
+
+void PaceToRealTime() {
+    using clock = std::chrono::steady_clock;
+    if (!gRealTime) {
+        gLastFrame = {};
         return;
     }
-    Input::BeginFrame();
-    Engine::Frame(FrameDt);
+    auto next = gLastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Automation::FrameDt));
+    if (gLastFrame != clock::time_point{} && clock::now() < next) std::this_thread::sleep_until(next);
+    gLastFrame = clock::now();
+}
+} // namespace
+
+void Automation::KeepToRealTime(bool on) {
+    if (on && !gRealTime) Log::Info("[Automation] the microphone is in use: the script runs in real time until it is done");
+    gRealTime = on;
+}
+bool Automation::KeepingToRealTime() { return gRealTime; }
+
+void Automation::RunFrame() {
+    if (FrameFn()) FrameFn()(FrameDt);
+    else {
+        Input::BeginFrame();
+        Engine::Frame(FrameDt);
+    }
+    PaceToRealTime();
 }
 
 void Automation::RunFor(float seconds) {

@@ -30,6 +30,11 @@ public:
     // the script has just set: it may clear the edges only after the frame.
     static void SetFrameFunction(std::function<void(float dt)> fn);
     static void RunFrame();
+    // While a microphone captures (it delivers sound in real time), scripted
+    // frames run no faster than real time: the capture then holds the sound of
+    // the game time that passed instead of timing out.
+    static void KeepToRealTime(bool on);
+    static bool KeepingToRealTime();
     static void RunFor(float seconds);
 
     // Runs a whole script; returns the process exit code.
