@@ -6,12 +6,12 @@
 #include "engine/core/Time.h"
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -51,7 +51,20 @@ std::string Shorten(const std::string& s, size_t Max = 200) {
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut; // whole UTF-8 characters
     return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
 }
-void PaceToRealTime();
+// While something works in real time (Automation::KeepToRealTime), a frame
+// takes at least its own length of real time.
+bool gRealTime = false;
+std::chrono::steady_clock::time_point gLastFrame{};
+void PaceToRealTime() {
+    using clock = std::chrono::steady_clock;
+    if (!gRealTime) {
+        gLastFrame = {};
+        return;
+    }
+    auto next = gLastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Automation::FrameDt));
+    if (gLastFrame != clock::time_point{} && clock::now() < next) std::this_thread::sleep_until(next);
+    gLastFrame = clock::now();
+}
 void RunOneFrame() {
     if (FrameFn()) FrameFn()(Automation::FrameDt);
     else Engine::Frame(Automation::FrameDt);
@@ -80,22 +93,6 @@ nlohmann::json Automation::State() {
 }
 
 void Automation::SetFrameFunction(std::function<void(float)> fn) { FrameFn() = std::move(fn); }
-
-namespace {
-bool gRealTime = false;
-std::chrono::steady_clock::time_point gLastFrame{};
-
-void PaceToRealTime() {
-    using clock = std::chrono::steady_clock;
-    if (!gRealTime) {
-        gLastFrame = {};
-        return;
-    }
-    auto next = gLastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Automation::FrameDt));
-    if (gLastFrame != clock::time_point{} && clock::now() < next) std::this_thread::sleep_until(next);
-    gLastFrame = clock::now();
-}
-} // namespace
 
 void Automation::KeepToRealTime(bool on) {
     if (on && !gRealTime) Log::Info("[Automation] the microphone is in use: the script runs in real time until it is done");
