@@ -15,8 +15,8 @@ struct Outcome {
     std::string output; // stdout and stderr
 };
 
-Outcome RunExe(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + "'" + TOVRIN_EXE + "' " + args + " 2>&1";
+Outcome RunExe(const std::string& args, const std::string& prefix = "") {
+    std::string cmd = prefix + "'" + TOVRIN_EXE + "' " + args + " 2>&1";
     Outcome o;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -65,7 +65,13 @@ TEST(CommandLine, AnUnknownSceneInAScriptIsAnErrorNamingTheLine) {
 // must still be seen by that frame. Escape quits the sandbox, so the state
 // after it is never printed.
 TEST(CommandLine, ScriptedKeysWorkInAWindow) {
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test starts Xvfb)";
+    // A display of its own when one can be had: a window taking the focus on the
+    // shared one upsets the tests there that drive the pointer.
+    std::string server = std::system("command -v xvfb-run >/dev/null 2>&1") == 0
+                             ? "xvfb-run -a -s '-screen 0 1280x720x24' "
+                             : "";
+    if (server.empty() && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")))
+        GTEST_SKIP() << "no display (scripts/test starts Xvfb)";
     std::string dir = Folder("windowed-keys");
     for (const char* line : {"press escape", "key down escape"}) {
         std::string script = dir + "/script.txt";
@@ -74,7 +80,8 @@ TEST(CommandLine, ScriptedKeysWorkInAWindow) {
         std::fprintf(f, "state\nwait 0.5\n%s\nwait 1\nstate\n", line);
         std::fclose(f);
         // The GL driver's own allocations are not ours to report.
-        Outcome o = RunExe("--data-dir '" + dir + "/data' --script '" + script + "'", "ASAN_OPTIONS=detect_leaks=0 ");
+        Outcome o = RunExe("--data-dir '" + dir + "/data' --script '" + script + "'",
+                           "ASAN_OPTIONS=detect_leaks=0 " + server);
         EXPECT_EQ(o.code, 0) << line << ": " << o.output;
         size_t states = 0;
         for (size_t at = 0; (at = o.output.find("\"scene\":\"sandbox\"", at)) != std::string::npos; ++at) ++states;
