@@ -18,7 +18,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <epoxy/gl.h>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -49,7 +51,9 @@ void PrintHelp() {
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
                  "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, today YYYY-MM-DD|+DAYS,\n"
-                 "pad press|down|up BUTTON, pad stick X Y, state, quit.\n";
+                 "pad press|down|up BUTTON, pad stick X Y, state, quit.\n"
+                 "While the microphone records (or a recording is read), a script runs in real time:\n"
+                 "the device delivers sound in real time, headless or in a window.\n";
 }
 
 // In the sanitizer build, look for leaks while the GL driver is still loaded: once
@@ -60,13 +64,37 @@ void CheckLeaksNow() {
 #endif
 }
 
+// --seed takes a plain whole number; std::stoull alone would take "12abc" and
+// say only "stoull" for "abc".
+uint64_t ParseSeed(const std::string& s) {
+    bool digits = !s.empty() && s.size() <= 20 && s.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    unsigned long long v = digits ? std::strtoull(s.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE)
+        throw std::runtime_error("--seed needs a whole number from 0 to 18446744073709551615, got '" +
+                                 s.substr(0, 40) + (s.size() > 40 ? "..." : "") + "'");
+    return v;
+}
+
+// Every way out after a scene was loaded: the scenes go first, while the
+// engine's own lists (lights, systems) still exist.
+void Shutdown() {
+    SceneManager::UnloadAll();
+    AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
+    PlayerPrefs::Close(); // whatever was changed but not yet saved
+    CheckLeaksNow();
+    Window::Close();
+    SDL_Quit();
+}
+
 int Fail(const std::string& msg) {
     std::cerr << "tovrin: " << msg << "\n(try tovrin --help)\n";
     return 2;
 }
 
+// The frame sees the edges of the window's events and of what a script has
+// just set; they are cleared once it has run, never before.
 void WindowFrame(float dt) {
-    Input::BeginFrame();
     Window::PumpEvents();
     Engine::Frame(dt);
     bool anyRenderer = false;
@@ -77,6 +105,7 @@ void WindowFrame(float dt) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     Window::Present();
+    Input::BeginFrame();
 }
 
 } // namespace
@@ -112,7 +141,7 @@ int main(int argc, char** argv) {
             } else if (a == "--script") {
                 script = need("a file (or -)");
             } else if (a == "--seed") {
-                Random::Global().Seed(std::stoull(need("a number")));
+                Random::Global().Seed(ParseSeed(need("a number")));
             } else if (const CliOption* o = CommandLine::Find(a)) {
                 Pending p{o, {}};
                 for (int k = 0; k < o->argCount; ++k) p.args.push_back(need("more arguments"));
@@ -151,8 +180,7 @@ int main(int argc, char** argv) {
     for (auto& p : extra) {
         int code = p.option->run(p.args);
         if (code >= 0) {
-            CheckLeaksNow();
-            Window::Close();
+            Shutdown();
             return code;
         }
     }
@@ -170,7 +198,7 @@ int main(int argc, char** argv) {
         } else {
             std::ifstream in(script);
             if (!in) {
-                Window::Close();
+                Shutdown();
                 return Fail("cannot read script '" + script + "'");
             }
             code = Automation::Run(in, std::cout, script);
@@ -191,11 +219,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    SceneManager::UnloadAll();
-    AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
-    PlayerPrefs::Close(); // whatever was changed but not yet saved
-    CheckLeaksNow();
-    Window::Close();
-    SDL_Quit();
+    Shutdown();
     return code;
 }

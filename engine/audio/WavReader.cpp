@@ -1,9 +1,14 @@
 #include "engine/audio/WavReader.h"
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace eng {
 
@@ -86,24 +91,37 @@ WavReader::Result WavReader::LoadMemory(const uint8_t* b, size_t size, const std
             uint32_t u = U32(data + 4 * i);
             float f;
             std::memcpy(&f, &u, 4);
-            out[i] = f;
+            out[i] = std::isfinite(f) ? f : 0.f; // a broken sample is silence, not noise
         }
     }
     return {clip, ""};
 }
 
+WavReader::Result WavReader::LoadDescriptor(int fd, const std::string& name) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("无法读取音频文件。");
+    if (uint64_t(st.st_size) > MaxFileBytes) return Fail("WAV 文件过大。");
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail("无法读取音频文件。");
+        if (n == 0) {
+            bytes.resize(done); // cut short while we read: decode what is there
+            break;
+        }
+        done += size_t(n);
+    }
+    return LoadMemory(bytes.data(), bytes.size(), name);
+}
+
 WavReader::Result WavReader::LoadFile(const std::string& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("无法打开音频文件。");
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) return Fail("无法读取音频文件。");
-    if (len > (std::streamoff(1) << 31)) return Fail("WAV 文件过大。");
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(len));
-    if (len > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), len)) return Fail("无法读取音频文件。");
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail("无法打开音频文件。");
     std::string clipName = name.empty() ? std::filesystem::path(path).stem().string() : name;
-    return LoadMemory(bytes.data(), bytes.size(), clipName);
+    Result r = LoadDescriptor(fd, clipName);
+    close(fd);
+    return r;
 }
 
 WavReader::Result WavReader::LoadUri(const std::string& uri) {

@@ -14,8 +14,13 @@ public:
         AudioClipPtr clip; // null on failure
         std::string error; // short Chinese reason on failure
     };
+    // The largest file read whole (recordings are far smaller).
+    static constexpr uint64_t MaxFileBytes = uint64_t(1) << 31;
+
     static Result LoadMemory(const uint8_t* bytes, size_t size, const std::string& name);
     static Result LoadFile(const std::string& path, const std::string& name = "");
+    // Decodes a file already opened (the descriptor stays open, its caller's).
+    static Result LoadDescriptor(int fd, const std::string& name);
     // "file://" URIs as the playback loader takes them (percent-encoded).
     static Result LoadUri(const std::string& uri);
 

@@ -11,6 +11,8 @@ namespace eng {
 class Automation {
 public:
     static constexpr float FrameDt = 1.f / 60.f;
+    // The longest `wait`: one day of game time.
+    static constexpr float MaxWait = 86400.f;
 
     // A command handler gets the rest of the line and returns false with an
     // error message when the line is bad.
@@ -24,9 +26,15 @@ public:
     static nlohmann::json State();
 
     // How one frame is run (headless: input edges + Engine::Frame; a window
-    // also pumps its events and presents).
+    // also pumps its events and presents). It runs the frame with the input
+    // the script has just set: it may clear the edges only after the frame.
     static void SetFrameFunction(std::function<void(float dt)> fn);
     static void RunFrame();
+    // While a microphone captures (it delivers sound in real time), scripted
+    // frames run no faster than real time: the capture then holds the sound of
+    // the game time that passed instead of timing out.
+    static void KeepToRealTime(bool on);
+    static bool KeepingToRealTime();
     static void RunFor(float seconds);
 
     // Runs a whole script; returns the process exit code.

@@ -39,12 +39,6 @@ Touch Input::GetTouch(int i) { return (i >= 0 && i < touchCount()) ? gIn.touches
 const std::vector<Touch>& Input::touches() { return gIn.touches; }
 const std::string& Input::inputString() { return gIn.text; }
 
-namespace {
-std::vector<std::pair<Key, bool>> gKeysNextFrame;
-}
-
-void Input::SetKeyNextFrame(Key k, bool down) { gKeysNextFrame.push_back({k, down}); }
-
 void Input::BeginFrame() {
     Gamepad::BeginFrame();
     gIn.down.fill(false);
@@ -62,10 +56,6 @@ void Input::BeginFrame() {
         keep.push_back(t);
     }
     gIn.touches = keep;
-    auto queued = std::move(gKeysNextFrame);
-    gKeysNextFrame.clear();
-    for (auto [k, down] : queued)
-        SetKey(k, down);
 }
 
 void Input::SetKey(Key k, bool d) {
@@ -88,7 +78,6 @@ void Input::AddText(const std::string& s) { gIn.text += s; }
 void Input::Reset() {
     gIn = InputState{};
     Gamepad::Reset();
-    gKeysNextFrame.clear();
 }
 
 Key Input::KeyFromName(const std::string& nameIn) {
@@ -96,7 +85,7 @@ Key Input::KeyFromName(const std::string& nameIn) {
     for (char c : nameIn) n += char(std::tolower((unsigned char)c));
     if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return Key(int(Key::A) + (n[0] - 'a'));
     if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return Key(int(Key::Alpha0) + (n[0] - '0'));
-    if (n.size() >= 2 && n[0] == 'f' && std::isdigit((unsigned char)n[1])) {
+    if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f' && n.find_first_not_of("0123456789", 1) == std::string::npos) {
         int f = std::atoi(n.c_str() + 1);
         if (f >= 1 && f <= 12) return Key(int(Key::F1) + f - 1);
     }

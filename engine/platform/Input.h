@@ -52,9 +52,6 @@ public:
     // Feeding.
     static void BeginFrame(); // clears per-frame edges
     static void SetKey(Key k, bool down);
-    // The change happens at the next BeginFrame, after the edges are cleared: for
-    // scripts whose frame function begins the frame itself (a window's frame).
-    static void SetKeyNextFrame(Key k, bool down);
     static void SetMouseButton(int b, bool down);
     static void SetMousePosition(const Vec2& p);
     static void AddScroll(const Vec2& d);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace eng {
 namespace {
@@ -31,6 +34,7 @@ struct Store {
     std::unordered_set<std::string> dirty; // keys changed or deleted since the last Save
     bool wipe = false;                     // DeleteAll since the last Save
     bool warnedClosed = false;             // memory-only: say so once, not at every flush
+    bool readOnly = false;                 // opened for reading only: the folder or file cannot be written
 };
 
 Store& S() {
@@ -38,24 +42,28 @@ Store& S() {
     return s;
 }
 
-enum class OpenResult { Ok, Damaged, Failed };
+enum class OpenResult { Ok, Damaged, Failed, CannotWrite };
 
-// Errors that say the file itself cannot be used. Anything else (locked by
-// another process, out of memory, disk full) leaves the file alone.
-OpenResult Classify(int rc, bool existed) {
+// Only a file SQLite itself calls damaged is moved aside. Anything else (no
+// file descriptors left, no permission, locked by another process, disk full)
+// says nothing about the file, which must then stay exactly where it is.
+OpenResult Classify(int rc) {
     switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_INTERRUPT:
-        return OpenResult::Failed;
-    case SQLITE_CANTOPEN:
-        return existed ? OpenResult::Damaged : OpenResult::Failed;
-    default:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return OpenResult::Damaged;
+    default:
+        return OpenResult::Failed;
     }
+}
+
+// Why an open failed, in plain words: SQLite's own message plus what the
+// system said ("Permission denied", "Too many open files").
+std::string Reason(sqlite3* db, int rc) {
+    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int sys = db ? sqlite3_system_errno(db) : 0;
+    if (sys) why += ": " + std::string(std::strerror(sys));
+    return why;
 }
 
 void Finalize(Store& s) {
@@ -73,7 +81,11 @@ void LoadRow(Store& s, sqlite3_stmt* st) {
     switch (sqlite3_column_type(st, 1)) {
     case SQLITE_INTEGER: {
         sqlite3_int64 v = sqlite3_column_int64(st, 1);
-        s.values[key] = int(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        int i = int(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        if (i != v)
+            Log::Warning("[PlayerPrefs] '" + key + "' holds " + std::to_string(v) + ", which does not fit an int; read as " +
+                         std::to_string(i));
+        s.values[key] = i;
         break;
     }
     case SQLITE_FLOAT:
@@ -89,27 +101,18 @@ void LoadRow(Store& s, sqlite3_stmt* st) {
     }
 }
 
-OpenResult TryOpen(Store& s, std::string& err) {
-    std::error_code ec;
-    bool existed = fs::exists(s.path, ec);
-    int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+// Reads every row. The statements that write are prepared only when the store
+// may be written.
+OpenResult ReadAll(Store& s, std::string& err, bool writable) {
     auto fail = [&](int code) {
-        err = s.db ? sqlite3_errmsg(s.db) : sqlite3_errstr(code);
+        err = Reason(s.db, code);
         Finalize(s);
         s.values.clear();
-        return Classify(code, existed);
+        return Classify(code);
     };
-    if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_busy_timeout(s.db, 2000);
-    // WAL with a full sync per commit: a commit is atomic, and once Save()
-    // returns it survives a crash or a power cut.
-    const char* setup = "PRAGMA journal_mode=WAL;"
-                        "PRAGMA synchronous=FULL;"
-                        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value);";
-    if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-
     sqlite3_stmt* st = nullptr;
-    if ((rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr)) != SQLITE_OK) return fail(rc);
+    int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(st);
     std::string check = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
                             ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
@@ -122,11 +125,14 @@ OpenResult TryOpen(Store& s, std::string& err) {
         return OpenResult::Damaged;
     }
 
-    if ((rc = sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &st, nullptr)) != SQLITE_OK)
-        return fail(rc);
+    rc = sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK && !writable && std::string(sqlite3_errmsg(s.db)).find("no such table") != std::string::npos)
+        return OpenResult::Ok; // a read-only store that was never written: no values
+    if (rc != SQLITE_OK) return fail(rc);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) LoadRow(s, st);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) return fail(rc);
+    if (!writable) return OpenResult::Ok;
 
     const char* up = "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
@@ -136,6 +142,62 @@ OpenResult TryOpen(Store& s, std::string& err) {
     if ((rc = sqlite3_prepare_v3(s.db, del, -1, SQLITE_PREPARE_PERSISTENT, &s.erase, nullptr)) != SQLITE_OK)
         return fail(rc);
     return OpenResult::Ok;
+}
+
+OpenResult TryOpen(Store& s, std::string& err) {
+    int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code) {
+        err = Reason(s.db, code);
+        Finalize(s);
+        s.values.clear();
+        return Classify(code);
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    // A write-protected file opens for reading only.
+    if (sqlite3_db_readonly(s.db, "main") == 1) {
+        Finalize(s);
+        return OpenResult::CannotWrite;
+    }
+    sqlite3_busy_timeout(s.db, 2000);
+    // WAL with a full sync per commit: a commit is atomic, and once Save()
+    // returns it survives a crash or a power cut.
+    const char* setup = "PRAGMA journal_mode=WAL;"
+                        "PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value);";
+    if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        // The folder refuses the log files (read-only): read what is there.
+        if ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN) {
+            std::string folder = fs::path(s.path).parent_path().string();
+            bool writableFolder = faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+            if (!writableFolder && faccessat(AT_FDCWD, s.path.c_str(), R_OK, AT_EACCESS) == 0) {
+                Finalize(s);
+                return OpenResult::CannotWrite;
+            }
+        }
+        return fail(rc);
+    }
+    return ReadAll(s, err, true);
+}
+
+// A store that cannot be written is still read, so that saved progress shows.
+// In a read-only folder SQLite cannot make the files a write-ahead log needs
+// to be read; the file is then read as it is on disk.
+OpenResult TryOpenReadOnly(Store& s, std::string& err) {
+    OpenResult r = OpenResult::Failed;
+    for (const char* how : {"?mode=ro", "?immutable=1"}) {
+        std::string uri = "file:" + s.path + how;
+        int rc = sqlite3_open_v2(uri.c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) {
+            err = Reason(s.db, rc);
+            Finalize(s);
+            r = Classify(rc);
+            continue;
+        }
+        sqlite3_busy_timeout(s.db, 2000);
+        r = ReadAll(s, err, false);
+        if (r == OpenResult::Ok) return r;
+    }
+    return r;
 }
 
 std::string Timestamp() {
@@ -173,6 +235,16 @@ void Ensure() {
     std::string err;
     OpenResult r = TryOpen(s, err);
     if (r == OpenResult::Ok) return;
+    if (r == OpenResult::CannotWrite) {
+        r = TryOpenReadOnly(s, err);
+        if (r == OpenResult::Ok) {
+            s.readOnly = true;
+            Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' cannot be written (the data folder '" +
+                         fs::path(s.path).parent_path().string() +
+                         "' or the file is read-only): saved values are shown, changes will not be saved");
+            return;
+        }
+    }
     if (r == OpenResult::Damaged) {
         std::string moveErr;
         std::string aside = MoveAside(s.path, moveErr);
@@ -186,7 +258,7 @@ void Ensure() {
         if (TryOpen(s, err) == OpenResult::Ok) return;
     }
     Log::Warning("[PlayerPrefs] cannot open the settings store '" + s.path + "' (" + err +
-                 "); settings are kept in memory only");
+                 "); the file is left as it is and settings are kept in memory only");
 }
 
 template <class T> void Set(const std::string& key, T&& value) {
@@ -342,6 +414,13 @@ bool PlayerPrefs::Save() {
         s.warnedClosed = true;
         return false;
     }
+    if (s.readOnly) {
+        if (!s.warnedClosed)
+            Log::Warning("[PlayerPrefs] settings not saved: the data folder '" +
+                         fs::path(s.path).parent_path().string() + "' (or the store in it) is read-only");
+        s.warnedClosed = true;
+        return false;
+    }
     bool ok = Exec(s.db, "BEGIN IMMEDIATE");
     if (ok && s.wipe) ok = Exec(s.db, "DELETE FROM prefs");
     for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) ok = WriteKey(s, *it);
@@ -366,6 +445,7 @@ void PlayerPrefs::Close(bool savePending) {
     s.dirty.clear();
     s.wipe = false;
     s.warnedClosed = false;
+    s.readOnly = false;
     s.loaded = false;
 }
 
@@ -375,6 +455,7 @@ void PlayerPrefs::Reopen() {
 }
 
 bool PlayerPrefs::IsOpen() { return S().db != nullptr; }
+bool PlayerPrefs::IsReadOnly() { return S().db != nullptr && S().readOnly; }
 
 std::string PlayerPrefs::FilePath() { return Paths::DataDir() + "/prefs.sqlite"; }
 

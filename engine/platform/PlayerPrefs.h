@@ -37,6 +37,9 @@ public:
     static void Close(bool savePending = true);
     static void Reopen();
     static bool IsOpen();
+    // Open for reading only (the data folder or the file cannot be written):
+    // the saved values read, Save() refuses with a warning that names the folder.
+    static bool IsReadOnly();
 
     // The database file: Paths::DataDir() + "/prefs.sqlite".
     static std::string FilePath();

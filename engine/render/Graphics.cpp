@@ -319,7 +319,7 @@ private:
     float dynamicScale = 1.f;
     double smoothedFrameMs = 0;
     int framesSinceScaleChange = 0;
-    std::chrono::steady_clock::time_point lastRenderStart{};
+    double lastRenderMs = -1; // when the last frame's Render began, on the frame clock
     bool EnsureSceneTarget(int w, int h);
     bool BeginScene(float scale);
     void PresentScene(int target);
@@ -1467,12 +1467,15 @@ void Pipeline::PresentScene(int target) {
 
 // The scale the world is drawn at this frame. With dynamicResolution the scale follows the
 // frame time: down a step as soon as frames run late, up a step after a while of headroom.
+static std::function<double()> gFrameClock; // seconds; tests put in their own
+
 float Pipeline::ChooseScale() {
-    auto now = std::chrono::steady_clock::now();
-    double ms = lastRenderStart.time_since_epoch().count() == 0
-                    ? 0.0
-                    : std::chrono::duration<double, std::milli>(now - lastRenderStart).count();
-    lastRenderStart = now;
+    double now = gFrameClock ? gFrameClock() * 1000.0
+                             : std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    double ms = lastRenderMs < 0 ? 0.0 : now - lastRenderMs;
+    lastRenderMs = now;
     float lo = std::clamp(Graphics::minRenderScale, 0.25f, 1.f);
     if (!Graphics::dynamicResolution) return std::clamp(Graphics::renderScale, lo, 1.f);
     ++framesSinceScaleChange;
@@ -1707,6 +1710,8 @@ bool Graphics::ReadScreen(std::vector<uint8_t>& rgba, int& w, int& h) {
 std::string Graphics::ScreenshotFolder() { return Paths::DataDir() + "/Screenshots"; }
 
 const Graphics::Stats& Graphics::stats() { return P().stats; }
+
+void Graphics::SetFrameClockForTests(std::function<double()> seconds) { gFrameClock = std::move(seconds); }
 
 void Graphics::SetVSync(bool on) {
     if (gl::Available()) SDL_GL_SetSwapInterval(on ? 1 : 0);

@@ -94,6 +94,9 @@ public:
         float renderScale = 1.f; // the world's drawing scale in the last frame
     };
     static const Stats& stats();
+    // The clock dynamic resolution reads frame times from (seconds; null: the real one).
+    // Tests put in their own, so that a frame takes exactly what they say.
+    static void SetFrameClockForTests(std::function<double()> seconds);
 
     static void SetVSync(bool on);
 };

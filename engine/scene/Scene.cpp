@@ -47,13 +47,18 @@ std::vector<std::string> SceneManager::SceneNames() {
     return out;
 }
 
-void SceneManager::LoadScene(const std::string& name) {
+static void LogUnknownScene(const std::string& name) {
+    Log::Error("[Scene] cannot load '" + name + "': no scene of that name is registered");
+}
+
+bool SceneManager::LoadScene(const std::string& name) {
     if (!HasScene(name)) {
-        Log::Warning("[Scene] unknown scene '" + name + "'");
-        return;
+        LogUnknownScene(name);
+        return false;
     }
     S().pending = name;
     S().hasPending = true;
+    return true;
 }
 
 bool SceneManager::HasPendingLoad() { return S().hasPending; }
@@ -92,7 +97,7 @@ static void AwakeAndEnableAll(size_t firstComponent) {
 bool SceneManager::LoadSceneNow(const std::string& name) {
     auto it = S().Builders().find(name);
     if (it == S().Builders().end()) {
-        Log::Warning("[Scene] unknown scene '" + name + "'");
+        LogUnknownScene(name);
         return false;
     }
     if (!S().active.name.empty()) sceneUnloading.Invoke(S().active.name);

@@ -35,8 +35,9 @@ public:
     static bool HasScene(const std::string& name);
     static std::vector<std::string> SceneNames();
 
-    // Replaces the active scene at the end of the current frame.
-    static void LoadScene(const std::string& name);
+    // Replaces the active scene at the end of the current frame. An unknown
+    // name logs an error, changes nothing and gives false.
+    static bool LoadScene(const std::string& name);
     // Replaces the active scene now (start-up, tests). False for an unknown name.
     static bool LoadSceneNow(const std::string& name);
     // An empty active scene, for tests that build objects by hand.

@@ -240,8 +240,13 @@ void LevelManager::NextLevel() {
 }
 
 void LevelManager::GoToMenu() {
+    // A menu that cannot load leaves the lesson exactly as it was (still
+    // paused behind its panel) and says so, instead of driving on.
+    if (!eng::SceneManager::LoadScene(menuScene)) {
+        ShowToast(NoMenuToast);
+        return;
+    }
     Time::SetTimeScale(1.f);
-    eng::SceneManager::LoadScene(GameSettings::MenuScene);
 }
 
 void LevelManager::TogglePause() {
@@ -449,6 +454,10 @@ eng::AutomationCommand lessonCmd("lesson", [](const std::string& args, std::stri
     }
     if (a.empty() || used != a.size()) {
         error = "lesson needs a lesson number";
+        return false;
+    }
+    if (n < 0 || n >= int(lm->levels.size())) {
+        error = "lesson needs a number from 0 to " + std::to_string(int(lm->levels.size()) - 1) + ", got " + a;
         return false;
     }
     lm->StartLevel(n);

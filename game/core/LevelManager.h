@@ -55,6 +55,7 @@ public:
     // Scene values.
     std::vector<LevelDef> levels;
     int maxStrikes = 3;
+    std::string menuScene = "MainMenu"; // what GoToMenu loads
     eng::Ref<SisterCar> car;
     eng::Ref<SisterPilot> sister;
     // Optional collaborators, found in the scene when not set.
@@ -137,6 +138,7 @@ public:
     static constexpr const char* TalkToast = "按住麦克风说话,松开后发出指令.";
     static constexpr const char* ReadyToast = "准备好了!发出前进指令吧.";
     static constexpr const char* BeltToast = "安全带已系好.";
+    static constexpr const char* NoMenuToast = "无法打开主菜单.";
     static constexpr const char* BeltLine = "安全带系好了.安全第一!";
     static constexpr const char* EngineToast = "引擎已启动.";
     static constexpr const char* EngineLine = "引擎已启动,随时可以出发!";

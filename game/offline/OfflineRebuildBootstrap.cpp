@@ -7,9 +7,11 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -396,7 +398,9 @@ void OfflineRebuildBootstrap::BuildMenu() {
 
     const CarSpec& car = Car();
     eng::GameObject* garage = Panel(m, card, "GarageCard");
-    SetRect(garage, 0.06f, 0.1f, 0.49f, 0.63f);
+    // The two cards leave the right-hand column to the lesson card and the
+    // drive buttons, which would otherwise lie over the passenger card.
+    SetRect(garage, 0.06f, 0.1f, 0.33f, 0.63f);
     eng::Transform* g = garage->transform();
     LabelAt(g, "GARAGE LOADOUT", 16, heading, {0.08f, 0.84f, 0.92f, 0.96f}, A::MiddleLeft);
     LabelAt(g, car.name, 28, white, {0.08f, 0.64f, 0.92f, 0.8f}, A::MiddleLeft);
@@ -408,7 +412,7 @@ void OfflineRebuildBootstrap::BuildMenu() {
 
     const SisterSpec& sister = Sister();
     eng::GameObject* sisterCard = Panel(m, card, "SisterCard");
-    SetRect(sisterCard, 0.51f, 0.1f, 0.94f, 0.63f);
+    SetRect(sisterCard, 0.35f, 0.1f, 0.62f, 0.63f);
     eng::Transform* s = sisterCard->transform();
     LabelAt(s, "YOUR PASSENGER", 16, heading, {0.08f, 0.84f, 0.92f, 0.96f}, A::MiddleLeft);
     LabelAt(s, sister.name, 28, white, {0.08f, 0.64f, 0.92f, 0.8f}, A::MiddleLeft);
@@ -630,7 +634,8 @@ void OfflineRebuildBootstrap::BuildDriveHud() {
     progressText = LabelAt(h, "", 17, white, {0.03f, 0.78f, 0.45f, 0.84f}, A::MiddleLeft);
     sisterText = LabelAt(h, Sister().name + ": " + Sister().line, 15, {0.86f, 0.9f, 0.96f, 1},
                          {0.03f, 0.04f, 0.57f, 0.12f}, A::MiddleLeft);
-    statusText = LabelAt(h, "", 16, {1, 0.76f, 0.3f, 1}, {0.62f, 0.04f, 0.97f, 0.12f}, A::MiddleRight);
+    // Ends left of the pause button, which would cover the distance to the next gate.
+    statusText = LabelAt(h, "", 16, {1, 0.76f, 0.3f, 1}, {0.62f, 0.04f, 0.895f, 0.12f}, A::MiddleRight);
     coinText = LabelAt(h, "", 16, {0.95f, 0.82f, 0.35f, 1}, {0.78f, 0.78f, 0.97f, 0.83f}, A::MiddleRight);
     Button("pause", h, "Ⅱ", 22, {0.05f, 0.09f, 0.14f, 0.85f}, {0.91f, 0.04f, 0.97f, 0.13f}, [this] { TogglePause(); });
     MakeHoldButton(int(OfflineHoldButton::Flag::Left), h, "◀", {0.04f, 0.16f, 0.14f, 0.3f});
@@ -647,6 +652,11 @@ void OfflineRebuildBootstrap::BuildDriveHud() {
 // ---------------------------------------------------------------- world
 
 namespace Tovrin {
+
+Color OfflineRebuildBootstrap::Reflectance(const Color& linear) {
+    auto display = [](float c) { return std::pow(std::max(c, 0.f), 1.f / 2.2f); };
+    return {display(linear.r), display(linear.g), display(linear.b), linear.a};
+}
 
 std::shared_ptr<eng::Material> OfflineRebuildBootstrap::Mat(const Color& color) {
     // "Standard" is the engine's lit shader; its colour is the main colour.
@@ -762,8 +772,26 @@ void OfflineRebuildBootstrap::BuildWorld() {
     runtimeObjects.push_back(world);
     eng::Transform* w = world->transform();
 
-    auto ground = Mat({0.08f, 0.11f, 0.14f, 1});
-    auto road = Mat({0.07f, 0.075f, 0.085f, 1});
+    // Daylight: a high sun and a bright sky fill, the way a clear afternoon lights
+    // the city. The ground's and the roads' colours are reflectances (asphalt
+    // sends back about 7 % of the light); materials take display colours, so
+    // they are converted, or the streets would draw almost black even at noon.
+    eng::GameObject* sunObject = eng::GameObject::Create("Sun", w);
+    sunObject->transform()->SetRotation(eng::math::Euler(55, -30, 0));
+    auto* sun = sunObject->AddComponent<eng::Light>();
+    sun->type = eng::LightType::Directional;
+    sun->color = Color(1.f, 0.97f, 0.9f);
+    sun->intensity = SunIntensity;
+    sun->shadows = eng::LightShadows::Soft;
+    eng::RenderSettings::sun = sun;
+    eng::RenderSettings::ambientMode = eng::AmbientMode::Trilight;
+    eng::RenderSettings::ambientSkyColor = Color(0.62f, 0.72f, 0.86f);
+    eng::RenderSettings::ambientEquatorColor = Color(0.56f, 0.6f, 0.64f);
+    eng::RenderSettings::ambientGroundColor = Color(0.4f, 0.38f, 0.35f);
+    eng::RenderSettings::ambientIntensity = AmbientIntensity;
+
+    auto ground = Mat(Reflectance({0.08f, 0.11f, 0.14f, 1}));
+    auto road = Mat(Reflectance({0.07f, 0.075f, 0.085f, 1}));
     auto lane = Mat({0.86f, 0.74f, 0.28f, 1});
     Cube("Ground", {0, -0.35f, 0}, {140, 0.5f, 140}, ground, w);
 

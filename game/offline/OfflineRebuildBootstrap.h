@@ -57,6 +57,9 @@ public:
     static constexpr float GateRadius = 4.8f;
     static constexpr int MaxStrikes = 3;
     static constexpr float FreeDriveTime = 99999.f;
+    // The city's daylight: its sun and the sky's fill.
+    static constexpr float SunIntensity = 1.3f;
+    static constexpr float AmbientIntensity = 1.2f;
     static const eng::Vec3 CarStart;
     static const eng::Color ActiveGateColor;
     static const eng::Color IdleGateColor;
@@ -131,6 +134,8 @@ public:
 
     // World building.
     std::shared_ptr<eng::Material> Mat(const eng::Color& color);
+    // A reflectance (a linear colour) as the display colour a material takes.
+    static eng::Color Reflectance(const eng::Color& linear);
     eng::GameObject* Cube(const std::string& name, const eng::Vec3& position, const eng::Vec3& scale,
                           const std::shared_ptr<eng::Material>& material, eng::Transform* parent);
     eng::GameObject* CreateMarker(const eng::Vec3& position, bool active);

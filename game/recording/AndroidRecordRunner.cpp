@@ -5,6 +5,7 @@
 #include "engine/audio/WavReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Automation.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,21 +56,19 @@ std::string NewFileName() {
     return std::string(stamp) + "_" + guid + ".wav";
 }
 
-std::vector<uint8_t> ReadAllBytes(const std::string& path, std::shared_ptr<std::atomic<bool>> cancel) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw WavIoError("无法打开录音文件。");
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) throw WavIoError("无法读取录音文件。");
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(len));
+// Reads the file opened at the check, no larger than the WAV reader takes.
+std::vector<uint8_t> ReadAllBytes(const OpenedFilePtr& file, std::shared_ptr<std::atomic<bool>> cancel) {
+    struct stat st {};
+    if (!file || fstat(file->fd, &st) != 0) throw WavIoError("无法读取录音文件。");
+    if (uint64_t(st.st_size) > eng::WavReader::MaxFileBytes) throw WavIoError("录音文件过大。");
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
     const size_t chunk = 1 << 20;
     for (size_t done = 0; done < bytes.size();) {
         if (cancel->load()) return {};
-        size_t n = std::min(chunk, bytes.size() - done);
-        if (!in.read(reinterpret_cast<char*>(bytes.data() + done), std::streamsize(n)))
-            throw WavIoError("读取录音文件时出错。");
-        done += n;
+        ssize_t n = pread(file->fd, bytes.data() + done, std::min(chunk, bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw WavIoError("读取录音文件时出错。");
+        done += size_t(n);
     }
     return bytes;
 }
@@ -159,6 +160,8 @@ void AndroidRecordRunner::StartCapture() {
 }
 
 void AndroidRecordRunner::Update() {
+    // The device and the reading thread work in real time; a script waits for them.
+    eng::Automation::KeepToRealTime((Busy && capturing && !saving) || !reads.empty());
     PollReads();
     if (!Busy || saving) return;
     if (capturing)
@@ -282,23 +285,25 @@ void AndroidRecordRunner::FailRecording(const std::string& message) {
     Recording::ReportError(onError, message);
 }
 
-void AndroidRecordRunner::Play(const std::string& resolvedPath, ErrorCallback onError) {
+void AndroidRecordRunner::Play(const std::string& resolvedPath, OpenedFilePtr file, ErrorCallback onError) {
     if (Busy) {
         Recording::ReportError(onError, "请在录音结束后播放。");
         return;
     }
     StopPlayback();
     playingPath = resolvedPath;
-    loading = StartRoutine(LoadAndPlay(resolvedPath, std::move(onError)));
+    loading = StartRoutine(LoadAndPlay(resolvedPath, std::move(file), std::move(onError)));
 }
 
-eng::Routine AndroidRecordRunner::LoadAndPlay(std::string path, ErrorCallback onError) {
+eng::Routine AndroidRecordRunner::LoadAndPlay(std::string path, OpenedFilePtr file, ErrorCallback onError) {
     co_await eng::NextFrame{};
     auto request = std::make_shared<PlaybackRequest>();
     request->uri = eng::WavReader::FileUri(fs::absolute(path).string());
     playbackRequest = request;
-    // The decode itself is quick (a few MB at most); it runs here, one frame after the call.
-    eng::WavReader::Result r = eng::WavReader::LoadUri(request->uri);
+    // The decode itself is quick (a few MB at most); it runs here, one frame after
+    // the call, on the file opened when the path was checked.
+    eng::WavReader::Result r = eng::WavReader::LoadDescriptor(file->fd, fs::path(path).stem().string());
+    file.reset();
     request->clip = r.clip;
     request->error = r.error;
     request->done = true;
@@ -336,8 +341,7 @@ void AndroidRecordRunner::StopPlayback() {
     playingPath.clear();
 }
 
-void AndroidRecordRunner::Read(const std::string& resolvedPath, BytesCallback onSuccess,
-                               ErrorCallback onError) {
+void AndroidRecordRunner::Read(OpenedFilePtr file, BytesCallback onSuccess, ErrorCallback onError) {
     auto job = std::make_unique<ReadJob>();
     job->cancel = std::make_shared<std::atomic<bool>>(false);
     job->onSuccess = std::move(onSuccess);
@@ -345,7 +349,7 @@ void AndroidRecordRunner::Read(const std::string& resolvedPath, BytesCallback on
     auto cancel = job->cancel;
     try {
         job->result = std::async(std::launch::async,
-                                 [resolvedPath, cancel] { return ReadAllBytes(resolvedPath, cancel); });
+                                 [file, cancel] { return ReadAllBytes(file, cancel); });
     } catch (const std::exception& e) {
         // No thread to be had: say so rather than never answering.
         Recording::ReportError(job->onError, std::string("读取录音失败：") + e.what());
@@ -391,6 +395,7 @@ void AndroidRecordRunner::OnDestroy() {
     ErrorCallback onError = std::move(failure);
     ResetRecording();
     gCurrent = nullptr;
+    eng::Automation::KeepToRealTime(false);
     if (wasBusy) Recording::ReportError(onError, "录音管理器已销毁，录音已取消。");
     for (auto& job : pending) {
         if (job->result.valid()) job->result.wait();

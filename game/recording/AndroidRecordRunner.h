@@ -51,9 +51,10 @@ public:
     // Operations behind Recording (arguments already checked there).
     void Begin(int durationSeconds, PathCallback onSuccess, ErrorCallback onError);
     void StopRecording();
-    void Play(const std::string& resolvedPath, ErrorCallback onError);
+    // The file was opened when its path was checked; that file is what plays or is read.
+    void Play(const std::string& resolvedPath, OpenedFilePtr file, ErrorCallback onError);
     void StopPlayback();
-    void Read(const std::string& resolvedPath, BytesCallback onSuccess, ErrorCallback onError);
+    void Read(OpenedFilePtr file, BytesCallback onSuccess, ErrorCallback onError);
 
     void Awake() override;
     void Update() override;
@@ -86,7 +87,7 @@ private:
     void ResetRecording();
     // Resets, then reports message through the current error callback.
     void FailRecording(const std::string& message);
-    eng::Routine LoadAndPlay(std::string path, ErrorCallback onError);
+    eng::Routine LoadAndPlay(std::string path, OpenedFilePtr file, ErrorCallback onError);
 
     std::vector<std::unique_ptr<ReadJob>> reads;
 };

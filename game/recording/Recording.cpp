@@ -3,7 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Automation.h"
 #include "engine/platform/Paths.h"
+#include <cerrno>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -137,9 +141,39 @@ bool Recording::ResolvePath(const std::string& filePath, std::string& resolved, 
     return true;
 }
 
+OpenedFile::~OpenedFile() {
+    if (fd >= 0) close(fd);
+}
+
+OpenedFilePtr Recording::OpenResolved(const std::string& filePath, std::string& resolved, std::string& error) {
+    if (!ResolvePath(filePath, resolved, error)) return nullptr;
+    // The resolved path has no links left: one at the end now was put there since.
+    int fd = open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? "仅支持录音目录内的 WAV 文件。" : "录音文件不存在。";
+        return nullptr;
+    }
+    auto file = std::make_shared<OpenedFile>(fd);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "录音文件不存在。";
+        return nullptr;
+    }
+    // A folder on the way swapped for a link lands elsewhere: ask the system
+    // where the opened file really is.
+    char where[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), where, sizeof where - 1);
+    if (n > 0 && std::string(where, size_t(n)) != resolved) {
+        error = "仅支持录音目录内的 WAV 文件。";
+        return nullptr;
+    }
+    return file;
+}
+
 void Recording::PlayRecode(const std::string& filePath, ErrorCallback onError) {
     std::string path, error;
-    if (!ResolvePath(filePath, path, error)) {
+    OpenedFilePtr file = OpenResolved(filePath, path, error);
+    if (!file) {
         ReportError(onError, error);
         return;
     }
@@ -148,7 +182,7 @@ void Recording::PlayRecode(const std::string& filePath, ErrorCallback onError) {
         ReportError(onError, "播放录音失败：无法创建录音管理器。");
         return;
     }
-    runner->Play(path, std::move(onError));
+    runner->Play(path, std::move(file), std::move(onError));
 }
 
 void Recording::StopPlayRecode() {
@@ -157,7 +191,8 @@ void Recording::StopPlayRecode() {
 
 void Recording::ReadAudioFile(const std::string& filePath, BytesCallback onSuccess, ErrorCallback onError) {
     std::string path, error;
-    if (!ResolvePath(filePath, path, error)) {
+    OpenedFilePtr file = OpenResolved(filePath, path, error);
+    if (!file) {
         ReportError(onError, error);
         return;
     }
@@ -166,7 +201,7 @@ void Recording::ReadAudioFile(const std::string& filePath, BytesCallback onSucce
         ReportError(onError, "读取录音失败：无法创建录音管理器。");
         return;
     }
-    runner->Read(path, std::move(onSuccess), std::move(onError));
+    runner->Read(std::move(file), std::move(onSuccess), std::move(onError));
 }
 
 void Recording::ReadAudioFile(BytesCallback onSuccess, ErrorCallback onError) {

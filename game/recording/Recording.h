@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@ using PathCallback = std::function<void(const std::string& path)>;
 using ErrorCallback = std::function<void(const std::string& message)>;
 using BytesCallback = std::function<void(const std::vector<uint8_t>& bytes)>;
 using DoneCallback = std::function<void()>;
+
+// A file opened at the path check; closed when the last holder lets go.
+struct OpenedFile {
+    int fd = -1;
+    explicit OpenedFile(int descriptor) : fd(descriptor) {}
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile();
+};
+using OpenedFilePtr = std::shared_ptr<OpenedFile>;
 
 // Microphone recordings as WAV files in the app's "Recordings" folder. Every
 // failure ends in the operation's error callback with a short Chinese message;
@@ -54,6 +65,10 @@ public:
     // an existing .wav file inside the recordings folder. Anything that ends up
     // outside it (via "..", a symbolic link or an absolute path) is refused.
     static bool ResolvePath(const std::string& filePath, std::string& resolved, std::string& error);
+    // Resolves and opens the file at once, so that what is played or read is
+    // the file that was checked even when its name is pointed elsewhere a
+    // moment later. Null with error set when refused.
+    static OpenedFilePtr OpenResolved(const std::string& filePath, std::string& resolved, std::string& error);
 
 private:
     friend class AndroidRecordRunner;

@@ -72,11 +72,12 @@ void Pedestrian::Update() {
     }
     flightTime += dt;
     if (!landed) {
-        if (!body || body->isKinematic || (std::fabs(body->velocity().y) < 0.2f && flightTime > 0.35f)) landed = true;
-        // Its collider is off while it flies, so nothing stops the fall: it
-        // lands when it comes back down to the height it walks at.
-        if (!landed && body && flightTime > 0.35f && body->velocity().y < 0.f &&
-            transform()->position().y <= fallPos.y) {
+        // Landed means back near the height it walks at and not rising. A
+        // slow vertical speed alone also holds at the top of the flight, and
+        // with its collider off nothing would stop the fall after that.
+        if (!body || body->isKinematic) landed = true;
+        else if (flightTime > 0.35f && body->velocity().y < 0.2f &&
+                 transform()->position().y <= fallPos.y + LandHeight) {
             eng::Vec3 p = transform()->position();
             p.y = fallPos.y;
             StandKinematic();

@@ -38,6 +38,7 @@ public:
 
     static constexpr float DefaultGetUp = 3.2f;
     static constexpr float KnockSpeed = 1.5f;
+    static constexpr float LandHeight = 0.1f; // m above its walking height that counts as the ground
 
     eng::Vec3 Centre() const;
     void Knock(eng::Vec3 direction, float carSpeed, float getUp = -1.f);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace eng;
 
@@ -120,6 +121,14 @@ TEST(WavReaderTest, DecodesPcm16AndFloat) {
     ASSERT_TRUE(r.clip) << r.error;
     EXPECT_EQ(r.clip->frequency(), 96000);
     EXPECT_EQ(r.clip->Data(), (std::vector<float>{0.25f, -0.75f, 1.5f}));
+
+    // Samples that are not numbers play as silence, not as full-scale noise.
+    float broken[5] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::signaling_NaN(), 0.5f};
+    w = WavBytes::Make(3, 1, 8000, 32, broken, sizeof broken);
+    r = WavReader::LoadMemory(w.b.data(), w.b.size(), "nan");
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->Data(), (std::vector<float>{0, 0, 0, 0, 0.5f}));
 
     // A data chunk that claims more than the file holds plays what is there.
     w = WavBytes::Make(1, 1, 8000, 16, pcm, sizeof pcm, false, 1000);

@@ -10,6 +10,11 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,10 +163,6 @@ TEST_F(PlayerPrefsTest, DamagedStoreIsMovedAsideAndDefaultsAreRead) {
         {"garbage file", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << garbage; }},
         {"garbage over the tables", [&] { writeBytes({}, 4096, garbage); }},
         {"truncated", [&] { fs::resize_file(path, 5000); }},
-        {"a folder", [&] {
-             fs::remove(path);
-             fs::create_directory(path);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +218,179 @@ TEST_F(PlayerPrefsTest, UnusableFolderKeepsValuesInMemory) {
     EXPECT_EQ(Log::Count(LogLevel::Warning), 2); // the open, and one for the saves
     EXPECT_TRUE(PlayerPrefs::HasUnsavedChanges());
     EXPECT_TRUE(BrokenFiles(dir).empty());
+}
+
+// Root passes every permission check: a test of files the player may not read
+// or write takes that power from this thread while it runs.
+struct WithoutPermissionOverride {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false;
+    WithoutPermissionOverride() {
+        if (syscall(SYS_capget, &header, saved) != 0) return;
+        __user_cap_data_struct less[2];
+        std::memcpy(less, saved, sizeof less);
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = syscall(SYS_capset, &header, less) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (dropped) syscall(SYS_capset, &header, saved);
+    }
+};
+
+// Every descriptor but `spare` taken until released.
+struct FewDescriptors {
+    std::vector<int> held;
+    rlimit old{};
+    explicit FewDescriptors(int spare) {
+        // A low limit first, so that a machine allowing a million takes no time.
+        getrlimit(RLIMIT_NOFILE, &old);
+        rlimit low = old;
+        low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
+        for (int i = 0; i < spare && !held.empty(); ++i) {
+            close(held.back());
+            held.pop_back();
+        }
+    }
+    ~FewDescriptors() {
+        for (int fd : held) close(fd);
+        setrlimit(RLIMIT_NOFILE, &old);
+    }
+};
+
+// A healthy store that cannot be opened (no descriptors left, no permission,
+// something else in its place) is not damaged: it stays untouched, the game
+// says why and runs on in memory, and the next normal start reads it again.
+TEST_F(PlayerPrefsTest, AStoreThatCannotBeOpenedStaysWhereItIs) {
+    const std::string path = dir + "/prefs.sqlite";
+    struct Case {
+        const char* name;
+        const char* reason; // in the warning
+        std::function<void(std::function<void()>)> under; // runs the open under the condition
+    };
+    const Case cases[] = {
+        {"no descriptor free", "Too many open files", [](auto open) { FewDescriptors few(0); open(); }},
+        {"one descriptor free", "Too many open files", [](auto open) { FewDescriptors few(1); open(); }},
+        {"unreadable file", "Permission denied", [&](auto open) {
+             fs::permissions(path, fs::perms::none);
+             {
+                 WithoutPermissionOverride user;
+                 open();
+             }
+             fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"unreadable folder", "Permission denied", [&](auto open) {
+             fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_read);
+             {
+                 WithoutPermissionOverride user;
+                 open();
+             }
+             fs::permissions(dir, fs::perms::owner_all);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        PlayerPrefs::SetInt("Tovrin.Coins", 4242);
+        PlayerPrefs::Close();
+        Log::ClearCaptured();
+        int coins = -1;
+        bool open = true;
+        c.under([&] {
+            PlayerPrefs::Reopen();
+            coins = PlayerPrefs::GetInt("Tovrin.Coins", 100);
+            open = PlayerPrefs::IsOpen();
+            PlayerPrefs::SetInt("Tovrin.Coins", 7);
+            EXPECT_FALSE(PlayerPrefs::Save());
+            PlayerPrefs::Close(false);
+        });
+        EXPECT_EQ(coins, 100);
+        EXPECT_FALSE(open);
+        EXPECT_TRUE(Log::Contains("cannot open the settings store"));
+        EXPECT_TRUE(Log::Contains(c.reason)) << (Log::Captured().empty() ? "" : Log::Captured()[0].text);
+        EXPECT_FALSE(Log::Contains("damaged"));
+        EXPECT_TRUE(BrokenFiles(dir).empty());
+        EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 4242) << "the next normal start";
+        PlayerPrefs::Close(false);
+    }
+
+    // Something else in its place is left alone too.
+    fs::remove_all(dir);
+    fs::create_directories(path);
+    PlayerPrefs::Close(false);
+    Log::ClearCaptured();
+    PlayerPrefs::SetInt("Tovrin.Coins", 5);
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_TRUE(BrokenFiles(dir).empty());
+    EXPECT_TRUE(Log::Contains("cannot open the settings store"));
+}
+
+// Saved progress in a folder (or a file) that cannot be written still shows;
+// changes are refused with a warning naming the folder, and the file is unchanged.
+TEST_F(PlayerPrefsTest, AReadOnlyStoreShowsTheSavedValuesAndRefusesWrites) {
+    const std::string path = dir + "/prefs.sqlite";
+    struct Case {
+        const char* name;
+        std::string target;
+        fs::perms readOnly, restore;
+    };
+    const Case cases[] = {
+        {"read-only folder", dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perms::owner_all},
+        {"read-only file", path, fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        PlayerPrefs::SetInt("Tovrin.Coins", 4242);
+        PlayerPrefs::SetString("Tovrin.Name", "小妹");
+        PlayerPrefs::Close();
+        Log::ClearCaptured();
+        fs::permissions(c.target, c.readOnly);
+        {
+            WithoutPermissionOverride user;
+            PlayerPrefs::Reopen();
+            EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins", 100), 4242);
+            EXPECT_EQ(PlayerPrefs::GetString("Tovrin.Name"), "小妹");
+            EXPECT_TRUE(PlayerPrefs::IsReadOnly());
+            EXPECT_TRUE(Log::Contains("cannot be written"));
+            PlayerPrefs::SetInt("Tovrin.Coins", 5);
+            EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 5); // this session goes on with it
+            Log::ClearCaptured();
+            EXPECT_FALSE(PlayerPrefs::Save());
+            EXPECT_TRUE(Log::Contains("the data folder '" + dir + "'"));
+            PlayerPrefs::Close(false);
+        }
+        fs::permissions(c.target, c.restore);
+        EXPECT_TRUE(BrokenFiles(dir).empty());
+        EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 4242);
+        EXPECT_FALSE(PlayerPrefs::IsReadOnly());
+        PlayerPrefs::Close(false);
+    }
+}
+
+TEST_F(PlayerPrefsTest, IntegersTooLargeForAnIntAreClampedWithAWarning) {
+    PlayerPrefs::SetInt("Tovrin.Coins", 1);
+    PlayerPrefs::Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/prefs.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE prefs SET value = 99999999999 WHERE key = 'Tovrin.Coins';"
+                           "INSERT INTO prefs VALUES('low', -99999999999), ('fits', 2147483647);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Log::ClearCaptured();
+    EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), INT_MAX);
+    EXPECT_EQ(PlayerPrefs::GetInt("low"), INT_MIN);
+    EXPECT_EQ(PlayerPrefs::GetInt("fits"), INT_MAX);
+    EXPECT_TRUE(Log::Contains("'Tovrin.Coins' holds 99999999999"));
+    EXPECT_TRUE(Log::Contains("'low' holds -99999999999"));
+    EXPECT_EQ(Log::Count(LogLevel::Warning), 2);
 }
 
 TEST_F(PlayerPrefsTest, PrefCommandParsesValueTypes) {

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <chrono>
-#include <thread>
 
 using namespace eng;
 
@@ -26,6 +24,7 @@ protected:
         if (!Ready()) return;
         Window::targetFrameRate = 0;
         Graphics::SetVSync(false);
+        Graphics::SetFrameClockForTests([this] { return clock; });
         GameObject* g = GameObject::Create("Main Camera");
         g->tag = "MainCamera";
         g->AddComponent<Camera>();
@@ -33,36 +32,43 @@ protected:
         cube = Primitives::Create(PrimitiveType::Cube);
     }
     void TearDown() override {
+        Graphics::SetFrameClockForTests(nullptr);
         Graphics::overlapFrames = false;
         Graphics::dynamicResolution = false;
         Graphics::renderScale = 1.f;
         WindowTest::TearDown();
     }
-    // Frames paced to take at least `ms` each; returns the last frame's scale.
-    float Frames(int n, int ms) {
+    // Frames that take `ms` each on the frame clock, whatever the machine does;
+    // returns the last frame's scale.
+    float Frames(int n, double ms) {
         for (int i = 0; i < n; ++i) {
-            auto start = std::chrono::steady_clock::now();
+            clock += ms / 1000.0;
             Engine::Frame(1.f / 60.f);
             Window::Present();
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
         }
         return Graphics::stats().renderScale;
     }
+    double clock = 100.0;
     GameObject* cube = nullptr;
 };
 
 TEST_F(RenderScale_, SlowFramesShrinkTheWorldAndFastOnesGrowItBack) {
     Graphics::dynamicResolution = true;
     Graphics::minRenderScale = 0.5f;
-    EXPECT_FLOAT_EQ(Frames(3, 0), 1.f);
+    const double fast = 5; // ms: 200 fps, plenty of room against 60
+    EXPECT_FLOAT_EQ(Frames(3, fast), 1.f);
     // 25 fps against a 60 fps target: down to the floor within a few adjustments.
     float low = Frames(60, 40);
     EXPECT_FLOAT_EQ(low, 0.5f);
+    // A long gap (loading, a paused window) says nothing about drawing.
+    EXPECT_FLOAT_EQ(Frames(1, 2000), low);
     // Plenty of room: one step up after a couple of seconds' worth of frames, not at once.
-    EXPECT_FLOAT_EQ(Frames(20, 0), low);
-    float up = Frames(200, 0);
+    EXPECT_FLOAT_EQ(Frames(20, fast), low);
+    float up = Frames(200, fast);
     EXPECT_GT(up, low);
-    EXPECT_LE(up, 1.f);
+    EXPECT_LE(up, low + 0.1f + 1e-4f); // 0.05 at a time, at most every 120 frames
+    // Frames right at the target neither shrink nor grow it.
+    EXPECT_FLOAT_EQ(Frames(300, 1000.0 / 60), up);
     // A fixed scale wins over the controller.
     Graphics::dynamicResolution = false;
     Graphics::renderScale = 0.75f;

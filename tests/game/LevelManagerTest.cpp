@@ -327,6 +327,26 @@ TEST_F(LevelManagerTest, LosingTheWindowPausesAndComingBackResumesOnlyWhatItPaus
     eng::Window::pauseOnFocusLoss = false;
 }
 
+// "Back to menu" with no menu to go to: the lesson stays paused behind its
+// panel instead of driving on, and the player is told.
+TEST_F(LevelManagerTest, AMenuThatCannotLoadChangesNothing) {
+    Build(2);
+    Drive(5);
+    Run(0.5f);
+    lm->TogglePause();
+    lm->menuScene = "no such menu";
+    eng::Log::ClearCaptured();
+    lm->GoToMenu();
+    Vec3 p = car->transform()->position();
+    Run(1.f);
+    EXPECT_EQ(lm->State, State::Paused);
+    EXPECT_EQ(eng::Time::timeScale(), 0.f);
+    EXPECT_LT(glm::length(car->transform()->position() - p), 0.05f);
+    EXPECT_EQ(lm->Toast, LevelManager::NoMenuToast);
+    EXPECT_TRUE(eng::Log::Contains("no such menu", eng::LogLevel::Error));
+    EXPECT_FALSE(eng::SceneManager::HasPendingLoad());
+}
+
 TEST_F(LevelManagerTest, KeysRestartToggleTheCameraAndGoOn) {
     Build(3);
     Drive(6);
@@ -402,7 +422,7 @@ TEST_F(LevelManagerTest, ScriptCommandAndStateBlock) {
     Build(5);
     EXPECT_TRUE(eng::Automation::RunLine("lesson 3", out, error)) << error;
     EXPECT_EQ(lm->Current, 3);
-    for (const char* bad : {"lesson", "lesson two", "lesson 2x"}) {
+    for (const char* bad : {"lesson", "lesson two", "lesson 2x", "lesson 5", "lesson -1", "lesson 99"}) {
         error.clear();
         EXPECT_FALSE(eng::Automation::RunLine(bad, out, error)) << bad;
         EXPECT_FALSE(error.empty());

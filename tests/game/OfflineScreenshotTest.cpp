@@ -8,6 +8,7 @@
 #include "game/offline/OfflineRebuildBootstrap.h"
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -98,20 +99,30 @@ TEST_F(OfflineScreenshot, GarageMenuLayout) {
     const float tol = 3.f / 255;
     ExpectColor(At(0.02f, 0.5f), {0.025f, 0.045f, 0.08f}, tol, "menu background");
     ExpectColor(At(0.05f, 0.65f), {0.06f, 0.16f, 0.27f}, tol, "header glow");
-    const Vec4 garage(0.06f, 0.1f, 0.49f, 0.63f), sister(0.51f, 0.1f, 0.94f, 0.63f);
+    const Vec4 garage(0.06f, 0.1f, 0.33f, 0.63f), sister(0.35f, 0.1f, 0.62f, 0.63f);
     const Vec4 footer(0.06f, 0.025f, 0.94f, 0.095f);
     // Cards are 97 % opaque over the background.
     Color card = Color::Lerp({0.025f, 0.045f, 0.08f, 1}, {0.055f, 0.075f, 0.12f, 1}, 0.97f);
-    Vec2 p = In(garage, 0.5f, 0.06f);
+    Vec2 p = In(garage, 0.5f, 0.06f), q;
     ExpectColor(At(p.x, p.y), card, tol, "garage card");
     p = In(garage, 0.5f, 0.215f);
     ExpectColor(At(p.x, p.y), Game::Cars[0].color, tol, "car swatch");
-    // The lesson card and the drive buttons lie over the passenger card; a strip
-    // of the portrait shows between them.
-    ExpectColor(At(0.7f, 0.24f), Game::Sisters[0].color, tol, "sister portrait");
-    ExpectColor(At(0.93f, 0.5f), {0.05f, 0.1f, 0.16f}, 4.f / 255, "lesson card over the passenger card");
+    // The passenger card stands whole beside the garage card, its portrait and
+    // both arrows on it; the lesson card and the drive buttons have the column
+    // to its right, with the background showing between.
+    p = In(sister, 0.5f, 0.215f);
+    ExpectColor(At(p.x, p.y), Game::Sisters[0].color, tol, "sister portrait");
+    for (float fx : {0.1f, 0.8f, 0.9f}) { // near the arrows' edges, clear of the glyphs
+        p = In(sister, fx, 0.17f);
+        ExpectColor(At(p.x, p.y), {0.13f, 0.2f, 0.29f}, tol, "passenger arrow");
+    }
+    ExpectColor(At(0.63f, 0.3f), {0.025f, 0.045f, 0.08f}, tol, "between the passenger card and the column");
+    ExpectColor(At(0.93f, 0.5f), {0.05f, 0.1f, 0.16f}, 4.f / 255, "lesson card");
     p = In(sister, 0.02f, 0.5f);
     ExpectColor(At(p.x, p.y), card, tol, "sister card edge");
+    p = In(sister, 0.08f, 0.64f);
+    q = In(sister, 0.6f, 0.8f);
+    EXPECT_GT(Ink(p.x, p.y, q.x, q.y), 0.03f) << "passenger name";
     ExpectColor(At(0.645f, 0.3f), {0.11f, 0.63f, 0.75f}, tol, "start button");
     ExpectColor(At(0.645f, 0.18f), {0.18f, 0.25f, 0.35f}, tol, "free drive button");
     p = In(footer, 0.64f, 0.5f);
@@ -122,7 +133,7 @@ TEST_F(OfflineScreenshot, GarageMenuLayout) {
     EXPECT_GT(Ink(0.4f, 0.75f, 0.6f, 0.9f), 0.05f) << "title";
     EXPECT_EQ(Ink(0.05f, 0.62f, 0.95f, 0.66f), 0.f) << "between header and cards";
     p = In(garage, 0.08f, 0.64f);
-    Vec2 q = In(garage, 0.6f, 0.8f);
+    q = In(garage, 0.6f, 0.8f);
     EXPECT_GT(Ink(p.x, p.y, q.x, q.y), 0.03f) << "car name";
     EXPECT_EQ(Ink(0.07f, 0.105f, 0.48f, 0.175f), 0.f) << "below the car buttons";
     EXPECT_GT(Ink(0.66f, 0.27f, 0.92f, 0.34f), 0.02f) << "START LESSON caption";
@@ -166,6 +177,13 @@ TEST_F(OfflineScreenshot, DrivingAndResultScreens) {
     EXPECT_GT(Ink(0.03f, 0.05f, 0.25f, 0.11f), 0.01f) << "sister's line";
     auto orange = [](int r, int gr, int b) { return r > 200 && gr > 150 && gr < 215 && b < 120; };
     EXPECT_GT(count(0.8f, 0.05f, 0.9f, 0.11f, orange), 20) << "next-gate distance in amber";
+    EXPECT_EQ(count(0.905f, 0.04f, 0.975f, 0.13f, orange), 0) << "no text under the pause button";
+    // Daylight: the road ahead and the ground beside it in a mid grey, not near black.
+    for (auto [fx, fy, what] : {std::tuple{0.47f, 0.58f, "road"}, {0.15f, 0.58f, "ground"}, {0.3f, 0.35f, "road near"}}) {
+        Color c = At(fx, fy);
+        EXPECT_GT((c.r + c.g + c.b) / 3, 0.25f) << what << " " << c.r << " " << c.g << " " << c.b;
+        EXPECT_LT((c.r + c.g + c.b) / 3, 0.6f) << what << " " << c.r << " " << c.g << " " << c.b;
+    }
     auto gold = [](int r, int gr, int b) { return r > 200 && gr > 180 && b < 140; };
     EXPECT_GT(count(0.88f, 0.78f, 0.97f, 0.83f, gold), 20) << "coins in gold";
     EXPECT_EQ(Ink(0.3f, 0.3f, 0.45f, 0.75f), 0.f) << "the city between the texts is free of captions";

@@ -7,6 +7,7 @@
 #include "game/recording/AndroidRecordRunner.h"
 #include "game/recording/Examples/RecordingExample.h"
 #include "game/recording/Recording.h"
+#include "tests/ScriptRunner.h"
 #include <SDL.h>
 #include <chrono>
 #include <cmath>
@@ -63,6 +64,8 @@ protected:
     fs::path input;
     void SetUp() override {
         EngineTest::SetUp();
+        // Every test starts with no recordings, whatever ran before it in this process.
+        fs::remove_all(Recording::RecordingDirectory());
         // Four seconds of a 440 Hz tone, as 32-bit float mono at 16000 Hz (the format we open).
         input = fs::path(eng::Paths::DataDir()) / "mic-in.raw";
         std::ofstream out(input, std::ios::binary);
@@ -154,6 +157,23 @@ TEST_F(RecordingDeviceTest, ExampleSceneLogsItsFourResults) {
     EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0);
     EXPECT_TRUE(fs::is_empty(Recording::RecordingDirectory()));
     EXPECT_TRUE(Recording::LastRecodePath().empty());
+}
+
+// A script runs game time faster than the device delivers sound: while the
+// microphone records and the file is read, the script keeps to real time, so
+// the example ends with its results instead of being cancelled at quit.
+TEST_F(RecordingDeviceTest, ExampleFinishesInAHeadlessScript) {
+    // The run inherits the disk driver set up above.
+    ScriptRun r = RunTovrinScript("recording-script", "--scene recording-example", "wait 10\nstate\nquit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.errors.find("录音文件："), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("音频：96044 字节"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("删除成功"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("已取消"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("real time"), std::string::npos) << "the log says why the script slowed down";
+    ASSERT_EQ(r.states.size(), 1u);
+    EXPECT_EQ(r.states[0]["recording"]["lastPath"], "");
+    EXPECT_NEAR(r.states[0]["time"].get<float>(), 10.f, 1e-3f);
 }
 
 } // namespace

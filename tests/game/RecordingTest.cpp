@@ -2,6 +2,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
+#include "engine/audio/WavReader.h"
 #include "engine/platform/Paths.h"
 #include "game/recording/AndroidRecordRunner.h"
 #include "game/recording/Recording.h"
@@ -449,6 +450,52 @@ TEST_F(RecordingTest, ReadPlayAndDeleteTheLastRecording) {
     Recording::DeleteRecodeFile(
         path, [&] { deleted = true; }, onError);
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The file is opened when its path is checked: a link put in its place before
+// the loader runs a frame later plays nothing of the file it points at.
+TEST_F(RecordingTest, PlaybackDecodesTheFileThatWasChecked) {
+    const std::string checked = RecordOne(1);
+    const std::string other = RecordOne(2);
+    ASSERT_FALSE(checked.empty());
+    ASSERT_FALSE(other.empty());
+    const fs::path outside = fs::path(eng::Paths::DataDir()) / "outside.wav";
+    fs::rename(other, outside);
+    Recording::PlayRecode(checked, [&](const std::string& e) { out.errors.push_back(e); });
+    fs::remove(checked);
+    fs::create_symlink(outside, checked);
+    Run(0.1f);
+    auto* runner = AndroidRecordRunner::Current();
+    ASSERT_TRUE(runner->source && runner->source->clip) << (out.errors.empty() ? "" : out.errors[0]);
+    EXPECT_NEAR(runner->source->clip->length(), 1.f, 0.01f) << "the swapped-in file played";
+
+    // Asked again now, the link is refused.
+    out.errors.clear();
+    Recording::PlayRecode(checked, [&](const std::string& e) { out.errors.push_back(e); });
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0], "仅支持录音目录内的 WAV 文件。");
+}
+
+// Reading and playing stop at the size the WAV reader takes (a sparse file:
+// nothing of it is on the disk).
+TEST_F(RecordingTest, FilesLargerThanTheReaderTakesAreRefused) {
+    fs::create_directories(Recording::RecordingDirectory());
+    const fs::path big = fs::path(Recording::RecordingDirectory()) / "big.wav";
+    std::ofstream(big) << "RIFF";
+    fs::resize_file(big, eng::WavReader::MaxFileBytes + 1);
+    bool read = false;
+    Recording::ReadAudioFile(
+        big.string(), [&](const std::vector<uint8_t>&) { read = true; },
+        [&](const std::string& e) { out.errors.push_back(e); });
+    ASSERT_TRUE(RunUntil([&] { return read || !out.errors.empty(); }));
+    EXPECT_FALSE(read);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0], "读取录音失败：录音文件过大。");
+    out.errors.clear();
+    Recording::PlayRecode(big.string(), [&](const std::string& e) { out.errors.push_back(e); });
+    Run(0.1f);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0], "播放录音失败：WAV 文件过大。");
 }
 
 TEST_F(RecordingTest, UndecodableFileFailsPlayback) {

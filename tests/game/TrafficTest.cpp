@@ -188,6 +188,24 @@ TEST_F(PedestrianTest, AFastCarThrowsThePedestrianWhoGetsUpOnThePath) {
     EXPECT_EQ(ped->state, "Walk");
 }
 
+// The top of the flight is slow too: landing there left it falling through
+// the road with its collider off until it got up.
+TEST_F(PedestrianTest, AThrownPedestrianLandsOnTheGroundAndNeverSinksBelowIt) {
+    MakePedestrian();
+    ped->Knock({0, 0, 1}, 10);
+    float lowest = 1e9f, highest = -1e9f, landedAt = -1.f;
+    ASSERT_TRUE(Until(10.f, [&] {
+        float y = ped->transform()->position().y;
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+        if (ped->landed && landedAt < 0) landedAt = y;
+        return !ped->Down;
+    }));
+    EXPECT_GT(highest, 0.4f); // it did fly
+    EXPECT_GT(lowest, -0.05f);
+    EXPECT_NEAR(landedAt, 0.f, 0.05f);
+}
+
 TEST_F(PedestrianTest, KnockSpeedIsCappedAndResetStandsItUp) {
     MakePedestrian();
     ped->Knock({0, 0, 1}, 30);
