@@ -68,10 +68,10 @@ TEST_F(CarRadioTest, TCyclesOffOneToFiveOffAndTheCaptionNamesTheStation) {
 }
 
 TEST_F(CarRadioTest, AScriptsKeyPressReachesTheRadioWhenTheFrameBeginsItself) {
-    // A window's frame function clears the input edges before it runs the frame.
+    // A window's frame function runs the frame, then clears the input edges itself.
     eng::Automation::SetFrameFunction([](float dt) {
-        eng::Input::BeginFrame();
         eng::Engine::Frame(dt);
+        eng::Input::BeginFrame();
     });
     std::ostringstream out;
     std::string error;

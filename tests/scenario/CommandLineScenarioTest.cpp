@@ -54,7 +54,7 @@ TEST(CommandLine, AMissingScriptFailsCleanlyAfterTheSceneLoaded) {
 }
 
 TEST(CommandLine, AnUnknownSceneInAScriptIsAnErrorNamingTheLine) {
-    ScriptRun r = RunTovrinScript("unknown-scene", "", "state\nscene NoSuchScene\nstate\n");
+    ScriptRun r = RunTovrinScript("unknown-scene", "--scene sandbox", "state\nscene NoSuchScene\nstate\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.errors.find("<stdin>:2: unknown scene 'NoSuchScene'"), std::string::npos) << r.errors;
     ASSERT_EQ(r.states.size(), 1u);
@@ -80,7 +80,7 @@ TEST(CommandLine, ScriptedKeysWorkInAWindow) {
         std::fprintf(f, "state\nwait 0.5\n%s\nwait 1\nstate\n", line);
         std::fclose(f);
         // The GL driver's own allocations are not ours to report.
-        Outcome o = RunExe("--data-dir '" + dir + "/data' --script '" + script + "'",
+        Outcome o = RunExe("--scene sandbox --data-dir '" + dir + "/data' --script '" + script + "'",
                            "ASAN_OPTIONS=detect_leaks=0 " + server);
         EXPECT_EQ(o.code, 0) << line << ": " << o.output;
         size_t states = 0;
