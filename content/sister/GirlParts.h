@@ -1,0 +1,35 @@
+#pragma once
+// Shared steps of the kit's builders: toon materials and skinned parts.
+#include "content/sister/GirlSkeleton.h"
+#include "engine/render/Material.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include <string>
+#include <vector>
+
+namespace Tovrin::kit {
+
+// A toon material of that colour; outline 0 draws none.
+eng::MaterialPtr Toon(const Color& c, float outline = 1.f, const std::string& name = "");
+// Flat colour that ignores light (eye highlights).
+eng::MaterialPtr Flat(const Color& c);
+
+// A skinned renderer on a new object under parent showing mesh m weighted to the
+// given bones (every bone of the skeleton is bound; weights pick among segs).
+eng::SkinnedMeshRenderer* SkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
+                                      const KitMesh& m, const std::vector<BoneSeg>& segs,
+                                      std::vector<eng::MaterialPtr> mats, float sharpness = 4.f);
+// The same with every vertex on one bone.
+eng::SkinnedMeshRenderer* RigidSkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
+                                           const KitMesh& m, Bone bone, std::vector<eng::MaterialPtr> mats);
+// A plain mesh part (no skinning) under a bone (whose joint is at boneAt), built in
+// model space; its object sits at pivot.
+eng::GameObject* RigidPart(const std::string& name, eng::Transform* bone, const Vec3& boneAt, const KitMesh& m,
+                           std::vector<eng::MaterialPtr> mats, const Vec3& pivot);
+
+struct FaceBuild {
+    eng::SkinnedMeshRenderer* face = nullptr;
+    eng::Transform* anchor = nullptr;
+};
+FaceBuild BuildFace(const GirlRecipe& r, eng::Transform* root, const Skeleton& s);
+
+} // namespace Tovrin::kit
