@@ -12,7 +12,14 @@ uint32_t KitMesh::Add(const Vec3& p, const Vec3& outward, const Color& col) {
     v.push_back(p);
     hint.push_back(outward);
     c.push_back(col);
+    exact.push_back(Vec3(0));
     return uint32_t(v.size() - 1);
+}
+
+uint32_t KitMesh::AddExact(const Vec3& p, const Vec3& normal, const Color& col) {
+    uint32_t i = Add(p, normal, col);
+    exact[i] = normal;
+    return i;
 }
 
 void KitMesh::Tri(uint32_t a, uint32_t b, uint32_t cc, int sub) {
@@ -80,6 +87,14 @@ eng::MeshPtr KitMesh::Finish(const char* name) const {
     m->SetSubMeshCount(int(subs.size()));
     for (size_t s = 0; s < subs.size(); ++s) m->SetTriangles(subs[s], int(s), false);
     m->RecalculateNormals();
+    bool any = false;
+    for (auto& e : exact) any |= glm::dot(e, e) > 0.f;
+    if (any) {
+        auto& n = m->EditNormals();
+        for (size_t i = 0; i < n.size() && i < exact.size(); ++i)
+            if (glm::dot(exact[i], exact[i]) > 0.f) n[i] = exact[i];
+        m->MarkModified();
+    }
     m->RecalculateBounds();
     return m;
 }

@@ -24,8 +24,12 @@ public:
     std::vector<std::vector<uint32_t>> subs{1};
     // Outward direction hints per vertex, used only to fix the winding.
     std::vector<Vec3> hint;
+    // Exact normals where known (zero: worked out from the triangles).
+    std::vector<Vec3> exact;
 
     uint32_t Add(const Vec3& p, const Vec3& outward, const Color& col = Color::White());
+    // With its exact normal.
+    uint32_t AddExact(const Vec3& p, const Vec3& normal, const Color& col = Color::White());
     // Clockwise seen from outside (the direction the hints point).
     void Tri(uint32_t a, uint32_t b, uint32_t c, int sub = 0);
     void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int sub = 0);

@@ -72,16 +72,24 @@ public:
         if (!anchor) return;
         Vec3 c = anchor->position();
         cam->fieldOfView = 24.f;
-        cam->transform()->SetPosition(c + Vec3(0.18f, 0.05f, 0.95f));
+        cam->transform()->SetPosition(c + Vec3(0.3f, 0.06f, 1.55f));
         cam->transform()->LookAt(c + Vec3(0, -0.01f, 0));
     }
+    // Keys are read as held and their edges found here, so that scripts holding a key
+    // down for a frame work the same as a player's tap.
+    bool held[int(Key::Count)] = {};
+    bool Pressed(Key k) {
+        bool now = Input::GetKey(k), was = held[int(k)];
+        held[int(k)] = now;
+        return now && !was;
+    }
     void Update() override {
-        if (Input::GetKeyDown(Key::Escape)) Engine::Quit();
-        if (Input::GetKeyDown(Key::Space)) ShowRow();
+        if (Pressed(Key::Escape)) Engine::Quit();
+        if (Pressed(Key::Space)) ShowRow();
         for (int k = 0; k < 10; ++k)
-            if (Input::GetKeyDown(Key(int(Key::Alpha0) + k))) ShowFace(k == 0 ? 9 : k - 1);
-        if (Input::GetKeyDown(Key::E)) look = (look + 1) % int(Looks().size());
-        if (Input::GetKeyDown(Key::S)) {
+            if (Pressed(Key(int(Key::Alpha0) + k))) ShowFace(k == 0 ? 9 : k - 1);
+        if (Pressed(Key::E)) look = (look + 1) % int(Looks().size());
+        if (Pressed(Key::S)) {
             seated = !seated;
             for (auto& a : avatars)
                 if (a) a->Showroom(!seated);
