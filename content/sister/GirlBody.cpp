@@ -173,7 +173,7 @@ void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     TorsoBand(m, r.build, 0.400f, 0.698f, 0.f, 22, 0, white);
     // Neck, from inside the chest to inside the head.
     LimbSpec neck{j.at[Neck] + Vec3(0, -0.03f, 0), j.at[Head] + Vec3(0, 0.0f, 0.004f), j.at[Head] + Vec3(0, 0.05f, 0.01f),
-                  0.027f, 0.025f, 0.024f, 0.025f, 0.027f};
+                  0.031f, 0.029f, 0.028f, 0.029f, 0.03f};
     neck.rings = 8;
     neck.seg = 12;
     Limb(m, neck, 0.f, 0, white);

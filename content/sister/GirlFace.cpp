@@ -101,7 +101,8 @@ void Eye(KitMesh& m, const HS& h, const FaceLayout& L, int side, const EyeP& p, 
     // side 0: her right (+X); "out" runs towards her ear.
     float sx = side == 0 ? 1.f : -1.f;
     float lon = sx * L.eyeLon, lat = L.eyeLat;
-    float W = L.eyeW, Ht = L.eyeH + 0.007f * p.wideUp, Hb = L.eyeB + 0.005f * p.wideDown;
+    float W = L.eyeW * (1.f + 0.06f * (p.wideUp + p.wideDown)), Ht = L.eyeH + 0.010f * p.wideUp,
+          Hb = L.eyeB + 0.006f * p.wideDown;
     auto arc = [](float s) { return std::sqrt(std::max(0.f, 1.f - s * s)); };
     auto tilt = [=](float s) { return 0.004f * s; }; // outer corner a little higher
     // s runs -1 (inner corner) .. 1 (outer corner); u in metres along +X.
@@ -161,7 +162,7 @@ void Brow(KitMesh& m, const HS& h, const FaceLayout& L, int side, const BrowP& p
         float inner = (1.f - s) * 0.5f, outer = (1.f + s) * 0.5f;
         float v = L.eyeH + 0.017f + 0.006f * (1.f - s * s);
         v += p.up * (0.007f + 0.004f * inner);
-        v += p.down * (-0.009f * inner + 0.002f * outer);
+        v += p.down * (-0.013f * inner + 0.003f * outer);
         v += p.sad * (0.007f * inner - 0.002f * outer);
         return v;
     };
@@ -255,9 +256,15 @@ FaceP ShapeSettings(Shape s) {
     MouthP& mo = p.mouth;
     switch (s) {
     case Shape::BrowRUp: p.brow[0].up = 1; break;
-    case Shape::BrowRDown: p.brow[0].down = 1; break;
+    case Shape::BrowRDown:
+        p.brow[0].down = 1;
+        p.eye[0].lid = 0.22f; // a frowning brow weighs on the lid
+        break;
     case Shape::BrowLUp: p.brow[1].up = 1; break;
-    case Shape::BrowLDown: p.brow[1].down = 1; break;
+    case Shape::BrowLDown:
+        p.brow[1].down = 1;
+        p.eye[1].lid = 0.22f;
+        break;
     case Shape::LidRDown: p.eye[0].lid = 1; break;
     case Shape::LidLDown: p.eye[1].lid = 1; break;
     case Shape::WideRUp: p.eye[0].wideUp = 1; break;
@@ -267,9 +274,9 @@ FaceP ShapeSettings(Shape s) {
     case Shape::WideRDown: p.eye[0].wideDown = 1; break;
     case Shape::WideLDown: p.eye[1].wideDown = 1; break;
     case Shape::Smile:
-        mo.w = 0.0165f;
-        mo.corner = 0.0075f;
-        mo.lower = 0.0075f;
+        mo.w = 0.019f;
+        mo.corner = 0.0085f;
+        mo.lower = 0.0095f;
         mo.thick = 0.0026f;
         for (auto& e : p.eye) e.lower = 0.35f;
         for (auto& b : p.brow) b.up = 0.2f;
@@ -282,9 +289,9 @@ FaceP ShapeSettings(Shape s) {
         for (auto& e : p.eye) e.lid = 0.18f;
         break;
     case Shape::A:
-        mo.w = 0.0122f;
-        mo.lower = 0.019f;
-        mo.upper = 0.0025f;
+        mo.w = 0.0165f;
+        mo.lower = 0.026f;
+        mo.upper = 0.003f;
         mo.corner = 0.f;
         break;
     case Shape::M:
@@ -293,15 +300,15 @@ FaceP ShapeSettings(Shape s) {
         mo.corner = 0.0004f;
         break;
     case Shape::E:
-        mo.w = 0.0175f;
-        mo.lower = 0.0075f;
+        mo.w = 0.021f;
+        mo.lower = 0.0105f;
         mo.upper = 0.001f;
         mo.corner = 0.0012f;
         break;
     case Shape::U:
-        mo.w = 0.0065f;
-        mo.lower = 0.0085f;
-        mo.upper = 0.0028f;
+        mo.w = 0.0075f;
+        mo.lower = 0.012f;
+        mo.upper = 0.004f;
         mo.corner = -0.0008f;
         break;
     case Shape::LipUp: mo.upper = 0.005f; break;
@@ -313,6 +320,13 @@ FaceP ShapeSettings(Shape s) {
 
 } // namespace
 
+// Eye whites stay white in any light colour: a cool white that glows a little.
+eng::MaterialPtr EyeWhite() {
+    auto m = Toon(Color(0.9f, 0.93f, 1.f), 0.f, "Eye White");
+    m->SetColor("_EmissionColor", Color(0.24f, 0.24f, 0.26f));
+    return m;
+}
+
 FaceBuild BuildFace(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     HS h{s.joints.headCentre, s.joints.headRadii};
     KitMesh rest = BuildFaceMesh(r, h, FaceP());
@@ -320,7 +334,7 @@ FaceBuild BuildFace(const GirlRecipe& r, eng::Transform* root, const Skeleton& s
     std::vector<eng::MaterialPtr> mats = {
         Toon(r.skin, 1.f, "Skin"),
         Toon(r.skin, 0.f, "Skin Layer"),
-        Toon(Color(0.99f, 0.99f, 1.f), 0.f, "Eye White"),
+        EyeWhite(),
         Toon(r.iris, 0.f, "Iris"),
         Toon(Color(0.10f, 0.06f, 0.09f), 0.f, "Lash"),
         Flat(Color::White()),

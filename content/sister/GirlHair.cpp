@@ -164,7 +164,8 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     for (int k = 0; k < locks; ++k) {
         float f = float(k) / float(locks - 1) * 2.f - 1.f; // -1 .. 1 across the forehead
         float lon = f * 0.78f + 0.03f * float(int(seed * 7 + unsigned(k)) % 3 - 1);
-        float end = 0.36f - 0.24f * f * f - (style == HairStyle::Pixie ? -0.06f : 0.f);
+        // Shorter over the brows, so that they show when they rise.
+        float end = 0.43f - 0.26f * f * f + (style == HairStyle::Pixie ? 0.06f : 0.f);
         Lock(fringe, h, lon * 0.45f, 1.05f, lon, end, 0.013f * volume + 0.004f, 0.026f, 0.008f, -0.004f);
     }
     // Side locks in front of the ears.
@@ -184,12 +185,14 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
         t.segments = 12;
         t.centre = [=](float u) {
             float lon = 1.3f + (2.f * Pi - 2.6f) * u; // from her right cheek round the back to the left
-            Vec3 p = h.Point(lon, -0.42f);
+            Vec3 p = h.Point(lon, -0.30f);
             Vec3 out = glm::normalize(Vec3(p.x - c.x, 0, p.z - c.z));
-            return p + out * 0.022f + Vec3(0, 0.01f, 0);
+            // Fuller at the back, close to the cheeks at the ends.
+            float back = 0.5f - 0.5f * std::cos(lon);
+            return p + out * (0.006f + 0.012f * back) + Vec3(0, -0.004f, 0);
         };
-        t.side = [](float u) { return 0.06f * Capped(u, 0.08f); };
-        t.front = [](float u) { return 0.024f * Capped(u, 0.08f); };
+        t.side = [](float u) { return 0.072f * Capped(u, 0.1f); };
+        t.front = [](float u) { return (0.016f + 0.012f * std::sin(u * 3.14159f)) * Capped(u, 0.1f); };
         t.sideAxis = Vec3(0, 1, 0);
         t.frontAxis = Vec3(0, 0, -1);
         Tube(back, t, 0, Color::White());

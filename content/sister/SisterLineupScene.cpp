@@ -60,9 +60,9 @@ public:
 
     void ShowRow() {
         view = -1;
-        cam->fieldOfView = 30.f;
-        cam->transform()->SetPosition(Vec3(0, 1.3f, 13.f));
-        cam->transform()->LookAt(Vec3(0, 0.95f, 0));
+        cam->fieldOfView = 33.f;
+        cam->transform()->SetPosition(Vec3(0, 1.25f, 10.2f));
+        cam->transform()->LookAt(Vec3(0, 0.9f, 0));
     }
     void ShowFace(int i) {
         if (i < 0 || i >= int(avatars.size()) || !avatars[size_t(i)]) return;
@@ -96,13 +96,13 @@ public:
         }
     }
     void LateUpdate() override {
-        // After the avatars: a held look overrides their blinking and mouth.
+        // A held look stands in for the avatars' own blinking and mouth: they rest meanwhile.
         if (look < 0) return;
         for (auto& a : avatars) {
             if (!a) continue;
+            a->SetEnabled(false);
             for (int s = 0; s < SisterAvatar::ShapeCount; ++s) a->SetShape(Shape(s), 0.f);
             for (auto& [shape, w] : Looks()[size_t(look)].shapes) a->SetShape(shape, w);
-            a->nextBlink = Time::time() + 10.f;
         }
     }
 };
