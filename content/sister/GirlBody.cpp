@@ -49,6 +49,8 @@ void TorsoBand(KitMesh& m, float w, float y0, float y1, float pad, int rings, in
     auto keys = TorsoKeys(w);
     std::vector<std::vector<Vec3>> rows;
     const int seg = 18;
+    float was = m.inset;
+    m.inset = pad;
     for (int i = 0; i <= rings; ++i) {
         float y = y0 + (y1 - y0) * float(i) / float(rings);
         Key k = Sample(keys, y);
@@ -81,6 +83,7 @@ void TorsoBand(KitMesh& m, float w, float y0, float y1, float pad, int rings, in
         rows.push_back(std::move(ring));
     }
     m.Loft(rows, Vec3(0, (y0 + y1) * 0.5f, 0), sub, col);
+    m.inset = was;
 }
 
 // A limb through joints a -> b -> c with radii at a, b, c (and one between each).
@@ -102,6 +105,12 @@ float LimbRadius(const LimbSpec& L, float t) {
     return Sample(k, t).side;
 }
 void Limb(KitMesh& m, const LimbSpec& L, float pad, int sub, const Color& col) {
+    struct Inset {
+        KitMesh& m;
+        float was;
+        ~Inset() { m.inset = was; }
+    } keep{m, m.inset};
+    m.inset = pad;
     TubeSpec t;
     t.rings = L.rings;
     t.segments = L.seg;
@@ -149,10 +158,15 @@ LimbSpec LegSpec(const Joints& j, int side) {
     return L;
 }
 
-std::vector<BoneSeg> BodySegs(const Skeleton& s) {
-    return s.Segments({Pelvis, Spine, Chest, Neck, Head, UpperArmL, ForeArmL, HandL, UpperArmR, ForeArmR, HandR,
-                       ThighL, CalfL, FootL, ThighR, CalfR, FootR});
+// Weight groups of body and clothes: the torso, each arm, each leg, the neck.
+enum Group { TorsoG, ArmLG, ArmRG, LegLG, LegRG, NeckG };
+std::vector<std::vector<BoneSeg>> BodyGroups(const Skeleton& s) {
+    return {s.Segments({Pelvis, Spine, Chest, Neck}), s.Segments({UpperArmL, ForeArmL, HandL}),
+            s.Segments({UpperArmR, ForeArmR, HandR}), s.Segments({ThighL, CalfL, FootL}),
+            s.Segments({ThighR, CalfR, FootR}),       s.Segments({Chest, Neck, Head})};
 }
+int ArmGroup(int side) { return side == 0 ? ArmLG : ArmRG; }
+int LegGroup(int side) { return side == 0 ? LegLG : LegRG; }
 
 void Hand(KitMesh& m, const Joints& j, int side, int sub, const Color& col) {
     float x = side == 0 ? -1.f : 1.f;
@@ -170,26 +184,30 @@ void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     KitMesh m;
     const Joints& j = s.joints;
     Color white = Color::White();
+    m.group = TorsoG;
     TorsoBand(m, r.build, 0.400f, 0.698f, 0.f, 22, 0, white);
     // Neck, from inside the chest to inside the head.
     LimbSpec neck{j.at[Neck] + Vec3(0, -0.03f, 0), j.at[Head] + Vec3(0, 0.0f, 0.004f), j.at[Head] + Vec3(0, 0.05f, 0.01f),
                   0.031f, 0.029f, 0.028f, 0.029f, 0.03f};
     neck.rings = 8;
     neck.seg = 12;
+    m.group = NeckG;
     Limb(m, neck, 0.f, 0, white);
     for (int side = 0; side < 2; ++side) {
+        m.group = ArmGroup(side);
         Limb(m, ArmSpec(j, side), 0.f, 0, white);
         Hand(m, j, side, 0, white);
+        m.group = LegGroup(side);
         Limb(m, LegSpec(j, side), 0.f, 0, white);
     }
-    SkinnedPart("Body", root, s, m, BodySegs(s), {Toon(r.skin, 1.f, "Skin")});
+    GroupSkinnedPart("Body", root, s, m, BodyGroups(s), {Toon(r.skin, 1.f, "Skin")});
 }
 
 Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& legs, const GirlRecipe& r,
                  eng::Transform* root, const Skeleton& s, const std::string& name) {
     const Joints& j = s.joints;
     const float pad = 0.005f;
-    KitMesh top, bottom;
+    KitMesh top, bottom, skirtMesh;
     Color white = Color::White();
     float w = r.build;
     auto sleeves = [&](KitMesh& m, float upTo, float extra, int sub) {
@@ -199,7 +217,9 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             L.endT = upTo;
             L.capEnd = false;
             L.rings = std::max(4, int(14 * upTo));
+            m.group = ArmGroup(side);
             Limb(m, L, pad + extra, sub, white);
+            m.group = TorsoG;
         }
     };
     auto pants = [&](KitMesh& m, float upTo, float extra, int sub) {
@@ -209,7 +229,9 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             L.endT = upTo;
             L.capEnd = false;
             L.rings = std::max(4, int(16 * upTo));
+            m.group = LegGroup(side);
             Limb(m, L, pad + extra, sub, white);
+            m.group = TorsoG;
         }
     };
     // A skirt: a cone from the waist, its hem in soft waves.
@@ -244,7 +266,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
     switch (o) {
     case Outfit::Sundress:
         TorsoBand(top, w, 0.50f, 0.655f, pad, 10, 0, white);
-        skirt(top, 0.505f, 0.28f, 0.135f, 0);
+        skirt(skirtMesh, 0.505f, 0.28f, 0.135f, 0);
         TorsoBand(top, w, 0.515f, 0.535f, pad + 0.003f, 2, 1, white); // ribbon at the waist
         for (int side = 0; side < 2; ++side) {
             float x = side == 0 ? -1.f : 1.f;
@@ -314,11 +336,13 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             L.ra = 0.03f;
             L.rmid1 = 0.032f;
             L.rb = 0.024f;
+            top.group = ArmGroup(side);
             Limb(top, L, pad, 0, white);
+            top.group = TorsoG;
         }
         // A round collar.
         TorsoBand(top, w, 0.668f, 0.684f, pad + 0.006f, 2, 1, white);
-        skirt(bottom, 0.50f, 0.33f, 0.12f, 0);
+        skirt(skirtMesh, 0.50f, 0.33f, 0.12f, 0);
         break;
     case Outfit::Track:
         TorsoBand(top, w, 0.44f, 0.698f, pad + 0.004f, 16, 0, white);
@@ -333,7 +357,9 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             t.centre = [=](float u) { return LimbPoint(L, 0.05f + 0.9f * u) + Vec3(x * (0.026f - 0.008f * u), 0, 0); };
             t.side = [](float u) { return 0.003f * Capped(u, 0.05f); };
             t.front = [](float u) { return 0.006f * Capped(u, 0.05f); };
+            top.group = ArmGroup(side);
             Tube(top, t, 1, white);
+            top.group = TorsoG;
             LimbSpec G = LegSpec(j, side);
             TubeSpec g;
             g.rings = 14;
@@ -344,7 +370,9 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             };
             g.side = [](float u) { return 0.003f * Capped(u, 0.05f); };
             g.front = [](float u) { return 0.007f * Capped(u, 0.05f); };
+            bottom.group = LegGroup(side);
             Tube(bottom, g, 1, white);
+            bottom.group = TorsoG;
         }
         TorsoBand(top, w, 0.664f, 0.684f, pad + 0.008f, 2, 1, white);
         TorsoBand(bottom, w, 0.40f, 0.47f, pad + 0.001f, 5, 0, white);
@@ -353,18 +381,44 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
     case Outfit::Count: break;
     }
     Worn out;
-    auto segs = BodySegs(s);
+    auto groups = BodyGroups(s);
     Color bottomColor = o == Outfit::Overalls ? main : legs;
     Color topColor = o == Outfit::Overalls ? accent : main;
     if (!top.v.empty()) {
-        auto* r1 = SkinnedPart(name + " Top", root, s, top, segs, {Toon(topColor), Toon(accent)});
+        auto* r1 = GroupSkinnedPart(name + " Top", root, s, top, groups, {Toon(topColor), Toon(accent)});
         out.parts.push_back(r1->gameObject());
         out.main = r1;
     }
     if (!bottom.v.empty()) {
-        auto* r2 = SkinnedPart(name + " Bottom", root, s, bottom, segs, {Toon(bottomColor), Toon(accent)});
+        auto* r2 = GroupSkinnedPart(name + " Bottom", root, s, bottom, groups, {Toon(bottomColor), Toon(accent)});
         out.parts.push_back(r2->gameObject());
         if (o == Outfit::Overalls) out.main = r2;
+    }
+    if (!skirtMesh.v.empty()) {
+        // A skirt follows the hips and, softly, the thighs: seated, its front lies on the lap
+        // instead of being torn between the legs and the knees.
+        bool dress = o == Outfit::Sundress;
+        auto* r3 = SkinnedPart(name + " Skirt", root, s, skirtMesh, s.Segments({Pelvis}),
+                               {dress ? out.main->sharedMaterials()[0] : Toon(legs)});
+        // The waistband stays on the hips; lower down the cloth goes more and more with
+        // the thigh on its side (both in the middle).
+        auto& bw = r3->sharedMesh->boneWeights;
+        const auto& sv = r3->sharedMesh->vertices();
+        for (size_t i = 0; i < sv.size(); ++i) {
+            const Vec3& p = sv[i];
+            float leg = Smooth(0.f, 1.f, (0.505f - p.y) / 0.11f);
+            float left = Smooth(1.f, 0.f, (p.x + 0.03f) / 0.06f);
+            eng::BoneWeight b;
+            b.boneIndex0 = Pelvis;
+            b.weight0 = 1.f - leg;
+            b.boneIndex1 = ThighL;
+            b.weight1 = leg * left;
+            b.boneIndex2 = ThighR;
+            b.weight2 = leg * (1.f - left);
+            bw[i] = b;
+        }
+        out.parts.push_back(r3->gameObject());
+        if (dress) out.also.push_back(r3);
     }
     return out;
 }

@@ -11,6 +11,8 @@ struct Worn {
     std::vector<eng::GameObject*> parts;
     // The renderer whose first material is the main colour (for colour swaps).
     eng::Renderer* main = nullptr;
+    // Other renderers sharing that main colour (a dress's skirt).
+    std::vector<eng::Renderer*> also;
 };
 
 void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s);

@@ -52,7 +52,6 @@ struct Layer {
               const std::function<float(float)>& lo, const std::function<float(float)>& hi,
               const std::function<Color(float s, float t)>& col = nullptr) {
         std::vector<std::vector<uint32_t>> id(size_t(cols + 1));
-        Vec3 out = h.Normal(lon, lat);
         for (int i = 0; i <= cols; ++i) {
             float s = s0 + (s1 - s0) * float(i) / float(cols);
             for (int j = 0; j <= rows; ++j) {
@@ -70,7 +69,6 @@ struct Layer {
     // An ellipse (a, b) at (cu, cv) as rings around its centre.
     void Disc(float cu, float cv, float a, float b, int rings, int seg,
               const std::function<Color(float r, float ang)>& col = nullptr) {
-        Vec3 out = h.Normal(lon, lat);
         uint32_t centre = m.AddExact(h.On(lon, lat, cu, cv, lift), NormalAt(cu, cv), col ? col(0.f, 0.f) : Color::White());
         std::vector<uint32_t> prev;
         for (int k = 1; k <= rings; ++k) {

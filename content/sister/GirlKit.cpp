@@ -114,18 +114,26 @@ Color Shift(const Color& c, float hue) {
     return Color::Lerp(c, a, hue);
 }
 
-WearItem Item(const std::string& label, const std::vector<eng::GameObject*>& parts, eng::Renderer* swapOn = nullptr,
-              eng::MaterialPtr mat = nullptr) {
+WearItem Item(const std::string& label, const std::vector<eng::GameObject*>& parts,
+              std::vector<eng::Renderer*> swapOn = {}, eng::MaterialPtr mat = nullptr) {
     WearItem w;
     w.label = label;
     for (auto* p : parts)
         if (p) w.parts.push_back(p);
-    if (swapOn && mat) {
-        w.renderers.push_back(swapOn);
-        w.slots.push_back(0);
-        w.materials.push_back(mat);
-    }
+    for (auto* r : swapOn)
+        if (r && mat) {
+            w.renderers.push_back(r);
+            w.slots.push_back(0);
+            w.materials.push_back(mat);
+        }
     return w;
+}
+
+std::vector<eng::Renderer*> MainColour(const Worn& w) {
+    std::vector<eng::Renderer*> out;
+    if (w.main) out.push_back(w.main);
+    out.insert(out.end(), w.also.begin(), w.also.end());
+    return out;
 }
 
 } // namespace
@@ -151,8 +159,8 @@ eng::GameObject* BuildGirl(const GirlRecipe& r, eng::Transform* parent, const st
                             root->transform(), s, "Outfit C");
     eng::MaterialPtr ownTop = mine.main ? mine.main->sharedMaterials()[0] : nullptr;
     Color recolour = Color(1.f - r.top.r * 0.6f, 0.55f + r.top.b * 0.4f, 0.5f + r.top.g * 0.45f);
-    closet->dresses = {Item("Own", mine.parts, mine.main, ownTop),
-                       Item("Own Recoloured", mine.parts, mine.main, Toon(recolour)),
+    closet->dresses = {Item("Own", mine.parts, MainColour(mine), ownTop),
+                       Item("Own Recoloured", mine.parts, MainColour(mine), Toon(recolour)),
                        Item("Outfit B", alt1.parts), Item("Outfit C", alt2.parts)};
 
     // Shoes.
@@ -163,8 +171,8 @@ eng::GameObject* BuildGirl(const GirlRecipe& r, eng::Transform* parent, const st
     Worn flats = BuildShoes(ShoeKind::Flats, Color(0.9f, 0.2f, 0.3f), Color(0.95f, 0.85f, 0.8f), root->transform(), s,
                             "Flats");
     eng::MaterialPtr ownShoe = sneakers.main->sharedMaterials()[0];
-    closet->shoes = {Item("Sneakers", sneakers.parts, sneakers.main, ownShoe),
-                     Item("Sneakers Bright", sneakers.parts, sneakers.main, Toon(Color(0.3f, 0.75f, 0.95f))),
+    closet->shoes = {Item("Sneakers", sneakers.parts, {sneakers.main}, ownShoe),
+                     Item("Sneakers Bright", sneakers.parts, {sneakers.main}, Toon(Color(0.3f, 0.75f, 0.95f))),
                      Item("Boots", boots.parts), Item("Flats", flats.parts)};
 
     // Hair: her style and three others in her colour.

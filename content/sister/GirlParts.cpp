@@ -59,6 +59,19 @@ eng::SkinnedMeshRenderer* SkinnedPart(const std::string& name, eng::Transform* p
     return r;
 }
 
+eng::SkinnedMeshRenderer* GroupSkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
+                                           const KitMesh& m, const std::vector<std::vector<BoneSeg>>& groups,
+                                           std::vector<eng::MaterialPtr> mats, float sharpness) {
+    auto* r = SkinnedPart(name, parent, s, m, groups.front(), std::move(mats), sharpness);
+    auto& w = r->sharedMesh->boneWeights;
+    const auto& verts = r->sharedMesh->vertices();
+    for (size_t i = 0; i < verts.size() && i < m.groups.size(); ++i) {
+        size_t g = size_t(m.groups[i]) < groups.size() ? size_t(m.groups[i]) : 0;
+        w[i] = WeightOne(verts[i], groups[g], sharpness, i < m.insets.size() ? m.insets[i] : 0.f);
+    }
+    return r;
+}
+
 eng::SkinnedMeshRenderer* RigidSkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
                                            const KitMesh& m, Bone bone, std::vector<eng::MaterialPtr> mats) {
     return SkinnedPart(name, parent, s, m, {BoneSeg{int(bone), s.joints.at[bone], s.joints.at[bone]}}, std::move(mats));

@@ -18,6 +18,12 @@ eng::MaterialPtr Flat(const Color& c);
 eng::SkinnedMeshRenderer* SkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
                                       const KitMesh& m, const std::vector<BoneSeg>& segs,
                                       std::vector<eng::MaterialPtr> mats, float sharpness = 4.f);
+// The same with each vertex weighted among the bones of its group (KitMesh::groups):
+// limbs weighted along their own chain only bend at their joints instead of pinching
+// the body they grow from.
+eng::SkinnedMeshRenderer* GroupSkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
+                                           const KitMesh& m, const std::vector<std::vector<BoneSeg>>& groups,
+                                           std::vector<eng::MaterialPtr> mats, float sharpness = 6.f);
 // The same with every vertex on one bone.
 eng::SkinnedMeshRenderer* RigidSkinnedPart(const std::string& name, eng::Transform* parent, const Skeleton& s,
                                            const KitMesh& m, Bone bone, std::vector<eng::MaterialPtr> mats);

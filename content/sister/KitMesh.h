@@ -26,6 +26,13 @@ public:
     std::vector<Vec3> hint;
     // Exact normals where known (zero: worked out from the triangles).
     std::vector<Vec3> exact;
+    // Which set of bones weights each vertex (see SkinnedPart); new vertices take group.
+    std::vector<int> groups;
+    int group = 0;
+    // How far each vertex stands outside the skin (clothes): weighting measures from the
+    // skin under it, so that cloth bends exactly as the body it covers.
+    std::vector<float> insets;
+    float inset = 0.f;
 
     uint32_t Add(const Vec3& p, const Vec3& outward, const Color& col = Color::White());
     // With its exact normal.
@@ -64,6 +71,7 @@ uint32_t Ellipsoid(KitMesh& m, const Vec3& centre, const Vec3& r, const eng::Qua
 // Smooth weights: up to four nearest bones by distance to their segments.
 void WeightFromBones(const std::vector<Vec3>& verts, const std::vector<BoneSeg>& bones,
                      std::vector<eng::BoneWeight>& out, float sharpness = 4.f);
+eng::BoneWeight WeightOne(const Vec3& p, const std::vector<BoneSeg>& bones, float sharpness, float inset = 0.f);
 
 // Rounded profile: 0 at the ends, 1 in the middle, with capped ends of the given share.
 float Capped(float t, float endShare = 0.12f);

@@ -1,5 +1,6 @@
 // "sisters": all ten sisters standing in a row in afternoon light, to look at them
-// side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face,
+// side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face, B her
+// whole body,
 // E steps every face through the expressions, S sits them all down, Escape quits.
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
@@ -83,7 +84,16 @@ public:
         held[int(k)] = now;
         return now && !was;
     }
+    // Three-quarter view of one sister's whole body (B key, of the last face chosen).
+    void ShowBody(int i) {
+        if (i < 0 || i >= int(roots.size()) || !roots[size_t(i)]) return;
+        Vec3 c = roots[size_t(i)]->position() + Vec3(0, 0.8f, 0);
+        cam->fieldOfView = 30.f;
+        cam->transform()->SetPosition(c + Vec3(2.2f, 0.35f, 3.2f));
+        cam->transform()->LookAt(c);
+    }
     void Update() override {
+        if (Pressed(Key::B)) ShowBody(view < 0 ? 0 : view);
         if (Pressed(Key::Escape)) Engine::Quit();
         if (Pressed(Key::Space)) ShowRow();
         for (int k = 0; k < 10; ++k)
