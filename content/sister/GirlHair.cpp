@@ -236,14 +236,19 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
             return Vec3(0, c.y + 0.02f - 0.40f * u, c.z - 0.105f - 0.01f * std::sin(u * Pi) + 0.012f * u);
         };
         t.side = [](float u) { return (0.118f - 0.03f * u) * (u > 0.9f ? Capped(u, 0.1f) : 1.f); };
-        t.front = [](float u) { return (0.05f - 0.034f * u) * (u > 0.9f ? Capped(u, 0.1f) : 1.f); };
+        t.front = [](float u) { return (0.04f - 0.026f * u) * (u > 0.9f ? Capped(u, 0.1f) : 1.f); };
+        // The sheet wraps forward round the sides, like hair falling round the shoulders.
+        t.shape = [=](float u, float, const Vec3& p) {
+            float x = p.x / (0.118f - 0.03f * u);
+            return p + Vec3(0, 0, 0.06f * x * x * (0.4f + 0.6f * u));
+        };
         Tube(back, t, 0, Color::White());
         P.Add("LongBack", back, c + Vec3(0, 0, -0.08f));
         for (int side = 0; side < 2; ++side) {
             float sx = side == 0 ? 1.f : -1.f;
             KitMesh strand;
-            Hang(strand, h.Point(sx * 1.3f, -0.1f) + Vec3(sx * 0.01f, 0, 0), c + Vec3(sx * 0.112f, -0.17f, 0.03f),
-                 c + Vec3(sx * 0.098f, -0.30f, 0.048f), 0.024f, 0.004f, 0.6f);
+            Hang(strand, h.Point(sx * 1.25f, -0.05f), c + Vec3(sx * 0.108f, -0.17f, 0.028f),
+                 c + Vec3(sx * 0.096f, -0.30f, 0.046f), 0.021f, 0.003f, 0.85f);
             P.Add("Strand", strand, h.Point(sx * 1.3f, -0.1f));
         }
         break;
