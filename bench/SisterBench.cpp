@@ -6,6 +6,8 @@
 #include "content/sister/Sisters.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
@@ -87,6 +89,20 @@ void BM_SisterSkinShaken(benchmark::State& state) {
         s.Skin();
     }
     state.counters["verts"] = double(verts);
+    // What one sister hands the renderer: triangles and parts (draws) of what she wears.
+    double tris = 0, parts = 0;
+    for (auto* r : s.skins) {
+        tris += double(r->sharedMesh->indexCount() / 3);
+        parts += double(r->sharedMesh->subMeshCount());
+    }
+    for (auto* r : s.avatar->gameObject()->GetComponentsInChildren<MeshRenderer>(false)) {
+        auto* f = r->gameObject()->GetComponent<MeshFilter>();
+        if (!f || !f->sharedMesh) continue;
+        tris += double(f->sharedMesh->indexCount() / 3);
+        parts += double(f->sharedMesh->subMeshCount());
+    }
+    state.counters["tris"] = tris;
+    state.counters["parts"] = parts;
 }
 BENCHMARK(BM_SisterSkinShaken)->Unit(benchmark::kMicrosecond);
 
