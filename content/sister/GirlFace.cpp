@@ -203,6 +203,17 @@ void Extras(KitMesh& m, const HS& h, const FaceLayout& L, const GirlRecipe& r) {
               [](float rr, float) { return Color::Lerp(Color(0.78f, 0.7f, 0.7f), Color::White(), rr * rr); });
 }
 
+// Each sister's own eyes: a little rounder, wider or more upturned, from her seed.
+FaceLayout LayoutFor(const GirlRecipe& r) {
+    auto vary = [&](unsigned k) { return float(int((r.seed * 2654435761u >> (k * 5)) % 9u) - 4) / 4.f; };
+    FaceLayout L;
+    L.eyeW *= 1.f + 0.05f * vary(1);
+    L.eyeH *= 1.f + 0.07f * vary(2);
+    L.eyeB = L.eyeH * (0.92f + 0.04f * vary(3));
+    L.eyeLon += 0.015f * vary(4);
+    return L;
+}
+
 // The whole face mesh for one set of expression settings.
 KitMesh BuildFaceMesh(const GirlRecipe& r, const HS& h, const FaceP& p) {
     KitMesh m;
@@ -238,7 +249,7 @@ KitMesh BuildFaceMesh(const GirlRecipe& r, const HS& h, const FaceP& p) {
         Ellipsoid(m, at, Vec3(0.010f, 0.021f, 0.014f), eng::math::Euler(0, sx * 20.f, 0), 6, 8, SkinSub,
                   Color::White());
     }
-    FaceLayout L;
+    FaceLayout L = LayoutFor(r);
     for (int side = 0; side < 2; ++side) {
         Eye(m, h, L, side, p.eye[side], r);
         Brow(m, h, L, side, p.brow[side]);

@@ -208,7 +208,7 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     case HairStyle::Ponytail: {
         KitMesh tail;
         Vec3 root0 = h.Point(Pi, 0.45f) + Vec3(0, 0, -0.01f);
-        Hang(tail, root0, root0 + Vec3(0, -0.06f, -0.07f), root0 + Vec3(0, -0.26f, -0.05f), 0.034f, 0.f, 0.8f);
+        Hang(tail, root0, root0 + Vec3(0, -0.05f, -0.09f), root0 + Vec3(0, -0.30f, -0.06f), 0.045f, 0.f, 0.85f);
         Ellipsoid(tail, root0 + Vec3(0, -0.004f, -0.006f), Vec3(0.024f, 0.018f, 0.016f), eng::math::Euler(-40, 0, 0),
                   6, 10, 1, Color::White());
         P.Add("Tail", tail, root0, true);

@@ -1,6 +1,6 @@
 // "sisters": all ten sisters standing in a row in afternoon light, to look at them
 // side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face, B her
-// whole body,
+// whole body, V the row from behind,
 // E steps every face through the expressions, S sits them all down, Escape quits.
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
@@ -94,6 +94,12 @@ public:
     }
     void Update() override {
         if (Pressed(Key::B)) ShowBody(view < 0 ? 0 : view);
+        if (Pressed(Key::V)) {
+            // The row from behind and to the side: the hair as a passenger sees it.
+            cam->fieldOfView = 33.f;
+            cam->transform()->SetPosition(Vec3(-4.f, 1.6f, -8.5f));
+            cam->transform()->LookAt(Vec3(0.f, 0.9f, 0.f));
+        }
         if (Pressed(Key::Escape)) Engine::Quit();
         if (Pressed(Key::Space)) ShowRow();
         for (int k = 0; k < 10; ++k)
