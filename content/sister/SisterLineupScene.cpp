@@ -51,6 +51,9 @@ const std::vector<Look>& Looks() {
 class Lineup : public Component {
 public:
     Ref<Camera> cam;
+    // A close-up of one face in the corner while the row is shown.
+    Ref<Camera> inset;
+    int insetSister = 0;
     std::vector<Ref<SisterAvatar>> avatars;
     std::vector<Ref<Transform>> roots;
     int look = -1;
@@ -59,8 +62,18 @@ public:
 
     void Start() override { ShowRow(); }
 
+    void PlaceInset() {
+        if (!inset || insetSister >= int(avatars.size()) || !avatars[size_t(insetSister)]) return;
+        SisterAvatar* av = avatars[size_t(insetSister)];
+        Transform* anchor = av->rig && av->rig->headAnchor ? av->rig->headAnchor.Get() : av->head.Get();
+        if (!anchor) return;
+        Vec3 c = anchor->position();
+        inset->transform()->SetPosition(c + Vec3(0.25f, 0.05f, 1.35f));
+        inset->transform()->LookAt(c + Vec3(0, -0.02f, 0));
+    }
     void ShowRow() {
         view = -1;
+        if (inset) inset->SetEnabled(true);
         cam->fieldOfView = 33.f;
         cam->transform()->SetPosition(Vec3(0, 1.25f, 10.2f));
         cam->transform()->LookAt(Vec3(0, 0.9f, 0));
@@ -68,6 +81,8 @@ public:
     void ShowFace(int i) {
         if (i < 0 || i >= int(avatars.size()) || !avatars[size_t(i)]) return;
         view = i;
+        insetSister = i;
+        if (inset) inset->SetEnabled(false);
         SisterAvatar* av = avatars[size_t(i)];
         Transform* anchor = av->rig && av->rig->headAnchor ? av->rig->headAnchor.Get() : av->head.Get();
         if (!anchor) return;
@@ -87,6 +102,7 @@ public:
     // Three-quarter view of one sister's whole body (B key, of the last face chosen).
     void ShowBody(int i) {
         if (i < 0 || i >= int(roots.size()) || !roots[size_t(i)]) return;
+        if (inset) inset->SetEnabled(false);
         Vec3 c = roots[size_t(i)]->position() + Vec3(0, 0.8f, 0);
         cam->fieldOfView = 30.f;
         cam->transform()->SetPosition(c + Vec3(2.2f, 0.35f, 3.2f));
@@ -112,6 +128,7 @@ public:
         }
     }
     void LateUpdate() override {
+        PlaceInset();
         // A held look stands in for the avatars' own blinking and mouth: they rest meanwhile.
         if (look < 0) return;
         for (auto& a : avatars) {
@@ -160,8 +177,17 @@ void BuildLineup() {
     plate->AddComponent<MeshFilter>()->SetMesh(Primitives::GetMesh(PrimitiveType::Cube));
     plate->AddComponent<MeshRenderer>()->SetSharedMaterial(stage);
 
+    GameObject* insetGo = GameObject::Create("Face Camera");
+    auto* inset = insetGo->AddComponent<Camera>();
+    inset->depth = 1.f;
+    inset->rect = Vec4(0.755f, 0.665f, 0.225f, 0.315f);
+    inset->fieldOfView = 22.f;
+    inset->nearClipPlane = 0.05f;
+    inset->farClipPlane = 60.f;
+
     auto* lineup = GameObject::Create("Lineup")->AddComponent<Lineup>();
     lineup->cam = cam;
+    lineup->inset = inset;
     const GirlCatalog& cat = SisterCatalog();
     int n = int(cat.girls.size());
     for (int i = 0; i < n; ++i) {
