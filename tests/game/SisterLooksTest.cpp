@@ -91,8 +91,16 @@ TEST_F(SisterLooksTest, EverySisterModelCarriesTheRig) {
         EXPECT_EQ(g->standRotations.size(), g->poseBones.size());
         ASSERT_TRUE(g->face) << s.name;
         ASSERT_TRUE(g->face->sharedMesh);
-        for (const char* shape : SisterAvatar::ShapeNames)
-            EXPECT_GE(g->face->sharedMesh->GetBlendShapeIndex(shape), 0) << s.name << " " << shape;
+        for (const char* shape : SisterAvatar::ShapeNames) {
+            int idx = g->face->sharedMesh->GetBlendShapeIndex(shape);
+            ASSERT_GE(idx, 0) << s.name << " " << shape;
+            // Each shape must move something by a few millimetres (a quarter of a percent
+            // of her height at least), or it would not read on screen.
+            float most = 0;
+            for (const Vec3& d : g->face->sharedMesh->BlendShapes()[size_t(idx)].deltaVertices)
+                most = std::max(most, glm::length(d));
+            EXPECT_GT(most, 0.0025f) << s.name << " " << shape;
+        }
         int hairMeshes = 0;
         for (auto* r : m->GetComponentsInChildren<SkinnedMeshRenderer>(false))
             if (Lower(r->gameObject()->name).rfind("tkghair", 0) == 0 && r->sharedMesh) ++hairMeshes;
