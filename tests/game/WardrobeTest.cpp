@@ -94,8 +94,10 @@ TEST_F(WardrobeTest, EverySisterHasFourItemsPerSlotThatSwapCleanly) {
                 std::set<GameObject*> mine;
                 for (auto& p : items[i].parts) mine.insert(p.Get());
                 for (auto& other : items)
-                    for (auto& p : other.parts)
-                        if (p) EXPECT_EQ(p->activeSelf(), mine.count(p.Get()) > 0) << s.name << " " << slot << " " << i;
+                    for (auto& p : other.parts) {
+                        if (!p) continue;
+                        EXPECT_EQ(p->activeSelf(), mine.count(p.Get()) > 0) << s.name << " " << slot << " " << i;
+                    }
             }
             // Items must differ from each other: parts or a material swap.
             for (size_t i = 1; i < items.size(); ++i)
