@@ -75,8 +75,8 @@ public:
         view = -1;
         if (inset) inset->SetEnabled(true);
         cam->fieldOfView = 33.f;
-        cam->transform()->SetPosition(Vec3(0, 1.25f, 10.2f));
-        cam->transform()->LookAt(Vec3(0, 0.9f, 0));
+        cam->transform()->SetPosition(Vec3(0, 1.3f, 9.4f));
+        cam->transform()->LookAt(Vec3(0, 1.15f, 0));
     }
     void ShowFace(int i) {
         if (i < 0 || i >= int(avatars.size()) || !avatars[size_t(i)]) return;
