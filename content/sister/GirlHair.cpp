@@ -102,7 +102,7 @@ void Cap(KitMesh& m, const HeadSurface& h, const Hairline& line, float volume) {
 // skin, width w and depth d tapering to a point at the end.
 void Lock(KitMesh& m, const HeadSurface& h, float lon0, float lat0, float lon1, float lat1, float lift, float w,
           float d, float curl = 0.f) {
-    TubeSpec t;
+    TubeDesc t;
     t.rings = 8;
     t.segments = 8;
     t.centre = [=](float u) {
@@ -121,7 +121,7 @@ void Lock(KitMesh& m, const HeadSurface& h, float lon0, float lat0, float lon1, 
 
 // A hanging tube through three points, radius r0 tapering to r1 (0: a point).
 void Hang(KitMesh& m, Vec3 a, Vec3 b, Vec3 c, float r0, float r1, float front = -1.f, int sub = 0) {
-    TubeSpec t;
+    TubeDesc t;
     t.rings = 12;
     t.segments = 10;
     t.centre = [=](float u) {
@@ -200,7 +200,7 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     case HairStyle::Bob: {
         // A rounded mass round the back and sides down to the jaw.
         KitMesh back;
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 18;
         t.segments = 12;
         t.centre = [=](float u) {
@@ -249,7 +249,7 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     }
     case HairStyle::Long: {
         KitMesh back;
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 14;
         t.segments = 14;
         t.centre = [=](float u) {

@@ -113,7 +113,7 @@ float Capped(float t, float e) {
     return 1.f;
 }
 
-uint32_t Tube(KitMesh& m, const TubeSpec& s, int sub, const Color& col) {
+uint32_t Tube(KitMesh& m, const TubeDesc& s, int sub, const Color& col) {
     std::vector<std::vector<Vec3>> rings;
     Vec3 inside = s.centre(0.5f);
     int flip = 0;
