@@ -297,7 +297,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
         Ellipsoid(top, Vec3(0, 0.672f, -0.045f), Vec3(0.058f * w, 0.03f, 0.035f), eng::math::Euler(-20, 0, 0), 8, 14, 1,
                   white);
         // Pouch pocket.
-        Ellipsoid(top, Vec3(0, 0.49f, 0.055f), Vec3(0.05f * w, 0.022f, 0.012f), eng::Quat(1, 0, 0, 0), 6, 12, 1, white);
+        Ellipsoid(top, Vec3(0, 0.49f, 0.055f), Vec3(0.05f * w, 0.022f, 0.012f), eng::Quat(1, 0, 0, 0), 6, 12, 0, white);
         TorsoBand(bottom, w, 0.40f, 0.47f, pad + 0.001f, 5, 0, white);
         pants(bottom, 0.95f, 0.005f, 0);
         break;
