@@ -64,10 +64,16 @@ std::vector<int16_t> To16k(const std::vector<float>& in, int rate) {
     double step = double(rate) / PhraseRecognizer::Rate;
     size_t n = size_t(double(in.size()) / step);
     out.reserve(n);
+    // A least-significant bit of fixed pseudo-random dither: stretches of exact
+    // digital silence (a muted or emptied input) would otherwise give the
+    // features log(0) and spoil the utterance's mean.
+    uint32_t noise = 0x2545F491u;
     for (size_t i = 0; i < n; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        double lsb = (double((noise >> 16) & 0xFF) / 255.0 - 0.5) * 2.0 / 32767.0;
         double p = double(i) * step;
         size_t a = std::min(size_t(p), in.size() - 1), b = std::min(a + 1, in.size() - 1);
-        double x = in[a] + (in[b] - in[a]) * (p - double(a));
+        double x = in[a] + (in[b] - in[a]) * (p - double(a)) + lsb;
         out.push_back(int16_t(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0)));
     }
     return out;
@@ -85,7 +91,7 @@ ps_decoder_t* Decoder() {
     std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
     if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", "-allphone_ci", "yes", nullptr);
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
     if (!config) return gDecoderError = "speech model configuration failed", nullptr;
     ps_decoder_t* ps = ps_init(config);
     cmd_ln_free_r(config);
@@ -176,9 +182,18 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
     std::string fill;
     for (const char* f : Fillers)
         fill += (fill.empty() ? "" : " | ") + std::string(f);
+    // A phrase made only of other commands ("stop back") is down-weighted: a
+    // clipped or slurred single command must not be heard as the compound.
+    auto compound = [&](const std::string& s) {
+        auto words = Words(s);
+        if (words.size() < 2) return false;
+        for (auto& w : words)
+            if (!spoken.count(w)) return false;
+        return true;
+    };
     std::string alts;
     for (auto& s : spoken)
-        alts += (alts.empty() ? "" : " | ") + s;
+        alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
     return "#JSGF V1.0;\ngrammar commands;\npublic <command> = [" + fill + "] (" + alts + ") [" + fill + "];\n";
 }
 

@@ -23,7 +23,7 @@ public:
     };
 
     // Below this the sister answers that she did not hear.
-    static constexpr float Threshold = 0.5f;
+    static constexpr float Threshold = 0.4f;
     static constexpr int Rate = 16000;
     static constexpr const char* Fillers[] = {"please", "now", "okay"};
 
