@@ -103,8 +103,12 @@ VoiceShop* BuildVoiceShop(Transform* canvas) {
     SisterVoiceSelector* selector = SisterVoiceSelector::Instance;
     if (!selector) selector = FindObjectOfType<SisterVoiceSelector>();
     if (!selector) selector = GameObject::Create("VoiceSelector")->AddComponent<SisterVoiceSelector>();
+    // A selector made by a scene builder may not have woken yet: give it its packs now.
+    if (selector->packs.empty()) selector->packs = VoicePack::Generated();
 
-    Image* dim = ui::CreatePanel(canvas, Color(0.f, 0.f, 0.f, 0.6f), "VoiceShopPanel");
+    // The shop lives on an object that stays active, so it can open its hidden panel.
+    GameObject* holder = ui::CreateRect(canvas, "VoiceShop");
+    Image* dim = ui::CreatePanel(holder->transform(), Color(0.f, 0.f, 0.f, 0.6f), "VoiceShopPanel");
     Image* card = Plate(dim->transform(), "VoiceShopCard", CardColor, 0.08f, 0.08f, 0.92f, 0.92f, 28);
     auto* shadow = card->gameObject()->AddComponent<Outline>();
     shadow->effectColor = Color(0.f, 0.f, 0.f, 0.35f);
@@ -113,7 +117,7 @@ VoiceShop* BuildVoiceShop(Transform* canvas) {
     Transform* c = card->transform();
     Label(c, "Title", "妹妹的声音", 40, Gold, 0.1f, 0.86f, 0.9f, 0.97f, true);
 
-    auto* shop = dim->gameObject()->AddComponent<VoiceShop>();
+    auto* shop = holder->AddComponent<VoiceShop>();
     shop->selector = selector;
     shop->panel = dim->gameObject();
     shop->statusLabel = Label(c, "Status", "", 20, Muted, 0.05f, 0.79f, 0.95f, 0.86f);
