@@ -39,9 +39,9 @@ struct Personality {
 
 const Personality Personalities[] = {
     {"cheerful", "开朗妹妹", "嗨!今天也要开开心心地开车哦!", {"cmn-latn-pinyin+f4", 170, 78, 95, 0}, 1.10f, 7200.f, 0.22f, 0.90f},
-    {"shy", "害羞妹妹", "那个......我会小心开的......", {"cmn-latn-pinyin+f2", 145, 62, 35, 1}, 1.06f, 4800.f, 0.30f, 0.70f},
+    {"shy", "害羞妹妹", "那个......我会小心开的......", {"cmn-latn-pinyin+f2", 145, 72, 35, 1}, 1.06f, 4800.f, 0.30f, 0.70f},
     {"bossy", "霸道妹妹", "听好了,方向盘归我管!", {"cmn-latn-pinyin+f3", 195, 42, 75, 0}, 1.00f, 6500.f, 0.12f, 0.95f},
-    {"sleepy", "困困妹妹", "哈......我们慢慢开吧......", {"cmn-latn-pinyin+f1", 130, 30, 15, 2}, 0.96f, 3600.f, 0.35f, 0.75f},
+    {"sleepy", "困困妹妹", "哈......我们慢慢开吧......", {"cmn-latn-pinyin+f1", 130, 50, 15, 2}, 1.0f, 3600.f, 0.35f, 0.75f},
 };
 
 uint64_t Fnv(const std::string& s) {
