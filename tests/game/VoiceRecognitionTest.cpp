@@ -3,6 +3,10 @@
 // audio driver as the microphone; holding and letting go of the talk control
 // must bring each one to the sister as her command.
 #include "tests/TestSupport.h"
+#include "tests/scenario/LessonDriver.h"
+#include "engine/platform/Automation.h"
+#include "engine/ui/Text.h"
+#include "game/hud/GameHUD.h"
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/audio/SpeechSynth.h"
@@ -54,7 +58,7 @@ const Spoken Table[] = {
 };
 
 class VoiceRecognitionTest : public EngineTest {
-protected:
+public:
     fs::path input;
     SisterCar* car = nullptr;
     SisterPilot* pilot = nullptr;
@@ -110,7 +114,7 @@ protected:
     }
 
     // Points SDL's disk driver at the samples (faster than real time) as the microphone.
-    void Feed(const std::vector<float>& samples) {
+    static void Feed(const std::vector<float>& samples, const fs::path& input) {
         std::ofstream out(input, std::ios::binary);
         out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
         out.close();
@@ -137,7 +141,7 @@ protected:
 
     // Holds the talk control while the whole utterance goes in, lets go, and waits for her answer.
     bool Say(const std::vector<float>& samples) {
-        Feed(samples);
+        Feed(samples, input);
         int before = int(lines.size());
         voice->ButtonHeld = true;
         if (!RunUntil([&] { return GameRecording::Recording::IsListening(); }, 10)) return false;
@@ -153,6 +157,61 @@ protected:
         pilot->OnLine.Subscribe([this](const std::string&, const std::string& t) { lines.push_back(t); });
     }
 };
+
+// A whole lesson played by voice: the talk key held while the player speaks.
+class VoiceLessonScenario : public Testing::LessonTest {
+protected:
+    void SetUp() override {
+        if (!PhraseRecognizer::ModelInstalled()) GTEST_SKIP() << "no speech model (scripts/setup installs it)";
+        if (!eng::SpeechSynth::Available()) GTEST_SKIP() << "no espeak-ng";
+        GameRecording::AndroidRecordRunner::SetClockForTests(nullptr);
+        eng::MicrophonePermission::SetCurrent(nullptr);
+        LessonTest::SetUp();
+    }
+    void TearDown() override {
+        LessonTest::TearDown();
+        eng::Microphone::SetBackend(nullptr);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILEIN");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+    // Holds V while the phrase goes in, lets go, and waits for her answer.
+    bool Speak(const Spoken& s) {
+        auto samples = VoiceRecognitionTest::Utterance(s, 11);
+        VoiceRecognitionTest::Feed(samples, fs::path(eng::Paths::DataDir()) / "mic-in.raw");
+        auto* voice = eng::FindObjectOfType<VoiceInput>();
+        if (!voice) return false;
+        voice->LastReplySeconds = -1; // set again when she has answered this press
+        eng::Input::BeginFrame();
+        eng::Input::SetKey(eng::Key::V, true);
+        bool ok = VoiceRecognitionTest::RunUntil([] { return GameRecording::Recording::IsListening(); }, 10);
+        auto* runner = GameRecording::AndroidRecordRunner::Current();
+        ok = ok && VoiceRecognitionTest::RunUntil(
+                       [&] { return eng::Microphone::GetPosition(runner->device) >= int(samples.size()); }, 20);
+        eng::Input::BeginFrame();
+        eng::Input::SetKey(eng::Key::V, false);
+        return ok && VoiceRecognitionTest::RunUntil([&] { return voice->LastReplySeconds >= 0; }, 10);
+    }
+};
+
+TEST_F(VoiceLessonScenario, FirstDriveBySpeakingAlone) {
+    StartLesson(0);
+    ASSERT_TRUE(Speak({"belt please", "en-us", 150, 0.f, "belt"}));
+    EXPECT_TRUE(car->seatbelt);
+    ASSERT_TRUE(Speak({"start", "en-us", 150, 0.f, "start"}));
+    EXPECT_TRUE(car->engineOn) << eng::FindObjectOfType<VoiceInput>()->LastHeard;
+    ASSERT_TRUE(Speak({"go", "en-us", 150, 0.f, "go"}));
+    EXPECT_EQ(car->gear, Gear::Forward);
+    auto* hud = eng::FindObjectOfType<GameHUD>();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->micStatus->text, "你:go") << "what she understood shows as the player's line";
+    nlohmann::json v = eng::Automation::State()["voice"];
+    EXPECT_EQ(v["hypothesis"], "go");
+    EXPECT_EQ(v["state"], "Idle");
+    EXPECT_EQ(v["lastError"], "");
+    EXPECT_TRUE(Until([&] { return Complete(); }, 15.f));
+}
 
 // The reply she gives to a phrase, found by saying it to a sister of her own.
 std::string ReplyTo(const std::string& phrase) {
