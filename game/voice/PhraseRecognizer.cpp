@@ -18,9 +18,12 @@ namespace Tovrin {
 namespace {
 
 std::mutex gLock; // one decoder, one utterance at a time
+// The model folder has a lock of its own: the main thread asks for it while a decode runs.
+std::mutex gDirLock;
 std::string gModelDir;
 
 std::string ModelRoot() {
+    std::lock_guard<std::mutex> hold(gDirLock);
     if (!gModelDir.empty()) return gModelDir;
 #ifdef TOVRIN_POCKETSPHINX_MODELDIR
     return std::string(TOVRIN_POCKETSPHINX_MODELDIR) + "/en-us";
@@ -142,8 +145,11 @@ bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, 
 } // namespace
 
 void PhraseRecognizer::SetModelDir(const std::string& dir) {
+    {
+        std::lock_guard<std::mutex> dirHold(gDirLock);
+        gModelDir = dir;
+    }
     std::lock_guard<std::mutex> hold(gLock);
-    gModelDir = dir;
 #ifdef TOVRIN_HAVE_POCKETSPHINX
     if (gDecoder) ps_free(gDecoder);
     gDecoder = nullptr;
@@ -153,11 +159,7 @@ void PhraseRecognizer::SetModelDir(const std::string& dir) {
 
 bool PhraseRecognizer::ModelInstalled() {
 #ifdef TOVRIN_HAVE_POCKETSPHINX
-    std::string root;
-    {
-        std::lock_guard<std::mutex> hold(gLock);
-        root = ModelRoot();
-    }
+    std::string root = ModelRoot();
     return fs::exists(root + "/en-us/mdef") && fs::exists(root + "/cmudict-en-us.dict");
 #else
     return false;
