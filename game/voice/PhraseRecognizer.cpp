@@ -228,7 +228,17 @@ void PhraseRecognizer::Warm() {
 PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samples, int rate) {
     Result r;
 #ifdef TOVRIN_HAVE_POCKETSPHINX
-    std::vector<int16_t> pcm = To16k(samples, rate);
+    // Near-silent lead-in and tail (the button held before or after speaking) are cut to a
+    // fixed margin, so how long the player held on does not change what is heard.
+    size_t a = 0, b = samples.size();
+    while (a < b && std::fabs(samples[a]) < QuietLevel)
+        ++a;
+    while (b > a && std::fabs(samples[b - 1]) < QuietLevel)
+        --b;
+    size_t margin = size_t(std::max(rate, 1)) * 3 / 10;
+    a = a > margin ? a - margin : 0;
+    b = std::min(samples.size(), b + margin);
+    std::vector<int16_t> pcm = To16k(std::vector<float>(samples.begin() + long(a), samples.begin() + long(b)), rate);
     std::lock_guard<std::mutex> hold(gLock);
     ps_decoder_t* ps = Decoder();
     if (!ps) return r.error = gDecoderError, r;

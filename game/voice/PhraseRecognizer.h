@@ -23,8 +23,10 @@ public:
     };
 
     // Below this the sister answers that she did not hear.
-    static constexpr float Threshold = 0.4f;
+    static constexpr float Threshold = 0.3f;
     static constexpr int Rate = 16000;
+    // Below this level at the ends of a recording there is nothing to hear.
+    static constexpr float QuietLevel = 0.003f;
     static constexpr const char* Fillers[] = {"please", "now", "okay"};
 
     // The acoustic model and dictionary are installed (Debian's pocketsphinx-en-us).
