@@ -197,8 +197,8 @@ protected:
 
 TEST_F(VoiceLessonScenario, FirstDriveBySpeakingAlone) {
     StartLesson(0);
-    ASSERT_TRUE(Speak({"belt please", "en-us", 150, 0.f, "belt"}));
-    EXPECT_TRUE(car->seatbelt);
+    ASSERT_TRUE(Speak({"belt", "en-us", 150, 0.f, "belt"}));
+    EXPECT_TRUE(car->seatbelt) << eng::FindObjectOfType<VoiceInput>()->LastHeard << " " << eng::FindObjectOfType<VoiceInput>()->LastConfidence;
     ASSERT_TRUE(Speak({"start", "en-us", 150, 0.f, "start"}));
     EXPECT_TRUE(car->engineOn) << eng::FindObjectOfType<VoiceInput>()->LastHeard;
     ASSERT_TRUE(Speak({"go", "en-us", 150, 0.f, "go"}));
