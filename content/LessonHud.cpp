@@ -421,6 +421,7 @@ void BuildPausePanel(Transform* root, GameHUD* hud) {
     hud->voiceButton = ToggleRow(c, "voiceButton", "SISTER VOICE: ON", 0.46f, hud->voiceLabel);
     hud->micModeButton = ToggleRow(c, "micModeButton", "MIC: AUTO", 0.345f, hud->micModeLabel);
     hud->handsFreeButton = ToggleRow(c, "handsFreeButton", "HANDS-FREE MIC: OFF", 0.23f, hud->handsFreeLabel);
+    hud->voiceShopButton = ToggleRow(c, "voiceShopButton", "妹妹的声音 ›", 0.115f, hud->voiceShopLabel);
 }
 
 void BuildCompletePanel(Transform* root, GameHUD* hud) {

@@ -3,6 +3,7 @@
 #include "content/CityKit.h"
 #include "content/CityModels.h"
 #include "content/LessonHud.h"
+#include "content/VoiceShopScene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
@@ -54,7 +55,8 @@ void BuildTovrinEnv() {
 
     // The HUD canvas, and the cockpit camera on the main camera. Built before the controller:
     // the HUD must be listening when the sister says her first line at the lesson's start.
-    BuildLessonHud(3);
+    GameHUD* hud = BuildLessonHud(3);
+    AddLessonVoice(car, hud);
 
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");

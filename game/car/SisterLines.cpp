@@ -16,6 +16,13 @@ std::optional<std::string> SisterLines::Get(const std::string& key) {
     return std::nullopt;
 }
 
+std::vector<std::string> SisterLines::WarningLines() {
+    std::vector<std::string> out;
+    for (auto& w : Warnings)
+        out.push_back(w.second);
+    return out;
+}
+
 std::vector<std::string> SisterLines::AllLines() {
     return {};
 }

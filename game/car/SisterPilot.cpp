@@ -11,7 +11,6 @@ namespace Tovrin {
 
 namespace {
 
-const char* const NoMatchReply = "对不起,我没听清.";
 const char* const ScreamLine = "啊啊啊!小心!";
 const char* const IdleLine = "所以......我们到了吗?";
 
@@ -132,142 +131,170 @@ void SisterPilot::Hear(const std::string& phrase) {
     HearKeywords(lower);
 }
 
-bool SisterPilot::HearGuide(const std::string& p) {
-    SisterCar& c = *car;
-    float now = Time::time();
+// --- the phrase tables ----------------------------------------------------------------
+// Whole phrases first, then keyword rules in order. The recognizer's grammar and
+// the voice packs are generated from these tables, so a new entry here is heard,
+// obeyed and voiced without touching anything else.
+
+namespace {
+
+// Speed words keep a reversing car reversing, at the new level's speed.
+void KeepDirection(SisterCar& c, SpeedKind k) {
     bool wasReverse = c.gear == Gear::Reverse;
-    // Speed words keep a reversing car reversing, at the new level's speed.
-    auto speed = [&](SpeedKind k) {
-        c.SetSpeed(k);
-        if (wasReverse) {
-            c.gear = Gear::Reverse;
-            c.targetSpeed = -c.LevelSpeed(c.speedLevel);
-        }
-    };
-    auto fullLock = [&](int side) {
+    c.SetSpeed(k);
+    if (wasReverse) {
+        c.gear = Gear::Reverse;
+        c.targetSpeed = -c.LevelSpeed(c.speedLevel);
+    }
+}
+void Little(SisterPilot& s, SisterCar& c, int side) {
+    c.Turn(side, 0.3f, false);
+    s.misheardSide = side;
+}
+
+} // namespace
+
+const std::vector<SisterPilot::GuideCommand>& SisterPilot::GuideCommands() {
+    // Members of ours, so they may set the car's manoeuvre directly.
+    static const auto FullLock = [](SisterPilot& s, SisterCar& c, int side) {
         c.wheelTarget = float(side);
         c.turnHold = true;
         c.currentManeuver = SisterCar::Maneuver::Turn;
-        c.turnUntil = now + 9999.f;
-        misheardSide = side;
+        c.turnUntil = Time::time() + 9999.f;
+        s.misheardSide = side;
     };
-    auto lane = [&](int side) {
+    static const auto Lane = [](SisterCar& c, int side) {
         c.wheelTarget = 0.5f * float(side);
         c.turnHold = false;
         c.currentManeuver = SisterCar::Maneuver::Lane;
-        c.turnUntil = now + 0.9f;
+        c.turnUntil = Time::time() + 0.9f;
     };
-
-    const char* reply = nullptr;
-    if (p == "fast")
-        speed(SpeedKind::Fast), reply = "好的,再快一点.";
-    else if (p == "speed up")
-        speed(SpeedKind::Faster), reply = "好的,再快一点.";
-    else if (p == "slow")
-        speed(SpeedKind::Slow), reply = "慢一点.";
-    else if (p == "slow down")
-        speed(SpeedKind::Slower), reply = "慢一点.";
-    else if (p == "little left" || p == "little right") {
-        int side = p == "little left" ? -1 : 1;
-        c.Turn(side, 0.3f, false);
-        misheardSide = side;
-        reply = "小幅转向.";
-    } else if (p == "full left" || p == "full right") {
-        fullLock(p == "full left" ? -1 : 1);
-        reply = "方向盘打到底.";
-    } else if (p == "slow left") {
-        c.speedLevel = 1;
-        c.gear = Gear::Forward;
-        c.targetSpeed = c.slowSpeed;
-        c.Turn(-1, 0.7f, false);
-        reply = "慢速左转.";
-    } else if (p == "other left") {
-        int side = misheardSide != 0 ? -misheardSide : 1;
-        c.Turn(side, 0.7f, false);
-        misheardSide = side;
-        reply = "哦,是另一边!";
-    } else if (p == "left lane" || p == "right lane") {
-        lane(p == "left lane" ? -1 : 1);
-        reply = "变换车道.";
-    } else if (p == "back") {
-        c.SetGear(Gear::Reverse);
-        reply = "正在倒车......慢一点.";
-    } else if (p == "back right") {
-        c.SetGear(Gear::Reverse);
-        c.Turn(1, 0.7f, false);
-        reply = "倒车时向右转.";
-    } else if (p == "stop. back") {
-        c.gear = Gear::Stop;
-        c.targetSpeed = 0.f;
-        guideSequence = StartRoutine(StopThenReverse());
-        reply = "先停车,再倒车.";
-    } else if (p == "restart") {
+    static const std::vector<GuideCommand> table = {
+        {"fast", "好的,再快一点.", [](SisterPilot&, SisterCar& c) { KeepDirection(c, SpeedKind::Fast); }},
+        {"speed up", "好的,再快一点.", [](SisterPilot&, SisterCar& c) { KeepDirection(c, SpeedKind::Faster); }},
+        {"slow", "慢一点.", [](SisterPilot&, SisterCar& c) { KeepDirection(c, SpeedKind::Slow); }},
+        {"slow down", "慢一点.", [](SisterPilot&, SisterCar& c) { KeepDirection(c, SpeedKind::Slower); }},
+        {"little left", "小幅转向.", [](SisterPilot& s, SisterCar& c) { Little(s, c, -1); }},
+        {"little right", "小幅转向.", [](SisterPilot& s, SisterCar& c) { Little(s, c, 1); }},
+        {"full left", "方向盘打到底.", [](SisterPilot& s, SisterCar& c) { FullLock(s, c, -1); }},
+        {"full right", "方向盘打到底.", [](SisterPilot& s, SisterCar& c) { FullLock(s, c, 1); }},
+        {"slow left", "慢速左转.",
+         [](SisterPilot&, SisterCar& c) {
+             c.speedLevel = 1;
+             c.gear = Gear::Forward;
+             c.targetSpeed = c.slowSpeed;
+             c.Turn(-1, 0.7f, false);
+         }},
+        {"other left", "哦,是另一边!",
+         [](SisterPilot& s, SisterCar& c) {
+             int side = s.misheardSide != 0 ? -s.misheardSide : 1;
+             c.Turn(side, 0.7f, false);
+             s.misheardSide = side;
+         }},
+        {"left lane", "变换车道.", [](SisterPilot&, SisterCar& c) { Lane(c, -1); }},
+        {"right lane", "变换车道.", [](SisterPilot&, SisterCar& c) { Lane(c, 1); }},
+        {"back", "正在倒车......慢一点.", [](SisterPilot&, SisterCar& c) { c.SetGear(Gear::Reverse); }},
+        {"back right", "倒车时向右转.",
+         [](SisterPilot&, SisterCar& c) {
+             c.SetGear(Gear::Reverse);
+             c.Turn(1, 0.7f, false);
+         }},
+        {"stop. back", "先停车,再倒车.",
+         [](SisterPilot& s, SisterCar& c) {
+             c.gear = Gear::Stop;
+             c.targetSpeed = 0.f;
+             s.guideSequence = s.StartRoutine(s.StopThenReverse());
+         }},
         // No reply: the lesson's opening line follows the restart.
-        if (RestartLesson) RestartLesson();
+        {"restart", nullptr,
+         [](SisterPilot&, SisterCar&) {
+             if (RestartLesson) RestartLesson();
+         }},
+    };
+    return table;
+}
+
+const std::vector<SisterPilot::KeywordRule>& SisterPilot::KeywordRules() {
+    static const std::vector<KeywordRule> table = {
+        {{"belt", "安全带", "系好"}, "安全带系好了.安全第一!", [](SisterPilot&, SisterCar& c, const std::string&) {
+             c.seatbelt = true;
+         }},
+        {{"engine", "start", "ignition", "引擎", "发动", "点火", "启动"}, "引擎已启动,随时可以出发!",
+         [](SisterPilot&, SisterCar& c, const std::string&) {
+             c.engineOn = true;
+             c.SetGear(Gear::Forward);
+         }},
+        {{"stop", "brake", "halt", "停", "刹车"}, "停车!", [](SisterPilot&, SisterCar& c, const std::string&) {
+             c.gear = Gear::Stop;
+             c.targetSpeed = 0.f;
+         }},
+        {{"reverse", "back up", "backup", "倒车", "后退"}, "正在倒车......慢一点.",
+         [](SisterPilot&, SisterCar& c, const std::string&) { c.SetGear(Gear::Reverse); }},
+        {{"faster", "speed up", "加速", "快一点", "快点"}, "好的,再快一点.",
+         [](SisterPilot&, SisterCar& c, const std::string&) { c.SetSpeed(SpeedKind::Faster); }},
+        {{"slower", "slow down", "减速", "慢一点", "慢点"}, "慢一点.",
+         [](SisterPilot&, SisterCar& c, const std::string&) { c.SetSpeed(SpeedKind::Slower); }},
+        {{"turn around", "u-turn", "uturn", "掉头", "调头"}, "掉头!",
+         [](SisterPilot&, SisterCar& c, const std::string& p) { c.UTurn(HasAny(p, {"left", "左"}) ? -1 : 1); }},
+        {{"left", "左"}, "向左转.", [](SisterPilot& s, SisterCar& c, const std::string&) {
+             c.Turn(-1, 0.7f, false);
+             s.misheardSide = -1;
+         }},
+        {{"right", "右"}, "向右转.", [](SisterPilot& s, SisterCar& c, const std::string&) {
+             c.Turn(1, 0.7f, false);
+             s.misheardSide = 1;
+         }},
+        {{"straight", "keep going", "直行", "直走", "向前", "保持直线"}, "直行.",
+         [](SisterPilot&, SisterCar& c, const std::string&) { c.Straighten(); }},
+        {{"good job", "干得好"}, "谢谢夸奖!", nullptr},
+        {{"go", "drive", "forward", "走", "开", "出发", "前进"}, "好的,出发!",
+         [](SisterPilot&, SisterCar& c, const std::string&) {
+             c.engineOn = true;
+             c.gear = Gear::Forward;
+             c.speedLevel = 2;
+             c.targetSpeed = c.normalSpeed;
+         }},
+        {{"horn", "喇叭", "滴滴"}, "嘀嘀!", [](SisterPilot&, SisterCar&, const std::string&) {
+             if (Honk) Honk();
+         }},
+        {{"sorry", "对不起", "抱歉"}, "这次原谅你了.", nullptr},
+        {{"hello", "你好"}, "你好呀!", nullptr},
+        {{"mom", "妈妈"}, "你敢告诉妈妈试试!", nullptr},
+    };
+    return table;
+}
+
+std::vector<std::string> SisterPilot::Lines() {
+    std::vector<std::string> out;
+    for (auto& g : GuideCommands())
+        if (g.reply) out.push_back(g.reply);
+    for (auto& r : KeywordRules())
+        out.push_back(r.reply);
+    out.insert(out.end(), {NoMatchReply, ScreamLine, IdleLine});
+    return out;
+}
+
+bool SisterPilot::HearGuide(const std::string& p) {
+    for (auto& g : GuideCommands()) {
+        if (p != g.phrase) continue;
+        g.act(*this, *car);
+        if (g.reply) Say(g.reply, 1.5f);
         return true;
-    } else {
-        return false;
     }
-    Say(reply, 1.5f);
-    return true;
+    return false;
 }
 
 void SisterPilot::HearKeywords(const std::string& p) {
-    SisterCar& c = *car;
-    const char* reply = NoMatchReply;
-    if (HasAny(p, {"belt", "安全带", "系好"})) {
-        c.seatbelt = true;
-        reply = "安全带系好了.安全第一!";
-    } else if (HasAny(p, {"engine", "start", "ignition", "引擎", "发动", "点火", "启动"})) {
-        c.engineOn = true;
-        c.SetGear(Gear::Forward);
-        reply = "引擎已启动,随时可以出发!";
-    } else if (HasAny(p, {"stop", "brake", "halt", "停", "刹车"})) {
-        c.gear = Gear::Stop;
-        c.targetSpeed = 0.f;
-        reply = "停车!";
-    } else if (HasAny(p, {"reverse", "back up", "backup", "倒车", "后退"})) {
-        c.SetGear(Gear::Reverse);
-        reply = "正在倒车......慢一点.";
-    } else if (HasAny(p, {"faster", "speed up", "加速", "快一点", "快点"})) {
-        c.SetSpeed(SpeedKind::Faster);
-        reply = "好的,再快一点.";
-    } else if (HasAny(p, {"slower", "slow down", "减速", "慢一点", "慢点"})) {
-        c.SetSpeed(SpeedKind::Slower);
-        reply = "慢一点.";
-    } else if (HasAny(p, {"turn around", "u-turn", "uturn", "掉头", "调头"})) {
-        c.UTurn(HasAny(p, {"left", "左"}) ? -1 : 1);
-        reply = "掉头!";
-    } else if (HasAny(p, {"left", "左"})) {
-        c.Turn(-1, 0.7f, false);
-        misheardSide = -1;
-        reply = "向左转.";
-    } else if (HasAny(p, {"right", "右"})) {
-        c.Turn(1, 0.7f, false);
-        misheardSide = 1;
-        reply = "向右转.";
-    } else if (HasAny(p, {"straight", "keep going", "直行", "直走", "向前", "保持直线"})) {
-        c.Straighten();
-        reply = "直行.";
-    } else if (HasAny(p, {"good job", "干得好"})) {
-        reply = "谢谢夸奖!";
-    } else if (HasAny(p, {"go", "drive", "forward", "走", "开", "出发", "前进"})) {
-        c.engineOn = true;
-        c.gear = Gear::Forward;
-        c.speedLevel = 2;
-        c.targetSpeed = c.normalSpeed;
-        reply = "好的,出发!";
-    } else if (HasAny(p, {"horn", "喇叭", "滴滴"})) {
-        if (Honk) Honk();
-        reply = "嘀嘀!";
-    } else if (HasAny(p, {"sorry", "对不起", "抱歉"})) {
-        reply = "这次原谅你了.";
-    } else if (HasAny(p, {"hello", "你好"})) {
-        reply = "你好呀!";
-    } else if (HasAny(p, {"mom", "妈妈"})) {
-        reply = "你敢告诉妈妈试试!";
+    for (auto& r : KeywordRules()) {
+        bool hit = false;
+        for (const char* w : r.words)
+            hit = hit || p.find(w) != std::string::npos;
+        if (!hit) continue;
+        if (r.act) r.act(*this, *car, p);
+        Say(r.reply, 1.5f);
+        return;
     }
-    Say(reply, 1.5f);
+    Say(NoMatchReply, 1.5f);
 }
 
 Routine SisterPilot::StopThenReverse() {

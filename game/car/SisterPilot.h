@@ -48,6 +48,24 @@ public:
     // Sounds the horn through the car radio; set while a lesson controller exists.
     static inline std::function<void()> Honk;
 
+    // A whole-phrase command: the lower-cased, trimmed phrase must equal `phrase`.
+    struct GuideCommand {
+        const char* phrase;
+        const char* reply; // null: she says nothing
+        std::function<void(SisterPilot&, SisterCar&)> act;
+    };
+    // A keyword rule: any of `words` inside the lower-cased phrase; the first rule wins.
+    struct KeywordRule {
+        std::vector<const char*> words;
+        const char* reply;
+        std::function<void(SisterPilot&, SisterCar&, const std::string& phrase)> act; // may be empty
+    };
+    static const std::vector<GuideCommand>& GuideCommands();
+    static const std::vector<KeywordRule>& KeywordRules();
+    // Every line this component can say (replies, "didn't hear", panic, idle).
+    static std::vector<std::string> Lines();
+    static constexpr const char* NoMatchReply = "对不起,我没听清.";
+
     void Hear(const std::string& phrase);
     void Say(const std::string& text, float minDuration = 0.f);
     bool IsTalking() const;
@@ -66,11 +84,12 @@ public:
     void Update() override;
     void OnDisable() override;
 
+    eng::Routine StopThenReverse();
+
 private:
     bool FindCar();
     bool HearGuide(const std::string& phrase);
     void HearKeywords(const std::string& phrase);
-    eng::Routine StopThenReverse();
     std::string lastLine;
 };
 

@@ -520,7 +520,21 @@ void GameHUD::ShowLine(const std::string& who, const std::string& text) {
     if (!subtitleBacks.empty() && subtitleBacks[0]) Show(subtitleBacks[0]->gameObject(), true);
 }
 
+void GameHUD::ShowPlayerLine(const std::string& text) {
+    if (text.empty()) return;
+    playerLine = "你:" + text;
+    playerLineUntil = Time::time() + SubtitleSeconds(text);
+    if (micStatus) {
+        micStatus->text = playerLine;
+        Font(micStatus.Get());
+    }
+}
+
 void GameHUD::ExpireSubtitles() {
+    if (!playerLine.empty() && Time::time() >= playerLineUntil) {
+        playerLine.clear();
+        if (micStatus) micStatus->text.clear();
+    }
     if (!subtitleShown || Time::time() < subtitleUntil) return;
     subtitleShown = false;
     for (auto& t : subtitleTexts)

@@ -76,6 +76,9 @@ public:
     eng::Ref<eng::Button> controlsButton, cameraButton, musicButton, voiceButton, micModeButton, handsFreeButton,
         menuButton;
     eng::Ref<eng::Text> controlsLabel, cameraLabel, musicLabel, voiceLabel, micModeLabel, handsFreeLabel;
+    // Opens the voice shop (wired by the shop itself).
+    eng::Ref<eng::Button> voiceShopButton;
+    eng::Ref<eng::Text> voiceShopLabel;
     eng::Ref<eng::Button> prankButton;
     std::vector<eng::Ref<eng::Button>> prankButtons;
 
@@ -125,6 +128,10 @@ public:
     void SetCommandsOpen(bool open);
     void SubmitCommand();
     void ShowLine(const std::string& who, const std::string& text);
+    // What the talk button understood, under the button for a few seconds.
+    void ShowPlayerLine(const std::string& text);
+    std::string playerLine;
+    float playerLineUntil = 0.f;
     void ShowComic(const std::string& word, const eng::Vec3& world);
     void RequestDoubleReward();
 

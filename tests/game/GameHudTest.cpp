@@ -373,7 +373,22 @@ TEST_F(GameHudTest, PanelsReportTheirWindowStates) {
     EXPECT_FALSE(Shown(hud->prankBar));
 }
 
-TEST_F(GameHudTest, RunsWithoutVoiceOrPranks) {
+// The push-to-talk module adds a voice input to the sister when the scene has
+// none; this case takes that away to run the HUD with no voice at all.
+class GameHudNoVoiceTest : public GameHudTest {
+protected:
+    std::function<IVoiceInput*(GameObject*)> saved;
+    void BeforeHud() override {
+        saved = GameHUD::AddVoiceInput;
+        GameHUD::AddVoiceInput = nullptr;
+    }
+    void TearDown() override {
+        GameHUD::AddVoiceInput = saved;
+        GameHudTest::TearDown();
+    }
+};
+
+TEST_F(GameHudNoVoiceTest, RunsWithoutVoiceOrPranks) {
     EXPECT_FALSE(hud->MicUsable());
     EXPECT_FALSE(hud->MicHeld());
     hud->micHold->Press(); // nothing to record with: no crash, no capture

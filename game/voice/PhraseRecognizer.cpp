@@ -1,0 +1,272 @@
+#include "game/voice/PhraseRecognizer.h"
+#include "game/car/SisterPilot.h"
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+#include <pocketsphinx.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace Tovrin {
+
+namespace {
+
+std::mutex gLock; // one decoder, one utterance at a time
+// The model folder has a lock of its own: the main thread asks for it while a decode runs.
+std::mutex gDirLock;
+std::string gModelDir;
+
+std::string ModelRoot() {
+    std::lock_guard<std::mutex> hold(gDirLock);
+    if (!gModelDir.empty()) return gModelDir;
+#ifdef TOVRIN_POCKETSPHINX_MODELDIR
+    return std::string(TOVRIN_POCKETSPHINX_MODELDIR) + "/en-us";
+#else
+    return "/usr/share/pocketsphinx/model/en-us";
+#endif
+}
+
+bool AsciiOnly(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::string Spoken(std::string phrase) {
+    for (char& c : phrase) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c == '-' || c == '.' || c == ',' || c == '!' || c == '?') c = ' ';
+    }
+    std::string out;
+    for (auto& w : Words(phrase))
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+bool IsFiller(const std::string& w) {
+    for (const char* f : PhraseRecognizer::Fillers)
+        if (w == f) return true;
+    return false;
+}
+
+std::vector<int16_t> To16k(const std::vector<float>& in, int rate) {
+    std::vector<int16_t> out;
+    if (in.empty() || rate <= 0) return out;
+    double step = double(rate) / PhraseRecognizer::Rate;
+    size_t n = size_t(double(in.size()) / step);
+    out.reserve(n);
+    // A least-significant bit of fixed pseudo-random dither: stretches of exact
+    // digital silence (a muted or emptied input) would otherwise give the
+    // features log(0) and spoil the utterance's mean.
+    uint32_t noise = 0x2545F491u;
+    for (size_t i = 0; i < n; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        double lsb = (double((noise >> 16) & 0xFF) / 255.0 - 0.5) * 2.0 / 32767.0;
+        double p = double(i) * step;
+        size_t a = std::min(size_t(p), in.size() - 1), b = std::min(a + 1, in.size() - 1);
+        double x = in[a] + (in[b] - in[a]) * (p - double(a)) + lsb;
+        out.push_back(int16_t(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0)));
+    }
+    return out;
+}
+
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+ps_decoder_t* gDecoder = nullptr;
+std::string gDecoderError;
+bool gDecoderTried = false;
+
+ps_decoder_t* Decoder() {
+    if (gDecoderTried) return gDecoder;
+    gDecoderTried = true;
+    std::string root = ModelRoot();
+    std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
+    if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
+    if (!config) return gDecoderError = "speech model configuration failed", nullptr;
+    ps_decoder_t* ps = ps_init(config);
+    cmd_ln_free_r(config);
+    if (!ps) return gDecoderError = "speech model failed to load", nullptr;
+    std::vector<std::string> known;
+    for (auto& [phrase, spoken] : PhraseRecognizer::Commands()) {
+        bool all = true;
+        for (auto& w : Words(spoken))
+            if (char* p = ps_lookup_word(ps, w.c_str()))
+                ckd_free(p);
+            else
+                all = false;
+        if (all) known.push_back(phrase);
+    }
+    std::string grammar = PhraseRecognizer::Grammar(known);
+    if (ps_set_jsgf_string(ps, "commands", grammar.c_str()) < 0) {
+        ps_free(ps);
+        return gDecoderError = "the command grammar was refused", nullptr;
+    }
+    // The free phone loop scores the same sound without the grammar: how much
+    // worse the grammar fits is the confidence.
+    if (fs::exists(phones)) ps_set_allphone_file(ps, "phones", phones.c_str());
+    gDecoder = ps;
+    return ps;
+}
+
+// Acoustic score of the best path and the number of frames, for the named search.
+bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, std::string& hyp, double& ascr,
+         int& frames) {
+    if (ps_set_search(ps, search) < 0) return false;
+    if (ps_start_utt(ps) < 0) return false;
+    ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE);
+    ps_end_utt(ps);
+    int32 score = 0;
+    const char* h = ps_get_hyp(ps, &score);
+    hyp = h ? h : "";
+    frames = ps_get_n_frames(ps);
+    ascr = 0;
+    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+        int32 a = 0, l = 0, b = 0;
+        ps_seg_prob(s, &a, &l, &b);
+        ascr += a;
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+void PhraseRecognizer::SetModelDir(const std::string& dir) {
+    {
+        std::lock_guard<std::mutex> dirHold(gDirLock);
+        gModelDir = dir;
+    }
+    std::lock_guard<std::mutex> hold(gLock);
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+    if (gDecoder) ps_free(gDecoder);
+    gDecoder = nullptr;
+    gDecoderTried = false;
+#endif
+}
+
+bool PhraseRecognizer::ModelInstalled() {
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+    std::string root = ModelRoot();
+    return fs::exists(root + "/en-us/mdef") && fs::exists(root + "/cmudict-en-us.dict");
+#else
+    return false;
+#endif
+}
+
+std::map<std::string, std::string> PhraseRecognizer::Commands() {
+    std::map<std::string, std::string> out;
+    for (auto& g : SisterPilot::GuideCommands())
+        out[g.phrase] = Spoken(g.phrase);
+    for (auto& r : SisterPilot::KeywordRules())
+        for (const char* w : r.words)
+            if (AsciiOnly(w)) out.emplace(w, Spoken(w));
+    return out;
+}
+
+std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly) {
+    std::set<std::string> keep(knownOnly.begin(), knownOnly.end());
+    std::set<std::string> spoken;
+    for (auto& [phrase, words] : Commands())
+        if (knownOnly.empty() || keep.count(phrase)) spoken.insert(words);
+    std::string fill;
+    for (const char* f : Fillers)
+        fill += (fill.empty() ? "" : " | ") + std::string(f);
+    // A phrase made only of other commands ("stop back") is down-weighted: a
+    // clipped or slurred single command must not be heard as the compound.
+    auto compound = [&](const std::string& s) {
+        auto words = Words(s);
+        if (words.size() < 2) return false;
+        for (auto& w : words)
+            if (!spoken.count(w)) return false;
+        return true;
+    };
+    std::string alts;
+    for (auto& s : spoken)
+        alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
+    return "#JSGF V1.0;\ngrammar commands;\npublic <command> = [" + fill + "] (" + alts + ") [" + fill + "];\n";
+}
+
+std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
+    std::string core;
+    auto words = Words(Spoken(heard));
+    // Fillers only at the ends: "go now please" is "go", but a command's own words stay.
+    size_t a = 0, b = words.size();
+    while (a < b && IsFiller(words[a]))
+        ++a;
+    while (b > a && IsFiller(words[b - 1]))
+        --b;
+    for (size_t i = a; i < b; ++i)
+        core += (core.empty() ? "" : " ") + words[i];
+    if (core.empty()) return "";
+    for (auto& [phrase, spoken] : Commands())
+        if (spoken == core) return phrase;
+    return "";
+}
+
+void PhraseRecognizer::Warm() {
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+    std::thread([] {
+        std::lock_guard<std::mutex> hold(gLock);
+        Decoder();
+    }).detach();
+#endif
+}
+
+PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samples, int rate) {
+    Result r;
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+    // Near-silent lead-in and tail (the button held before or after speaking) are cut to a
+    // fixed margin, so how long the player held on does not change what is heard.
+    size_t a = 0, b = samples.size();
+    while (a < b && std::fabs(samples[a]) < QuietLevel)
+        ++a;
+    while (b > a && std::fabs(samples[b - 1]) < QuietLevel)
+        --b;
+    size_t margin = size_t(std::max(rate, 1)) * 3 / 10;
+    a = a > margin ? a - margin : 0;
+    b = std::min(samples.size(), b + margin);
+    std::vector<int16_t> pcm = To16k(std::vector<float>(samples.begin() + long(a), samples.begin() + long(b)), rate);
+    std::lock_guard<std::mutex> hold(gLock);
+    ps_decoder_t* ps = Decoder();
+    if (!ps) return r.error = gDecoderError, r;
+    if (pcm.size() < size_t(Rate / 10)) return r.error = "too little sound", r;
+    double grammarScore = 0, loopScore = 0;
+    int frames = 0, loopFrames = 0;
+    std::string loopHyp;
+    if (!Run(ps, "commands", pcm, r.heard, grammarScore, frames)) return r.error = "decoding failed", r;
+    if (r.heard.empty()) return r;
+    r.phrase = PhraseFor(r.heard);
+    if (Run(ps, "phones", pcm, loopHyp, loopScore, loopFrames) && frames > 0) {
+        // Per frame, how much worse the grammar's path fits than free phones:
+        // near 0 for a command, tens of points for other speech or noise.
+        double gap = (grammarScore - loopScore) / frames;
+        r.confidence = float(std::clamp(1.0 + gap / 50.0, 0.0, 1.0));
+    } else {
+        r.confidence = 1.f; // no phone loop to compare with: trust the grammar
+    }
+    r.understood = !r.phrase.empty() && r.confidence >= Threshold;
+#else
+    (void)samples, (void)rate;
+    r.error = "built without speech recognition";
+#endif
+    return r;
+}
+
+std::shared_future<PhraseRecognizer::Result> PhraseRecognizer::DecodeAsync(std::vector<float> samples, int rate) {
+    return std::async(std::launch::async, [s = std::move(samples), rate] { return Decode(s, rate); }).share();
+}
+
+} // namespace Tovrin
