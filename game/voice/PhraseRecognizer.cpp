@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <cstdlib>
 #include <thread>
 #ifdef TOVRIN_HAVE_POCKETSPHINX
 #include <pocketsphinx.h>
@@ -216,12 +217,27 @@ std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
     return "";
 }
 
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+namespace {
+std::thread gWarming;
+void JoinWarming() {
+    if (gWarming.joinable()) gWarming.join();
+}
+} // namespace
+#endif
+
 void PhraseRecognizer::Warm() {
 #ifdef TOVRIN_HAVE_POCKETSPHINX
-    std::thread([] {
+    if (gWarming.joinable()) return;
+    // The loader reads the sister's phrase tables: build them here first, so that the
+    // exit handler registered after them runs (and waits for the loader) before they go.
+    (void)Commands();
+    static bool joinAtExit = (std::atexit(JoinWarming), true);
+    (void)joinAtExit;
+    gWarming = std::thread([] {
         std::lock_guard<std::mutex> hold(gLock);
         Decoder();
-    }).detach();
+    });
 #endif
 }
 
