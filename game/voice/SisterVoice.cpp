@@ -5,6 +5,7 @@
 #include "game/car/SisterPilot.h"
 #include "game/core/GameSettings.h"
 #include "game/core/LevelManager.h"
+#include "game/sister/SisterAvatar.h"
 #include "game/voice/SisterVoiceSelector.h"
 #include "game/voice/VoiceBank.h"
 
@@ -109,6 +110,18 @@ void SisterVoice::StopSpeaking() {
 }
 
 bool SisterVoice::IsPlaying() const { return source && source->clip && source->isPlaying() && !paused; }
+
+namespace {
+// The sister's face moves her mouth while her voice plays a clip.
+const bool avatarHearsTheVoice = [] {
+    SisterAvatar::FindVoice = []() -> eng::Component* { return eng::FindObjectOfType<SisterVoice>(); };
+    SisterAvatar::VoicePlaying = [](eng::Component* c) {
+        auto* v = dynamic_cast<SisterVoice*>(c);
+        return v && v->IsPlaying();
+    };
+    return true;
+}();
+} // namespace
 bool SisterVoice::Expecting() const { return source && source->clip && (source->isPlaying() || paused); }
 bool SisterVoice::Available() { return VoiceBank::Available(); }
 

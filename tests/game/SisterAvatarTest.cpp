@@ -1,3 +1,4 @@
+#include <utility>
 #include "tests/TestSupport.h"
 #include "engine/core/Random.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -25,9 +26,13 @@ protected:
     Transform *spine = nullptr, *head = nullptr;
     Quat sitHead = math::Euler(5, 0, 0);
 
+    // The voice module links its own hooks in; each test starts without them and puts them back.
+    decltype(SisterAvatar::VoicePlaying) savedPlaying = std::exchange(SisterAvatar::VoicePlaying, nullptr);
+    decltype(SisterAvatar::FindVoice) savedFind = std::exchange(SisterAvatar::FindVoice, nullptr);
+
     void TearDown() override {
-        SisterAvatar::VoicePlaying = nullptr;
-        SisterAvatar::FindVoice = nullptr;
+        SisterAvatar::VoicePlaying = savedPlaying;
+        SisterAvatar::FindVoice = savedFind;
         EngineTest::TearDown();
     }
 
