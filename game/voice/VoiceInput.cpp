@@ -1,4 +1,5 @@
 #include "game/voice/VoiceInput.h"
+#include "game/audio/MusicPlayer.h"
 #include "engine/audio/WavReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -87,10 +88,16 @@ void VoiceInput::SetHandsFree(bool on) {
     GameSettings::Flush();
 }
 
+// The music steps back while the player holds the talk key or button.
+void VoiceInput::SetHeld(bool held) {
+    Held = held;
+    MusicPlayer::TalkHeld = held;
+}
+
 void VoiceInput::Press() {
     if (pressActive || LessonBlocks()) return;
     pressActive = true;
-    Held = true;
+    SetHeld(true);
     State = MicState::Starting;
     StartCapture();
 }
@@ -124,7 +131,7 @@ void VoiceInput::Release() {
     bool live = pressActive && captureOwned && Recording::IsListening();
     executeOnComplete = live;
     pressActive = false;
-    Held = false;
+    SetHeld(false);
     if (State != MicState::Error) State = Supported() ? MicState::Idle : MicState::Unsupported;
     releasedAt = eng::Time::realtimeSinceStartup();
     StopCapture();
@@ -144,7 +151,7 @@ void VoiceInput::Cancel() {
     executeOnComplete = false;
     ButtonHeld = false;
     pressActive = false;
-    Held = false;
+    SetHeld(false);
     ++captureAttempt; // the abandoned recording's callbacks are ignored
     State = Supported() ? MicState::Idle : MicState::Unsupported;
     StopCapture();
@@ -174,7 +181,7 @@ void VoiceInput::Completed(int attempt, const std::string& path) {
     bool execute = executeOnComplete;
     executeOnComplete = false;
     captureOwned = false;
-    Held = false;
+    SetHeld(false);
     if (State != MicState::Error) State = MicState::Idle;
     if (!execute) return;
     if (wanted && rate > 0) {
@@ -233,7 +240,7 @@ void VoiceInput::Fail(int attempt, const std::string& error) {
     if (attempt != captureAttempt) return;
     LastError = RecordingErrorMessages::ToUserMessage(error);
     LastErrorTime = float(eng::Time::realtimeSinceStartup());
-    Held = false;
+    SetHeld(false);
     captureOwned = false;
     executeOnComplete = false;
     State = Supported() ? MicState::Error : MicState::Unsupported;

@@ -69,6 +69,7 @@ public:
     bool Supported() const;
     std::string EngineName() const { return "Android录音"; }
     void SetButtonHeld(bool held) override { ButtonHeld = held; }
+    void SetHeld(bool held);
     void SetSister(SisterPilot* s) override;
 
     // The "speech recognition" setting: on by default where the model is installed.

@@ -9,6 +9,7 @@
 #include "game/recording/AndroidRecordRunner.h"
 #include "game/recording/Recording.h"
 #include "game/voice/VoiceInput.h"
+#include "game/audio/MusicPlayer.h"
 #include <filesystem>
 #include <chrono>
 #include <set>
@@ -173,10 +174,12 @@ TEST_F(VoiceInputTest, KeyAndFocusRules) {
     eng::Input::SetKey(eng::Key::V, true);
     Frame();
     EXPECT_TRUE(voice->pressActive);
+    EXPECT_TRUE(MusicPlayer::TalkHeld) << "the music steps back while the talk key is held";
     Run(0.4f);
     // While the keyboard press waits for nothing but sound, leaving the app cancels it.
     voice->OnApplicationFocus(false);
     EXPECT_FALSE(voice->pressActive);
+    EXPECT_FALSE(MusicPlayer::TalkHeld);
     eng::Input::SetKey(eng::Key::V, false);
     Run(0.5f);
     EXPECT_TRUE(heard.empty());
