@@ -17,6 +17,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/car/CarRig.h"
+#include "game/car/DashDials.h"
 #include "game/core/GameSettings.h"
 #include "game/sister/SisterAvatar.h"
 
@@ -48,6 +49,7 @@ public:
         carIndex = (carIndex % cars + cars) % cars;
         girlIndex = (girlIndex % girls + girls) % girls;
         rig->Apply(carIndex, girlIndex);
+        DashDials::Build(rig->transform(), rig->Car(), nullptr);
         Pose();
         Aim();
     }
@@ -77,7 +79,7 @@ public:
             stage->SetRotation(Quat(1, 0, 0, 0));
             cam->fieldOfView = 62.f;
             cam->transform()->SetPosition(rig->transform()->TransformPoint(rig->Car()->passengerEye));
-            cam->transform()->SetRotation(rig->transform()->rotation() * math::Euler(6, -28, 0));
+            cam->transform()->SetRotation(rig->transform()->rotation() * math::Euler(8, -52, 0));
             return;
         }
         cam->fieldOfView = 34.f;

@@ -44,7 +44,7 @@ const Outline Outlines[] = {
     {"blue_wave", "Blue Wave", Kind::Sedan, {0.12f, 0.38f, 0.86f}, {0.85f, 0.88f, 0.92f}, {0.82f, 0.78f, 0.7f},
      4.4f, 1.82f, 0.3f, 0.62f, 0.98f, 1.52f, -1.05f, 0.72f, 0.84f, 0.6f, 0.45f, 1.02f, 0.2f, 1.42f, 1.f, 3, 3},
     {"golden_bolt", "Golden Bolt", Kind::Sports, {0.98f, 0.76f, 0.06f}, {0.1f, 0.1f, 0.12f}, {0.1f, 0.1f, 0.12f},
-     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.22f, -0.95f, 0.55f, 0.74f, 0.78f, 0.6f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
+     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.22f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
     {"pink_bubble", "Pink Bubble", Kind::Beetle, {0.98f, 0.5f, 0.72f}, {0.98f, 0.94f, 0.96f}, {0.98f, 0.94f, 0.9f},
      3.9f, 1.72f, 0.32f, 0.62f, 0.95f, 1.6f, -1.1f, 0.5f, 0.72f, 0.5f, 0.6f, 0.92f, 0.42f, 1.2f, 0.95f, 2, 4},
     {"neon_viper", "Neon Viper", Kind::Jeep, {0.45f, 0.92f, 0.18f}, {0.14f, 0.15f, 0.16f}, {0.2f, 0.22f, 0.2f},
@@ -56,7 +56,7 @@ const Outline Outlines[] = {
     {"sunset_fire", "Sunset Fire", Kind::Pickup, {0.98f, 0.45f, 0.1f}, {0.2f, 0.2f, 0.22f}, {0.35f, 0.25f, 0.2f},
      4.85f, 1.96f, 0.45f, 0.8f, 1.12f, 1.84f, -0.45f, 0.88f, 0.94f, 0.45f, 0.03f, 1.12f, 0.16f, 1.65f, 1.15f, 3, 2},
     {"pearl_racer", "Pearl Racer", Kind::Racer, {0.95f, 0.94f, 0.9f}, {0.1f, 0.45f, 0.95f}, {0.1f, 0.3f, 0.75f},
-     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.12f, -0.8f, 0.4f, 0.66f, 0.55f, 0.5f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
+     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.12f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
 };
 constexpr int CarCount = int(std::size(Outlines));
 constexpr float TyreRadius = 0.36f;
@@ -101,9 +101,9 @@ void DialFace(S::Builder& b, const Outline& o, const eng::Mat4& place) {
     auto N = [&](Vec3 n) { return glm::normalize(Vec3(place * eng::Vec4(n, 0))); };
     const float r = 0.085f;
     b.Use(S::Matte("Dial Face", {0.97f, 0.96f, 0.92f}));
-    b.Disc(P({0, 0, 0.004f}), N({0, 0, -1}), r);
+    b.Disc(P({0, 0, -0.003f}), N({0, 0, -1}), r);
     b.Use(S::Paint("Bezel " + std::string(o.id), o.accent, 0.9f));
-    b.Ring(P({0, 0, 0.002f}), N({0, 0, -1}), r + 0.006f, 0.008f, 32, 6);
+    b.Ring(P({0, 0, -0.004f}), N({0, 0, -1}), r + 0.006f, 0.008f, 32, 6);
     for (int kmh = 0; kmh <= 120; kmh += 10) {
         float deg = 125.f - 250.f * std::min(kmh / 3.6f / 35.f, 1.f);
         float a = (deg + 90.f) * eng::Deg2Rad;
@@ -111,11 +111,11 @@ void DialFace(S::Builder& b, const Outline& o, const eng::Mat4& place) {
         bool major = kmh % 20 == 0;
         b.Use(kmh > 100 ? S::Matte("Dial Red", {0.9f, 0.1f, 0.08f}) : S::Matte("Dial Tick", {0.08f, 0.08f, 0.1f}));
         float len = major ? 0.024f : 0.012f;
-        b.Plate(P(dir * (r - 0.006f - len * 0.5f) + Vec3(0, 0, -0.001f)), N({0, 0, -1}), N(dir),
+        b.Plate(P(dir * (r - 0.006f - len * 0.5f) + Vec3(0, 0, -0.005f)), N({0, 0, -1}), N(dir),
                 major ? 0.006f : 0.004f, len);
     }
     b.Use(S::Matte("Dial Tick", {0.08f, 0.08f, 0.1f}));
-    b.Disc(P({0, 0, -0.012f}), N({0, 0, -1}), 0.011f, 16);
+    b.Disc(P({0, 0, -0.016f}), N({0, 0, -1}), 0.011f, 16);
 }
 
 struct BodyMeshes {
@@ -286,7 +286,7 @@ BodyMeshes BuildBody(const Outline& o) {
     b.Use(inside);
     b.RoundedBox({0, o.sill - 0.02f, (o.cabinBack + o.cabinFront) * 0.5f}, {W - 0.3f, 0.06f, o.cabinFront - o.cabinBack},
                  0.02f);
-    float dashTop = o.belt + 0.08f;
+    float dashTop = o.belt + 0.03f;
     b.Use(S::Matte(std::string(o.name) + " Dash", Color::Lerp(o.seat, {0.2f, 0.2f, 0.22f}, 0.6f)));
     b.RoundedBox({0, (o.sill + dashTop) * 0.5f, cab.dashZ + 0.22f}, {W - 0.22f, dashTop - o.sill, 0.44f}, 0.08f);
     b.Use(trim);
@@ -301,8 +301,8 @@ BodyMeshes BuildBody(const Outline& o) {
     eng::Mat4 place = glm::translate(eng::Mat4(1), Vec3(-0.06f, o.belt + 0.01f, cab.dashZ - 0.005f)) *
                       glm::mat4_cast(eng::math::Euler(25.f, 0, 0));
     b.Use(trim);
-    b.RoundedBox(Vec3(place * eng::Vec4(0, 0, 0.03f, 1)), {0.24f, 0.24f, 0.06f}, 0.05f);
-    DialFace(b, o, place * glm::translate(eng::Mat4(1), Vec3(0, 0, -0.001f)));
+    b.RoundedBox({0, 0, 0.03f}, {0.22f, 0.22f, 0.06f}, 0.05f, [place](const Vec3& p) { return Vec3(place * eng::Vec4(p, 1)); });
+    DialFace(b, o, place);
 
     BodyMeshes out;
     out.body = b.Finish(std::string(o.name) + " Body");
@@ -404,7 +404,7 @@ CarCatalog MakeCatalog() {
         d.bodyModel = [i](eng::Transform* parent) { return Body(i, parent); };
         d.seatPoint = {-0.4f, c.cushion, c.seatZ};
         d.passengerEye = {0.4f, c.eyeY, c.seatZ + 0.04f};
-        d.wheelCenter = {-0.4f, o.belt + 0.02f - (o.belt - c.cushion) * 0.12f, c.dashZ - 0.16f};
+        d.wheelCenter = {-0.4f, c.cushion + 0.4f, c.seatZ + 0.48f};
         d.steeringPitch = -60.f;
         d.steeringMesh = SteeringWheelMesh();
         d.steeringMaterials = SteeringWheelMaterials();

@@ -36,6 +36,7 @@ DashDials* DashDials::Build(eng::Transform* model, const CarDef* car, eng::Rigid
     r->SetSharedMaterial(red);
     r->shadowCastingMode = eng::ShadowCastingMode::Off;
     dials->needle = pivot->transform();
+    pivot->transform()->SetLocalRotation(eng::math::Euler(0, 0, NeedleAngle(0.f)));
     dials->Update();
     return dials;
 }
