@@ -150,11 +150,11 @@ struct Registration {
             const Loops& l = Made();
             auto s = std::make_shared<EngineSounds>();
             // The pulling layers are the loud ones, so the engine swells as she pulls away.
-            s->lowPull = Clip("lowPull", l.low, 0.2f);
-            s->highPull = Clip("highPull", l.high, 0.42f);
+            s->lowPull = Clip("lowPull", l.low, 0.16f);
+            s->highPull = Clip("highPull", l.high, 0.5f);
             s->highCoast = Clip("highCoast", l.coast, 0.22f);
             s->skid = Clip("skid", l.skid, 0.3f);
-            s->highOverLow = 0.42f / 0.2f;
+            s->highOverLow = 0.5f / 0.16f;
             return s;
         });
     }
