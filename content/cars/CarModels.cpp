@@ -44,7 +44,7 @@ const Outline Outlines[] = {
     {"blue_wave", "Blue Wave", Kind::Sedan, {0.12f, 0.38f, 0.86f}, {0.85f, 0.88f, 0.92f}, {0.82f, 0.78f, 0.7f},
      4.4f, 1.82f, 0.3f, 0.62f, 0.98f, 1.52f, -1.05f, 0.72f, 0.84f, 0.6f, 0.45f, 1.02f, 0.2f, 1.42f, 1.f, 3, 3},
     {"golden_bolt", "Golden Bolt", Kind::Sports, {0.98f, 0.76f, 0.06f}, {0.1f, 0.1f, 0.12f}, {0.1f, 0.1f, 0.12f},
-     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.22f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
+     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.28f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
     {"pink_bubble", "Pink Bubble", Kind::Beetle, {0.98f, 0.5f, 0.72f}, {0.98f, 0.94f, 0.96f}, {0.98f, 0.94f, 0.9f},
      3.9f, 1.72f, 0.32f, 0.62f, 0.95f, 1.6f, -1.1f, 0.5f, 0.72f, 0.5f, 0.6f, 0.92f, 0.42f, 1.2f, 0.95f, 2, 4},
     {"neon_viper", "Neon Viper", Kind::Jeep, {0.45f, 0.92f, 0.18f}, {0.14f, 0.15f, 0.16f}, {0.2f, 0.22f, 0.2f},
@@ -56,7 +56,7 @@ const Outline Outlines[] = {
     {"sunset_fire", "Sunset Fire", Kind::Pickup, {0.98f, 0.45f, 0.1f}, {0.2f, 0.2f, 0.22f}, {0.35f, 0.25f, 0.2f},
      4.85f, 1.96f, 0.45f, 0.8f, 1.12f, 1.84f, -0.45f, 0.88f, 0.94f, 0.45f, 0.03f, 1.12f, 0.16f, 1.65f, 1.15f, 3, 2},
     {"pearl_racer", "Pearl Racer", Kind::Racer, {0.95f, 0.94f, 0.9f}, {0.1f, 0.45f, 0.95f}, {0.1f, 0.3f, 0.75f},
-     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.12f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
+     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.18f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
 };
 constexpr int CarCount = int(std::size(Outlines));
 constexpr float TyreRadius = 0.36f;
@@ -158,8 +158,12 @@ BodyMeshes BuildBody(const Outline& o) {
                      {0.14f, o.belt - o.sill + 0.1f, o.cabinFront - o.cabinBack + 0.1f}, 0.06f);
     // Roof, on the top of the glass.
     float topW = (W - 0.12f) * o.topX;
-    b.RoundedBox({0, o.roof - 0.035f, (TopFront(o) + TopBack(o)) * 0.5f},
-                 {topW + 0.04f, 0.08f, TopFront(o) - TopBack(o) + 0.06f}, 0.04f);
+    if (round) // a domed roof
+        b.RoundedBox({0, o.roof - 0.09f, (TopFront(o) + TopBack(o)) * 0.5f},
+                     {topW + 0.1f, 0.2f, TopFront(o) - TopBack(o) + 0.2f}, 0.1f);
+    else
+        b.RoundedBox({0, o.roof - 0.035f, (TopFront(o) + TopBack(o)) * 0.5f},
+                     {topW + 0.04f, 0.08f, TopFront(o) - TopBack(o) + 0.06f}, 0.04f);
     // Pillars along the glass corners.
     for (float sx : {-1.f, 1.f}) {
         float xb = sx * (W - 0.12f) * 0.5f, xt = sx * topW * 0.5f;
@@ -179,8 +183,10 @@ BodyMeshes BuildBody(const Outline& o) {
     b.RoundedBox({0, o.sill - 0.02f, hz - 0.04f}, {W * 0.42f, 0.16f, 0.06f}, 0.03f);
     b.Use(S::Glow("Headlight", {1, 0.98f, 0.9f}, {0.7f, 0.68f, 0.55f}));
     for (float sx : {-1.f, 1.f}) {
-        float y = round ? o.sill + 0.12f : o.sill + 0.04f;
-        b.Disc({sx * (W * 0.5f - 0.3f), y, hz + (round ? -0.12f : 0.01f)}, {0, 0, 1}, round ? 0.15f : 0.12f);
+        if (round) // bug eyes on the front fenders
+            b.Disc({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.24f, o.axle + 0.495f}, {0, 0.25f, 1}, 0.13f);
+        else
+            b.Disc({sx * (W * 0.5f - 0.3f), o.sill + 0.04f, hz + 0.01f}, {0, 0, 1}, 0.12f);
     }
     b.Use(S::Glow("Tail Light", {0.9f, 0.1f, 0.1f}, {0.5f, 0.02f, 0.02f}));
     for (float sx : {-1.f, 1.f})
@@ -215,8 +221,15 @@ BodyMeshes BuildBody(const Outline& o) {
         for (float sx : {-0.6f, 0.6f})
             b.RoundedBox({sx, o.rearTop + 0.16f, -hz + 0.22f}, {0.06f, 0.34f, 0.12f}, 0.02f);
         // Number roundels on the doors.
-        b.Use(S::Matte("Roundel", {0.98f, 0.98f, 0.98f}));
-        for (float sx : {-1.f, 1.f}) b.Disc({sx * (W * 0.5f + 0.001f), (o.sill + o.belt) * 0.5f, 0.4f}, {sx, 0, 0}, 0.17f);
+        for (float sx : {-1.f, 1.f}) {
+            Vec3 at(sx * (W * 0.5f + 0.001f), (o.sill + o.belt) * 0.5f, 0.4f);
+            b.Use(accent);
+            b.Disc(at, {sx, 0, 0}, 0.17f);
+            b.Use(S::Matte("Roundel", {0.98f, 0.98f, 0.98f}));
+            b.Disc(at + Vec3(sx * 0.002f, 0, 0), {sx, 0, 0}, 0.12f);
+            b.Use(trim);
+            b.Plate(at + Vec3(sx * 0.004f, 0, 0), {sx, 0, 0}, {0, 1, 0}, 0.04f, 0.16f);
+        }
         break;
     }
     case Kind::Beetle:
@@ -224,8 +237,8 @@ BodyMeshes BuildBody(const Outline& o) {
         b.Use(paint);
         for (float sx : {-1.f, 1.f})
             for (float az : {o.axle, -o.axle})
-                b.RoundedBox({sx * (W * 0.5f - 0.12f), TyreRadius * o.wheelScale + 0.02f, az},
-                             {0.42f, 0.62f, 0.95f}, 0.2f);
+                b.RoundedBox({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.2f, az},
+                             {0.42f, 0.42f, 0.98f}, 0.19f);
         break;
     case Kind::Jeep:
         // Spare wheel on the tail, a snorkel-black grille, chunky fenders.
@@ -403,12 +416,13 @@ CarCatalog MakeCatalog() {
         d.displayName = o.name;
         d.bodyModel = [i](eng::Transform* parent) { return Body(i, parent); };
         d.seatPoint = {-0.4f, c.cushion, c.seatZ};
-        d.passengerEye = {0.4f, c.eyeY, c.seatZ + 0.04f};
+        d.passengerEye = {0.42f, c.eyeY, c.seatZ + 0.1f};
         d.wheelCenter = {-0.4f, c.cushion + 0.4f, c.seatZ + 0.48f};
         d.steeringPitch = -60.f;
         d.steeringMesh = SteeringWheelMesh();
         d.steeringMaterials = SteeringWheelMaterials();
-        d.avatarScale = 1.f;
+        // Low cars seat a slightly smaller sister, so that less of her has to sink under the roof.
+        d.avatarScale = o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.86f : 1.f;
         d.frontAxleZ = o.axle;
         d.rearAxleZ = -o.axle;
         d.wheelScale = o.wheelScale;
