@@ -6,6 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "game/car/CarRig.h"
+#include "game/car/DashDials.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/sister/SisterAvatar.h"
@@ -182,6 +183,35 @@ TEST_F(CarRigTest, MissingCatalogueOrModelBuildsNothing) {
     EXPECT_TRUE(rig->model);
     EXPECT_EQ(rig->Avatar(), nullptr);
     EXPECT_EQ(root->transform()->Find("Sister"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarRigTest, SpeedometerOnlyWhereTheCarHasADialPlaceAndOnlyOnce) {
+    rig->Apply(0, 0);
+    EXPECT_EQ(DashDials::Build(rig->transform(), rig->Car(), motion->Body()), nullptr) << "no dial place";
+    EXPECT_EQ(DashDials::Build(nullptr, rig->Car(), motion->Body()), nullptr);
+    cars.cars[0].dials = {-0.1f, 1.f, 0.6f};
+    cars.cars[0].dialsTilt = 25.f;
+    DashDials* d = DashDials::Build(rig->transform(), rig->Car(), motion->Body());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->gameObject()->name, DashDials::ObjectName);
+    EXPECT_NEAR(glm::length(d->transform()->localPosition() - cars.cars[0].dials), 0.f, 1e-6f);
+    EXPECT_EQ(DashDials::Build(rig->transform(), rig->Car(), motion->Body()), nullptr) << "already there";
+    // The needle pivots at the dial's centre, its bar above the pivot.
+    ASSERT_TRUE(d->needle);
+    EXPECT_NEAR(d->needle->localPosition().y, 0.f, 1e-6f);
+    EXPECT_GT(d->needle->GetChild(0)->localPosition().y, 0.f);
+
+    const std::pair<float, float> angles[] = {{0.f, 125.f}, {17.5f, 0.f}, {35.f, -125.f}, {60.f, -125.f}};
+    for (auto [speed, deg] : angles) EXPECT_NEAR(DashDials::NeedleAngle(speed), deg, 1e-4f) << speed << " m/s";
+
+    // Rebuilding the car takes the dials away with it.
+    rig->Apply(2, 0);
+    Frame();
+    EXPECT_EQ(rig->transform()->Find(DashDials::ObjectName), nullptr);
 }
 
 } // namespace
