@@ -12,7 +12,16 @@ uint32_t KitMesh::Add(const Vec3& p, const Vec3& outward, const Color& col) {
     v.push_back(p);
     hint.push_back(outward);
     c.push_back(col);
+    exact.push_back(Vec3(0));
+    groups.push_back(group);
+    insets.push_back(inset);
     return uint32_t(v.size() - 1);
+}
+
+uint32_t KitMesh::AddExact(const Vec3& p, const Vec3& normal, const Color& col) {
+    uint32_t i = Add(p, normal, col);
+    exact[i] = normal;
+    return i;
 }
 
 void KitMesh::Tri(uint32_t a, uint32_t b, uint32_t cc, int sub) {
@@ -80,6 +89,14 @@ eng::MeshPtr KitMesh::Finish(const char* name) const {
     m->SetSubMeshCount(int(subs.size()));
     for (size_t s = 0; s < subs.size(); ++s) m->SetTriangles(subs[s], int(s), false);
     m->RecalculateNormals();
+    bool any = false;
+    for (auto& e : exact) any |= glm::dot(e, e) > 0.f;
+    if (any) {
+        auto& n = m->EditNormals();
+        for (size_t i = 0; i < n.size() && i < exact.size(); ++i)
+            if (glm::dot(exact[i], exact[i]) > 0.f) n[i] = exact[i];
+        m->MarkModified();
+    }
     m->RecalculateBounds();
     return m;
 }
@@ -148,47 +165,50 @@ uint32_t Ellipsoid(KitMesh& m, const Vec3& centre, const Vec3& r, const eng::Qua
     return m.Loft(rings, centre, sub, col);
 }
 
+eng::BoneWeight WeightOne(const Vec3& p, const std::vector<BoneSeg>& bones, float sharpness, float inset) {
+    struct Pick {
+        int bone;
+        float w;
+    } best[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    for (const auto& b : bones) {
+        Vec3 ab = b.b - b.a;
+        float len2 = glm::dot(ab, ab);
+        float t = len2 > 1e-12f ? std::clamp(glm::dot(p - b.a, ab) / len2, 0.f, 1.f) : 0.f;
+        float d = std::max(glm::length(p - (b.a + ab * t)) - inset, 0.f);
+        float w = 1.f / std::pow(d + 0.004f, sharpness);
+        for (int k = 0; k < 4; ++k)
+            if (w > best[k].w) {
+                for (int j = 3; j > k; --j) best[j] = best[j - 1];
+                best[k] = {b.index, w};
+                break;
+            }
+    }
+    float sum = best[0].w + best[1].w + best[2].w + best[3].w;
+    if (sum <= 0) sum = 1;
+    // Small influences only cost skinning work: drop those under 2 %.
+    float keep[4];
+    float kept = 0;
+    for (int k = 0; k < 4; ++k) {
+        keep[k] = best[k].w / sum >= 0.02f ? best[k].w : 0.f;
+        kept += keep[k];
+    }
+    if (kept <= 0) kept = 1;
+    eng::BoneWeight bw;
+    bw.boneIndex0 = best[0].bone;
+    bw.boneIndex1 = best[1].bone;
+    bw.boneIndex2 = best[2].bone;
+    bw.boneIndex3 = best[3].bone;
+    bw.weight0 = keep[0] / kept;
+    bw.weight1 = keep[1] / kept;
+    bw.weight2 = keep[2] / kept;
+    bw.weight3 = keep[3] / kept;
+    return bw;
+}
+
 void WeightFromBones(const std::vector<Vec3>& verts, const std::vector<BoneSeg>& bones,
                      std::vector<eng::BoneWeight>& out, float sharpness) {
     out.resize(verts.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-        struct Pick {
-            int bone;
-            float w;
-        } best[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-        for (const auto& b : bones) {
-            Vec3 ab = b.b - b.a;
-            float len2 = glm::dot(ab, ab);
-            float t = len2 > 1e-12f ? std::clamp(glm::dot(verts[i] - b.a, ab) / len2, 0.f, 1.f) : 0.f;
-            float d = glm::length(verts[i] - (b.a + ab * t));
-            float w = 1.f / std::pow(d + 0.004f, sharpness);
-            for (int k = 0; k < 4; ++k)
-                if (w > best[k].w) {
-                    for (int j = 3; j > k; --j) best[j] = best[j - 1];
-                    best[k] = {b.index, w};
-                    break;
-                }
-        }
-        float sum = best[0].w + best[1].w + best[2].w + best[3].w;
-        if (sum <= 0) sum = 1;
-        // Small influences only cost skinning work: drop those under 2 %.
-        float keep[4];
-        float kept = 0;
-        for (int k = 0; k < 4; ++k) {
-            keep[k] = best[k].w / sum >= 0.02f ? best[k].w : 0.f;
-            kept += keep[k];
-        }
-        eng::BoneWeight bw;
-        bw.boneIndex0 = best[0].bone;
-        bw.boneIndex1 = best[1].bone;
-        bw.boneIndex2 = best[2].bone;
-        bw.boneIndex3 = best[3].bone;
-        bw.weight0 = keep[0] / kept;
-        bw.weight1 = keep[1] / kept;
-        bw.weight2 = keep[2] / kept;
-        bw.weight3 = keep[3] / kept;
-        out[i] = bw;
-    }
+    for (size_t i = 0; i < verts.size(); ++i) out[i] = WeightOne(verts[i], bones, sharpness);
 }
 
 } // namespace Tovrin::kit

@@ -24,8 +24,19 @@ public:
     std::vector<std::vector<uint32_t>> subs{1};
     // Outward direction hints per vertex, used only to fix the winding.
     std::vector<Vec3> hint;
+    // Exact normals where known (zero: worked out from the triangles).
+    std::vector<Vec3> exact;
+    // Which set of bones weights each vertex (see SkinnedPart); new vertices take group.
+    std::vector<int> groups;
+    int group = 0;
+    // How far each vertex stands outside the skin (clothes): weighting measures from the
+    // skin under it, so that cloth bends exactly as the body it covers.
+    std::vector<float> insets;
+    float inset = 0.f;
 
     uint32_t Add(const Vec3& p, const Vec3& outward, const Color& col = Color::White());
+    // With its exact normal.
+    uint32_t AddExact(const Vec3& p, const Vec3& normal, const Color& col = Color::White());
     // Clockwise seen from outside (the direction the hints point).
     void Tri(uint32_t a, uint32_t b, uint32_t c, int sub = 0);
     void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int sub = 0);
@@ -60,6 +71,7 @@ uint32_t Ellipsoid(KitMesh& m, const Vec3& centre, const Vec3& r, const eng::Qua
 // Smooth weights: up to four nearest bones by distance to their segments.
 void WeightFromBones(const std::vector<Vec3>& verts, const std::vector<BoneSeg>& bones,
                      std::vector<eng::BoneWeight>& out, float sharpness = 4.f);
+eng::BoneWeight WeightOne(const Vec3& p, const std::vector<BoneSeg>& bones, float sharpness, float inset = 0.f);
 
 // Rounded profile: 0 at the ends, 1 in the middle, with capped ends of the given share.
 float Capped(float t, float endShare = 0.12f);

@@ -1,5 +1,6 @@
 // "sisters": all ten sisters standing in a row in afternoon light, to look at them
-// side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face,
+// side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face, B her
+// whole body, V the row from behind,
 // E steps every face through the expressions, S sits them all down, Escape quits.
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
@@ -50,6 +51,9 @@ const std::vector<Look>& Looks() {
 class Lineup : public Component {
 public:
     Ref<Camera> cam;
+    // A close-up of one face in the corner while the row is shown.
+    Ref<Camera> inset;
+    int insetSister = 0;
     std::vector<Ref<SisterAvatar>> avatars;
     std::vector<Ref<Transform>> roots;
     int look = -1;
@@ -58,43 +62,80 @@ public:
 
     void Start() override { ShowRow(); }
 
+    void PlaceInset() {
+        if (!inset || insetSister >= int(avatars.size()) || !avatars[size_t(insetSister)]) return;
+        SisterAvatar* av = avatars[size_t(insetSister)];
+        Transform* anchor = av->rig && av->rig->headAnchor ? av->rig->headAnchor.Get() : av->head.Get();
+        if (!anchor) return;
+        Vec3 c = anchor->position();
+        inset->transform()->SetPosition(c + Vec3(0.25f, 0.05f, 1.35f));
+        inset->transform()->LookAt(c + Vec3(0, -0.02f, 0));
+    }
     void ShowRow() {
         view = -1;
-        cam->fieldOfView = 30.f;
-        cam->transform()->SetPosition(Vec3(0, 1.3f, 13.f));
-        cam->transform()->LookAt(Vec3(0, 0.95f, 0));
+        if (inset) inset->SetEnabled(true);
+        cam->fieldOfView = 33.f;
+        cam->transform()->SetPosition(Vec3(0, 1.25f, 10.2f));
+        cam->transform()->LookAt(Vec3(0, 0.9f, 0));
     }
     void ShowFace(int i) {
         if (i < 0 || i >= int(avatars.size()) || !avatars[size_t(i)]) return;
         view = i;
+        insetSister = i;
+        if (inset) inset->SetEnabled(false);
         SisterAvatar* av = avatars[size_t(i)];
         Transform* anchor = av->rig && av->rig->headAnchor ? av->rig->headAnchor.Get() : av->head.Get();
         if (!anchor) return;
         Vec3 c = anchor->position();
         cam->fieldOfView = 24.f;
-        cam->transform()->SetPosition(c + Vec3(0.18f, 0.05f, 0.95f));
+        cam->transform()->SetPosition(c + Vec3(0.3f, 0.06f, 1.55f));
         cam->transform()->LookAt(c + Vec3(0, -0.01f, 0));
     }
+    // Keys are read as held and their edges found here, so that scripts holding a key
+    // down for a frame work the same as a player's tap.
+    bool held[int(Key::Count)] = {};
+    bool Pressed(Key k) {
+        bool now = Input::GetKey(k), was = held[int(k)];
+        held[int(k)] = now;
+        return now && !was;
+    }
+    // Three-quarter view of one sister's whole body (B key, of the last face chosen).
+    void ShowBody(int i) {
+        if (i < 0 || i >= int(roots.size()) || !roots[size_t(i)]) return;
+        if (inset) inset->SetEnabled(false);
+        Vec3 c = roots[size_t(i)]->position() + Vec3(0, 0.8f, 0);
+        cam->fieldOfView = 30.f;
+        cam->transform()->SetPosition(c + Vec3(2.2f, 0.35f, 3.2f));
+        cam->transform()->LookAt(c);
+    }
     void Update() override {
-        if (Input::GetKeyDown(Key::Escape)) Engine::Quit();
-        if (Input::GetKeyDown(Key::Space)) ShowRow();
+        if (Pressed(Key::B)) ShowBody(view < 0 ? 0 : view);
+        if (Pressed(Key::V)) {
+            // The row from behind and to the side: the hair as a passenger sees it.
+            cam->fieldOfView = 33.f;
+            cam->transform()->SetPosition(Vec3(-4.f, 1.6f, -8.5f));
+            cam->transform()->LookAt(Vec3(0.f, 0.9f, 0.f));
+        }
+        if (Pressed(Key::Escape)) Engine::Quit();
+        if (Pressed(Key::Space)) ShowRow();
         for (int k = 0; k < 10; ++k)
-            if (Input::GetKeyDown(Key(int(Key::Alpha0) + k))) ShowFace(k == 0 ? 9 : k - 1);
-        if (Input::GetKeyDown(Key::E)) look = (look + 1) % int(Looks().size());
-        if (Input::GetKeyDown(Key::S)) {
+            if (Pressed(Key(int(Key::Alpha0) + k))) ShowFace(k == 0 ? 9 : k - 1);
+        if (Pressed(Key::E)) look = (look + 1) % int(Looks().size());
+        if (Pressed(Key::S)) {
             seated = !seated;
             for (auto& a : avatars)
                 if (a) a->Showroom(!seated);
         }
     }
     void LateUpdate() override {
-        // After the avatars: a held look overrides their blinking and mouth.
+        PlaceInset();
+        // A held look stands in for the avatars' own blinking and mouth: they rest meanwhile.
         if (look < 0) return;
         for (auto& a : avatars) {
             if (!a) continue;
+            a->SetEnabled(false);
             for (int s = 0; s < SisterAvatar::ShapeCount; ++s) a->SetShape(Shape(s), 0.f);
             for (auto& [shape, w] : Looks()[size_t(look)].shapes) a->SetShape(shape, w);
-            a->nextBlink = Time::time() + 10.f;
         }
     }
 };
@@ -136,8 +177,17 @@ void BuildLineup() {
     plate->AddComponent<MeshFilter>()->SetMesh(Primitives::GetMesh(PrimitiveType::Cube));
     plate->AddComponent<MeshRenderer>()->SetSharedMaterial(stage);
 
+    GameObject* insetGo = GameObject::Create("Face Camera");
+    auto* inset = insetGo->AddComponent<Camera>();
+    inset->depth = 1.f;
+    inset->rect = Vec4(0.755f, 0.665f, 0.225f, 0.315f);
+    inset->fieldOfView = 22.f;
+    inset->nearClipPlane = 0.05f;
+    inset->farClipPlane = 60.f;
+
     auto* lineup = GameObject::Create("Lineup")->AddComponent<Lineup>();
     lineup->cam = cam;
+    lineup->inset = inset;
     const GirlCatalog& cat = SisterCatalog();
     int n = int(cat.girls.size());
     for (int i = 0; i < n; ++i) {

@@ -165,8 +165,12 @@ void main() {
     // Two soft-edged steps over the shade; the shade keeps the colour's hue (lifted
     // ambient, a touch warmer) so that skin never goes grey.
     float lit = ndl * sh;
-    float ramp = 0.6 * smoothstep(0.02, 0.07, lit) + 0.4 * smoothstep(0.42, 0.5, lit);
-    vec3 diffuse = vAmbient * 1.1 + vec3(0.035, 0.015, 0.0) + uSunColor * ramp;
+    float ramp = 0.55 * smoothstep(0.02, 0.07, lit) + 0.45 * smoothstep(0.36, 0.44, lit);
+    // The lit band shows the colour as it is under bright light: sky and sun together,
+    // brought down to white at most; the shade is a fixed share of it.
+    vec3 full = vAmbient + uSunColor;
+    full /= max(1.0, max(max(full.r, full.g), full.b));
+    vec3 diffuse = full * (0.64 + 0.36 * ramp) + vec3(0.03, 0.012, 0.0) * (1.0 - ramp);
     float lum = dot(albedo, vec3(0.3, 0.5, 0.2));
     albedo = mix(albedo, albedo * albedo / max(lum, 1e-3), 0.22 * (1.0 - ramp));
 #else

@@ -51,7 +51,9 @@ public:
 };
 
 // Seating constants the car rig uses: the base scale of a seated model, and the seat
-// offset in the car's space per unit of seated scale.
+// offset in the car's space per unit of seated scale. In their seated pose the kit's
+// models rest their hips at (0, 0.15, -0.14) of their own space, so the offset puts
+// the hips on the car's seat point; the top of the hair is then about 0.75 up.
 struct GirlFactory {
     static constexpr float ToonScale = 1.7f;
     static inline const eng::Vec3 SeatOffset{0.f, -0.15f, 0.14f};

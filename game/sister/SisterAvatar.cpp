@@ -189,15 +189,17 @@ void SisterAvatar::ApplyPrankPose(float now, float dt) {
     const float pi = 3.14159265f;
     float g = grab * std::sin((now - grabPhase) * pi * 5.f);
     float s = now < sadUntil ? std::sin(23.f * now) : 0.f;
+    // Written only when they change: a moved bone makes every skinned part re-skin.
     if (spine) {
         float k = grabHead ? 1.f : 5.f;
-        spine->SetLocalRotation(spineBase * eng::math::Euler(s + g * k, 0.f, 3.f * g));
-        spine->SetLocalPosition(spinePosRest);
+        Quat q = spineBase * eng::math::Euler(s + g * k, 0.f, 3.f * g);
+        if (spine->localRotation() != q) spine->SetLocalRotation(q);
+        if (spine->localPosition() != spinePosRest) spine->SetLocalPosition(spinePosRest);
     }
     if (head) {
         float k = grabHead ? 6.f : 2.f;
-        head->SetLocalRotation(headBase *
-                               eng::math::Euler(8.f * flinch + g * k, -22.f * smacked, s + 4.f * g - 12.f * smacked));
+        Quat q = headBase * eng::math::Euler(8.f * flinch + g * k, -22.f * smacked, s + 4.f * g - 12.f * smacked);
+        if (head->localRotation() != q) head->SetLocalRotation(q);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "game/sister/Wardrobe.h"
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <set>
 
 using namespace eng;
 using namespace Tovrin;
@@ -89,14 +91,60 @@ TEST_F(SisterLooksTest, EverySisterModelCarriesTheRig) {
         EXPECT_EQ(g->standRotations.size(), g->poseBones.size());
         ASSERT_TRUE(g->face) << s.name;
         ASSERT_TRUE(g->face->sharedMesh);
-        for (const char* shape : SisterAvatar::ShapeNames)
-            EXPECT_GE(g->face->sharedMesh->GetBlendShapeIndex(shape), 0) << s.name << " " << shape;
+        for (const char* shape : SisterAvatar::ShapeNames) {
+            int idx = g->face->sharedMesh->GetBlendShapeIndex(shape);
+            ASSERT_GE(idx, 0) << s.name << " " << shape;
+            // Each shape must move something by a few millimetres (a quarter of a percent
+            // of her height at least), or it would not read on screen.
+            float most = 0;
+            for (const Vec3& d : g->face->sharedMesh->BlendShapes()[size_t(idx)].deltaVertices)
+                most = std::max(most, glm::length(d));
+            EXPECT_GT(most, 0.0025f) << s.name << " " << shape;
+        }
         int hairMeshes = 0;
         for (auto* r : m->GetComponentsInChildren<SkinnedMeshRenderer>(false))
             if (Lower(r->gameObject()->name).rfind("tkghair", 0) == 0 && r->sharedMesh) ++hairMeshes;
         EXPECT_GE(hairMeshes, 1) << s.name;
+        // Named hair pieces under the head, from the names the pranks look for.
+        static const std::set<std::string> hairParts = {"HairCap", "SideHair", "BobBack", "BobSide", "Bun", "Curl",
+                                                        "CurlsBack", "Braid", "LongBack", "LongLow", "Pigtail",
+                                                        "Tail", "TailTip", "Fringe", "Strand", "Tuft"};
+        int pieces = 0;
+        std::function<void(Transform*)> walk = [&](Transform* t) {
+            if (!t->gameObject()->activeInHierarchy()) return;
+            pieces += hairParts.count(t->gameObject()->name) > 0;
+            for (auto* c : t->Children()) walk(c);
+        };
+        walk(g->head);
+        EXPECT_GE(pieces, 2) << s.name;
         Destroy(m);
     }
+}
+
+// The lineup scene stands every sister in her showroom pose with the idle motion on;
+// seated, the idle motion stops and the seated pose holds still.
+TEST_F(SisterLooksTest, LineupStandsThemAllAndOnlyTheShowroomMoves) {
+    SceneManager::LoadSceneNow("sisters");
+    Run(0.2f);
+    auto avatars = FindObjectsOfType<SisterAvatar>();
+    ASSERT_EQ(avatars.size(), 10u);
+    SisterAvatar* a = avatars[0];
+    ASSERT_TRUE(a->rig && a->rig->animator && a->head);
+    EXPECT_TRUE(a->showroom);
+    EXPECT_TRUE(a->rig->animator->enabled());
+    Quat h0 = a->head->localRotation();
+    Run(1.f);
+    EXPECT_GT(math::Angle(a->head->localRotation(), h0), 0.5f);
+    a->Showroom(false);
+    EXPECT_FALSE(a->rig->animator->enabled());
+    Run(0.1f);
+    Quat seated = a->head->localRotation();
+    Run(1.f);
+    EXPECT_LT(math::Angle(a->head->localRotation(), seated), 0.01f);
+    // Seated, the hips sit low and the thighs point forward.
+    EXPECT_LT(a->rig->pelvis->localPosition().y, 0.3f);
+    Vec3 knee = a->rig->calfL->position() - a->rig->thighL->position();
+    EXPECT_GT(std::fabs(glm::dot(glm::normalize(knee), a->transform()->forward())), 0.8f);
 }
 
 } // namespace
