@@ -138,6 +138,13 @@ BodyMeshes BuildBody(const Outline& o) {
     // Chassis: the whole length up to the door sills.
     b.Use(paint);
     b.RoundedBox({0, (o.bottom + o.sill) * 0.5f, 0}, {W, o.sill - o.bottom, L}, o.radius * 0.8f);
+    // Rocker panels between the wheels, low enough to hide the sister's feet.
+    {
+        float low = std::max(o.bottom - 0.2f, 0.08f), reach = o.axle - 0.42f * o.wheelScale;
+        b.Use(S::Paint(std::string(o.name) + " Lower", Color(o.paint.r * 0.55f, o.paint.g * 0.55f, o.paint.b * 0.55f), 0.4f));
+        b.RoundedBox({0, (low + o.sill) * 0.5f, 0}, {W - 0.26f, o.sill - low, 2 * reach}, 0.06f);
+        b.Use(paint);
+    }
     // Nose (hood) in front of the cabin, up to the belt line, falling a little to the front.
     float noseBack = o.cabinFront - 0.2f;
     S::Deform noseDrop = [=](const Vec3& p) {
