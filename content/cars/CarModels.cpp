@@ -371,7 +371,7 @@ eng::MeshPtr BuildTyre(std::vector<eng::MaterialPtr>& mats) {
     b.Lathe({0, 0, 0}, {{-w + 0.01f, rim}, {-w, rim + 0.03f}, {-w + 0.005f, R - 0.05f}, {-w + 0.03f, R - 0.012f},
                         {-w + 0.07f, R}, {w - 0.07f, R}, {w - 0.03f, R - 0.012f}, {w - 0.005f, R - 0.05f},
                         {w, rim + 0.03f}, {w - 0.01f, rim}},
-            32);
+            24);
     b.Use(S::Paint("Wheel Rim", {0.86f, 0.87f, 0.9f}, 0.9f));
     for (float s : {-1.f, 1.f}) {
         // A shallow dish facing out on either side.
@@ -385,12 +385,13 @@ eng::MeshPtr BuildTyre(std::vector<eng::MaterialPtr>& mats) {
             float a = 2 * 3.14159265f * float(k) / 5.f;
             Vec3 dir(0, std::cos(a), std::sin(a));
             float x = s * (w - 0.01f);
-            b.Tube(Vec3(x, 0, 0) + dir * 0.05f, Vec3(x - s * 0.01f, 0, 0) + dir * 0.2f, 0.022f, 6);
+            b.Tube(Vec3(x, 0, 0) + dir * 0.05f, Vec3(x - s * 0.01f, 0, 0) + dir * 0.2f, 0.022f, 5, 1);
         }
     b.Use(S::Paint("Wheel Cap", {0.2f, 0.2f, 0.22f}, 0.8f));
     for (float s : {-1.f, 1.f}) b.Disc({s * (w - 0.015f), 0, 0}, {s, 0, 0}, 0.055f, 16);
+    eng::MeshPtr mesh = b.Finish("Tyre");
     mats = b.Materials();
-    return b.Finish("Tyre");
+    return mesh;
 }
 
 eng::MeshPtr BuildSteering(std::vector<eng::MaterialPtr>& mats) {
@@ -405,8 +406,9 @@ eng::MeshPtr BuildSteering(std::vector<eng::MaterialPtr>& mats) {
     b.RoundedBox({0, 0.02f, 0}, {0.1f, 0.05f, 0.1f}, 0.024f);
     b.Use(S::Paint("Steering Badge", {0.95f, 0.75f, 0.1f}, 0.9f));
     b.Disc({0, 0.046f, 0}, {0, 1, 0}, 0.022f, 16);
+    eng::MeshPtr mesh = b.Finish("Steering Wheel");
     mats = b.Materials();
-    return b.Finish("Steering Wheel");
+    return mesh;
 }
 
 CarCatalog MakeCatalog() {
@@ -452,19 +454,19 @@ CarCatalog MakeCatalog() {
 
 } // namespace
 
-eng::MeshPtr SteeringWheelMesh() {
-    static std::vector<eng::MaterialPtr> mats;
-    static eng::MeshPtr mesh = BuildSteering(mats);
-    return mesh;
-}
-
-std::vector<eng::MaterialPtr> SteeringWheelMaterials() {
-    SteeringWheelMesh();
+namespace {
+struct SteeringModel {
     std::vector<eng::MaterialPtr> mats;
-    mats.push_back(S::Matte("Steering Rubber", {0.13f, 0.13f, 0.15f}));
-    mats.push_back(S::Paint("Steering Badge", {0.95f, 0.75f, 0.1f}, 0.9f));
-    return mats;
+    eng::MeshPtr mesh = BuildSteering(mats);
+};
+const SteeringModel& Steering() {
+    static const SteeringModel m;
+    return m;
 }
+} // namespace
+
+eng::MeshPtr SteeringWheelMesh() { return Steering().mesh; }
+std::vector<eng::MaterialPtr> SteeringWheelMaterials() { return Steering().mats; }
 
 const CarCatalog& CarsCatalog() {
     static const CarCatalog cat = MakeCatalog();
