@@ -260,12 +260,18 @@ BodyMeshes BuildBody(const Outline& o) {
         for (int i = 0; i < 5; ++i)
             b.Plate({-0.4f + 0.2f * float(i), o.sill + 0.08f, hz + 0.012f}, {0, 0, 1}, {0, 1, 0}, 0.06f, 0.24f);
         break;
-    case Kind::Van:
-        // A side stripe and a second row of seats in the long cabin.
+    case Kind::Van: {
+        // Solid load box behind the second row, under the same outline as the glass.
+        b.Use(paint);
+        float h = o.roof - o.belt, len = 1.15f;
+        b.RoundedBox({0, o.belt + h * 0.5f - 0.04f, o.cabinBack + len * 0.5f - 0.03f}, {W - 0.06f, h + 0.02f, len}, 0.1f,
+                     S::Greenhouse(o.belt, h, o.cabinFront, o.cabinBack, o.topX, o.leanFront, o.leanBack));
+        // A side stripe along the whole van.
         b.Use(accent);
         for (float sx : {-1.f, 1.f})
             b.Plate({sx * (W * 0.5f + 0.002f), o.sill + 0.14f, -0.2f}, {sx, 0, 0}, {0, 0, 1}, 0.12f, L * 0.8f);
         break;
+    }
     case Kind::Pickup: {
         // The load bed: floor and three walls.
         float bedFront = o.cabinBack + 0.05f, bedLen = hz + bedFront;
