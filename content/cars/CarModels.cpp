@@ -44,7 +44,7 @@ const Outline Outlines[] = {
     {"blue_wave", "Blue Wave", Kind::Sedan, {0.12f, 0.38f, 0.86f}, {0.85f, 0.88f, 0.92f}, {0.82f, 0.78f, 0.7f},
      4.4f, 1.82f, 0.3f, 0.62f, 0.98f, 1.52f, -1.05f, 0.72f, 0.84f, 0.6f, 0.45f, 1.02f, 0.2f, 1.42f, 1.f, 3, 3},
     {"golden_bolt", "Golden Bolt", Kind::Sports, {0.98f, 0.76f, 0.06f}, {0.1f, 0.1f, 0.12f}, {0.1f, 0.1f, 0.12f},
-     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.28f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
+     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.3f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
     {"pink_bubble", "Pink Bubble", Kind::Beetle, {0.98f, 0.5f, 0.72f}, {0.98f, 0.94f, 0.96f}, {0.98f, 0.94f, 0.9f},
      3.9f, 1.72f, 0.32f, 0.62f, 0.95f, 1.6f, -1.1f, 0.5f, 0.72f, 0.5f, 0.6f, 0.92f, 0.42f, 1.2f, 0.95f, 2, 4},
     {"neon_viper", "Neon Viper", Kind::Jeep, {0.45f, 0.92f, 0.18f}, {0.14f, 0.15f, 0.16f}, {0.2f, 0.22f, 0.2f},
@@ -56,7 +56,7 @@ const Outline Outlines[] = {
     {"sunset_fire", "Sunset Fire", Kind::Pickup, {0.98f, 0.45f, 0.1f}, {0.2f, 0.2f, 0.22f}, {0.35f, 0.25f, 0.2f},
      4.85f, 1.96f, 0.45f, 0.8f, 1.12f, 1.84f, -0.45f, 0.88f, 0.94f, 0.45f, 0.03f, 1.12f, 0.16f, 1.65f, 1.15f, 3, 2},
     {"pearl_racer", "Pearl Racer", Kind::Racer, {0.95f, 0.94f, 0.9f}, {0.1f, 0.45f, 0.95f}, {0.1f, 0.3f, 0.75f},
-     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.18f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
+     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.26f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
 };
 constexpr int CarCount = int(std::size(Outlines));
 constexpr float TyreRadius = 0.36f;
@@ -437,7 +437,7 @@ CarCatalog MakeCatalog() {
         d.steeringMesh = SteeringWheelMesh();
         d.steeringMaterials = SteeringWheelMaterials();
         // Low cars seat a slightly smaller sister, so that less of her has to sink under the roof.
-        d.avatarScale = o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.86f : 1.f;
+        d.avatarScale = o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.82f : 1.f;
         d.frontAxleZ = o.axle;
         d.rearAxleZ = -o.axle;
         d.wheelScale = o.wheelScale;
