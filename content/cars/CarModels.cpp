@@ -192,6 +192,8 @@ BodyMeshes BuildBody(const Outline& o) {
     for (float sx : {-1.f, 1.f}) {
         if (round) // bug eyes on the front fenders
             b.Disc({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.24f, o.axle + 0.495f}, {0, 0.25f, 1}, 0.13f);
+        else if (o.kind == Kind::Sports || o.kind == Kind::Racer) // low in the sloping nose
+            b.Disc({sx * (W * 0.5f - 0.34f), o.sill + 0.01f, hz + 0.012f}, {0, 0.2f, 1}, 0.1f);
         else
             b.Disc({sx * (W * 0.5f - 0.3f), o.sill + 0.04f, hz + 0.01f}, {0, 0, 1}, 0.12f);
     }
