@@ -22,13 +22,15 @@ struct Features {
     int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
     bool texture = true;    // samples the main texture (off for the plain white one)
     bool specular = true;   // sun highlight (off for matte materials)
+    bool lightmap = false;  // the baked town light map (Lightmap.h)
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular) +
+           def("LIGHTMAP", f.lightmap);
 }
 
 inline const char* Common = R"(
@@ -126,6 +128,10 @@ uniform vec4 uLightDir[8];   // spot direction, w: cos inner
 uniform float uCutoff;
 uniform float uSpecPow;
 uniform float uSpecScale;
+#if LIGHTMAP
+uniform sampler2D uLightmap;
+uniform vec4 uLightmapST; // world x/z to uv
+#endif
 float SunShadow(float dist) {
 #if SHADOWS
     float fade = clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0);
@@ -160,7 +166,14 @@ void main() {
     float dist = length(toCam);
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = SunShadow(dist);
+#if LIGHTMAP
+    // Walls read the ground just in front of them and see a little less sky.
+    vec4 lm = texture(uLightmap, (vWorld.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw);
+    sh = min(sh, mix(1.0, lm.a, clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0)));
+    vec3 diffuse = lm.rgb * (0.8 + 0.2 * abs(n.y)) + uSunColor * (ndl * sh);
+#else
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
+#endif
 #if SPECULAR
     vec3 hv = normalize(uSunDir + toCam / max(dist, 1e-4));
     // exp(p (x - 1)) stands in for x^p near the peak, where it matters; uSpecPow carries

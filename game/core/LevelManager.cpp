@@ -1,4 +1,6 @@
 #include "game/core/LevelManager.h"
+#include "game/world/BakedEnv.h"
+#include "game/world/JungleMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -210,6 +212,9 @@ void LevelManager::StartLevel(int index) {
         sister->Say(l.introLine, 4.f);
     }
     if (hud && hudComponent) hud->OnLevelStarted();
+    DayNight::Apply(GameSettings::NightMode(), this);
+    Weather::Apply(GameSettings::RainMode(), this);
+    JungleMap::Apply(this);
     LevelStarted.Invoke(*this);
     ShowToast(l.checklist ? ChecklistToast : TalkToast);
 }

@@ -1,0 +1,136 @@
+// The light-map tint pass: a full-target triangle that multiplies every texel by _Tint.
+#include "engine/render/Lightmap.h"
+#include "engine/core/Log.h"
+#include "engine/render/GLResources.h"
+#include <epoxy/gl.h>
+
+namespace eng {
+
+namespace {
+
+const char* TintVS = R"(#version 330 core
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUV = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Light maps are data: no colour-space conversion on the way in or out. The tint's colour
+// is kept, but dark tints are lifted part of the way back (night stays deep blue, not
+// black: the real-time lights do the rest); alpha passes as is.
+const char* TintFS = R"(#version 330 core
+in vec2 vUV;
+vec4 LiftedTint(vec4 t) {
+    float lum = dot(t.rgb, vec3(0.299, 0.587, 0.114));
+    return vec4(t.rgb * (2.0 - lum), t.a);
+}
+uniform sampler2D uSource;
+uniform vec4 uTint;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = clamp(texture(uSource, vUV) * LiftedTint(uTint), 0.0, 1.0); }
+)";
+
+struct TintProgram {
+    GLuint id = 0, vao = 0;
+    GLint tint = -1, source = -1;
+    int generation = -1;
+    bool Ensure() {
+        if (!gl::Available()) return false;
+        if (generation == gl::Generation()) return id != 0;
+        generation = gl::Generation();
+        id = 0;
+        auto stage = [](GLenum type, const char* src) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &src, nullptr);
+            glCompileShader(s);
+            GLint ok = 0;
+            glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+            if (!ok) {
+                char log[1024] = {0};
+                glGetShaderInfoLog(s, sizeof log, nullptr, log);
+                Log::Error(std::string("[Render] light-map tint shader failed: ") + log);
+            }
+            return s;
+        };
+        GLuint v = stage(GL_VERTEX_SHADER, TintVS), f = stage(GL_FRAGMENT_SHADER, TintFS);
+        GLuint p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(p);
+            return false;
+        }
+        id = p;
+        tint = glGetUniformLocation(id, "uTint");
+        source = glGetUniformLocation(id, "uSource");
+        glGenVertexArrays(1, &vao);
+        return true;
+    }
+};
+
+TintProgram& Program() {
+    static TintProgram p;
+    return p;
+}
+
+void TintOnCpu(const Texture2D& source, const Vec4& tint, Texture2D& dest) {
+    const auto& in = source.GetPixels32();
+    auto& out = dest.EditPixels32();
+    Vec4 k = LightmapTint::Lifted(tint);
+    for (size_t i = 0; i + 3 < in.size(); i += 4)
+        for (int c = 0; c < 4; ++c) out[i + size_t(c)] = LightmapTint::Channel(in[i + size_t(c)], k[c]);
+    dest.Apply();
+}
+
+} // namespace
+
+bool LightmapTint::ShaderExists(const std::string& name) { return name == ShaderName; }
+
+bool LightmapTint::Render(const Texture2D& source, const Vec4& tint, Texture2D& dest) {
+    if (dest.width() != source.width() || dest.height() != source.height()) return false;
+    TintProgram& prog = Program();
+    if (!prog.Ensure()) {
+        TintOnCpu(source, tint, dest);
+        return true;
+    }
+    RenderTexture target(source.width(), source.height(), 0);
+    target.name = "LightmapTintTarget";
+    target.filterMode = FilterMode::Point;
+    GLint prevFbo = 0, prevProg = 0, viewport[4];
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prevProg);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!target.Bind()) {
+        TintOnCpu(source, tint, dest);
+        return true;
+    }
+    glViewport(0, 0, source.width(), source.height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(prog.id);
+    glUniform4f(prog.tint, tint.x, tint.y, tint.z, tint.w);
+    glUniform1i(prog.source, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const_cast<Texture2D&>(source).GLHandle();
+    glBindVertexArray(prog.vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    target.rendered = true;
+    bool ok = target.ReadPixels(dest);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    glUseProgram(GLuint(prevProg));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (!ok) TintOnCpu(source, tint, dest);
+    return true;
+}
+
+} // namespace eng
