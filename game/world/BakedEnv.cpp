@@ -370,9 +370,9 @@ void BakedEnv::NightDressing(bool on) {
             go->transform()->SetRotation(eng::math::AngleAxis(90.f, {1, 0, 0})); // pointing down
             auto* l = go->AddComponent<eng::Light>();
             l->type = eng::LightType::Spot;
-            l->spotAngle = 120.f;
-            l->range = 14.f;
-            l->intensity = 3.2f;
+            l->spotAngle = 130.f;
+            l->range = 16.f;
+            l->intensity = 4.5f;
             l->color = LampColor;
             lampLights.push_back(l);
             eng::GameObject* bulb = eng::GameObject::Create("Lamp Bulb", go->transform());
