@@ -78,6 +78,7 @@ public:
     const std::vector<eng::Light*>& LampLights() const { return lampLights; }
     // The bake's progress (0..1; 1 when done or not baking).
     float BakeProgress() const;
+    bool Baking() const { return baking; }
     double bakeSeconds = 0; // how long the last bake took (0 when read from the cache)
 
     void Awake() override;

@@ -1,0 +1,119 @@
+// The lesson looks as the player sees them: the city road lesson in a 1280 x 720 window
+// with the HUD, the car on the move, at the dynamic render scale, by day, on a rainy night
+// and on the jungle map. range(0): 0 day, 1 rain by night, 2 jungle, 3 jungle on a rainy night.
+// For the 2-core software-GL figure run it as
+//   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=LessonLook
+// The town's light map is baked (or read from the cache) before timing starts; its bake
+// time is reported as bake_s (0 when it came from the cache).
+#include <benchmark/benchmark.h>
+#include "bench/ProcessCpu.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include "game/car/SisterPilot.h"
+#include "game/core/GameSettings.h"
+#include "game/core/LevelManager.h"
+#include "game/world/BakedEnv.h"
+#include <chrono>
+#include <cstdlib>
+
+using namespace eng;
+using namespace Tovrin;
+
+namespace {
+
+constexpr int CityLesson = 4;
+constexpr float Dt = 1.f / 60.f;
+
+void BM_LessonLookDrawn(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display (run under Xvfb)");
+        return;
+    }
+    Log::SetEcho(false);
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/tovrin-look-bench-XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    Paths::SetDataDir(dir);
+    Engine::ResetForTests();
+    if (!Window::Open("Tovrin bench", 1280, 720)) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    const int look = int(state.range(0));
+    GameSettings::SetNightMode(look == 1 || look == 3);
+    GameSettings::SetRainMode(look == 1 || look == 3);
+    GameSettings::SetMap(look >= 2 ? 1 : 0);
+    Graphics::SetVSync(false);
+    const int cap = Window::targetFrameRate;
+    Window::targetFrameRate = 0;
+    Graphics::overlapFrames = true;
+    Graphics::dynamicResolution = true;
+    Graphics::renderScale = 1.f;
+    SceneManager::LoadSceneNow("tovrin env");
+    LevelManager* lm = LevelManager::Instance;
+    BakedEnv* env = BakedEnv::Instance;
+    if (!lm || !env) {
+        state.SkipWithError("no lesson scene");
+        Window::Close();
+        return;
+    }
+    auto frame = [] {
+        Input::BeginFrame();
+        Engine::Frame(Dt);
+        Window::Present();
+    };
+    frame();
+    for (int i = 0; i < 60 * 120 && env->Baking(); ++i) frame();
+    const double bakeSeconds = env->bakeSeconds;
+    auto restart = [&] {
+        lm->StartLevel(CityLesson);
+        lm->sister->Hear("go");
+    };
+    restart();
+    for (int i = 0; i < 60; ++i) frame();
+    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worstMs = std::max(worstMs, ms);
+        scaleSum += Graphics::stats().renderScale;
+        if (++frames % 600 == 0 || lm->State != LevelManager::GameState::Playing) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+    }
+    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
+    const auto& st = Graphics::stats();
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["all_threads_cpu_ms"] = allThreads;
+    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
+    state.counters["worst_frame_ms"] = worstMs;
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
+    state.counters["instances"] = st.instances;
+    state.counters["triangles_k"] = double(st.triangles) / 1000.0;
+    state.counters["render_cpu_ms"] = st.cpuMs;
+    state.counters["bake_s"] = bakeSeconds;
+    Engine::ResetForTests();
+    GameSettings::SetNightMode(false);
+    GameSettings::SetRainMode(false);
+    GameSettings::SetMap(0);
+    Graphics::dynamicResolution = false;
+    Graphics::overlapFrames = false;
+    Graphics::renderScale = 1.f;
+    Window::targetFrameRate = cap;
+    Window::Close();
+}
+BENCHMARK(BM_LessonLookDrawn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+
+} // namespace
