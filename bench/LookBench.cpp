@@ -1,6 +1,7 @@
 // The lesson looks as the player sees them: the city road lesson in a 1280 x 720 window
 // with the HUD, the car on the move, at the dynamic render scale, by day, on a rainy night
-// and on the jungle map. range(0): 0 day, 1 rain by night, 2 jungle, 3 jungle on a rainy night.
+// and on the jungle map. range(0): 0 day, 1 rain by night, 2 jungle, 3 jungle on a rainy night,
+// 4 night without rain, 5 rain by day (to tell the lights' cost from the rain's).
 // For the 2-core software-GL figure run it as
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=LessonLook
 // The town's light map is baked (or read from the cache) before timing starts; its bake
@@ -34,7 +35,7 @@ void BM_LessonLookDrawn(benchmark::State& state) {
         state.SkipWithError("needs a display (run under Xvfb)");
         return;
     }
-    Log::SetEcho(false);
+    Log::SetEcho(std::getenv("TOVRIN_BENCH_LOG") != nullptr);
     static std::string dir = [] {
         char tmpl[] = "/tmp/tovrin-look-bench-XXXXXX";
         const char* d = mkdtemp(tmpl);
@@ -47,9 +48,9 @@ void BM_LessonLookDrawn(benchmark::State& state) {
         return;
     }
     const int look = int(state.range(0));
-    GameSettings::SetNightMode(look == 1 || look == 3);
-    GameSettings::SetRainMode(look == 1 || look == 3);
-    GameSettings::SetMap(look >= 2 ? 1 : 0);
+    GameSettings::SetNightMode(look == 1 || look == 3 || look == 4);
+    GameSettings::SetRainMode(look == 1 || look == 3 || look == 5);
+    GameSettings::SetMap(look == 2 || look == 3 ? 1 : 0);
     Graphics::SetVSync(false);
     const int cap = Window::targetFrameRate;
     Window::targetFrameRate = 0;
@@ -71,7 +72,9 @@ void BM_LessonLookDrawn(benchmark::State& state) {
     };
     frame();
     for (int i = 0; i < 60 * 120 && env->Baking(); ++i) frame();
-    const double bakeSeconds = env->bakeSeconds;
+    // Benchmark runs this more than once; only the first run bakes, the rest read the cache.
+    static double bakeSeconds = 0;
+    bakeSeconds = std::max(bakeSeconds, env->bakeSeconds);
     auto restart = [&] {
         lm->StartLevel(CityLesson);
         lm->sister->Hear("go");
@@ -114,6 +117,6 @@ void BM_LessonLookDrawn(benchmark::State& state) {
     Window::targetFrameRate = cap;
     Window::Close();
 }
-BENCHMARK(BM_LessonLookDrawn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_LessonLookDrawn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 } // namespace

@@ -217,6 +217,7 @@ void BakedEnv::Day() {
     eng::LightmapSettings::lightmaps = baked;
     eng::LightmapSettings::worldToUV = bakedWorldToUV;
     tintedLook = false;
+    lampPools = false;
     if (sunCaptured && dynamicSun) {
         dynamicSun->intensity = sunIntensity;
         dynamicSun->color = sunColor;
@@ -249,6 +250,8 @@ void BakedEnv::Night() {
     RenderSettings::fogColor = NightFog;
     RenderSettings::fogDensity = NightFogDensity;
     Sky(NightExposure, NightSky);
+    FindLamps();
+    lampPools = true;
     ApplyLightmapTint(NightTint);
     lookNight = true;
     lookRain = false;
@@ -304,7 +307,10 @@ void BakedEnv::ApplyLightmapTint(const Color& tint) {
                 t->filterMode = src.lightmapColor->filterMode;
                 t->wrapMode = src.lightmapColor->wrapMode;
             }
-            if (eng::LightmapTint::Render(*src.lightmapColor, mat->GetVector("_Tint"), *t)) out.lightmapColor = t;
+            if (eng::LightmapTint::Render(*src.lightmapColor, mat->GetVector("_Tint"), *t)) {
+                out.lightmapColor = t;
+                if (lampPools && i == 0) AddLampPools(*t);
+            }
         }
         maps.push_back(out);
     }
@@ -358,26 +364,16 @@ void BakedEnv::SetRain(bool on) {
 // Street lamps glow and light the road at night; the car's headlights reach ahead.
 void BakedEnv::NightDressing(bool on) {
     if (on && !lampRoot && city) {
+        // The lamps' light is in the night light map (every lamp, at no cost a pixel);
+        // here only their glowing heads.
+        FindLamps();
         eng::GameObject* root = eng::GameObject::Create("Night Lamps", transform());
-        std::vector<eng::Transform*> lamps;
-        CollectLamps(city.Get(), lamps);
         auto glow = Glow(Color(1.f, 0.86f, 0.6f, 1));
         auto sphere = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere);
-        for (eng::Transform* lamp : lamps) {
-            eng::Vec3 head = lamp->TransformPoint({0, 4.7f, 0.95f});
-            eng::GameObject* go = eng::GameObject::Create("Lamp Light", root->transform());
-            go->transform()->SetPosition(head);
-            go->transform()->SetRotation(eng::math::AngleAxis(90.f, {1, 0, 0})); // pointing down
-            auto* l = go->AddComponent<eng::Light>();
-            l->type = eng::LightType::Spot;
-            l->spotAngle = 130.f;
-            l->range = 16.f;
-            l->intensity = 4.5f;
-            l->color = LampColor;
-            lampLights.push_back(l);
-            eng::GameObject* bulb = eng::GameObject::Create("Lamp Bulb", go->transform());
-            bulb->transform()->SetLocalPosition({0, 0, 0.04f});
-            bulb->transform()->SetLocalScale({0.34f, 0.46f, 0.12f});
+        for (const eng::Vec3& head : lampHeads) {
+            eng::GameObject* bulb = eng::GameObject::Create("Lamp Bulb", root->transform());
+            bulb->transform()->SetPosition(head);
+            bulb->transform()->SetLocalScale({0.4f, 0.12f, 0.4f});
             bulb->AddComponent<eng::MeshFilter>()->SetMesh(sphere);
             auto* r = bulb->AddComponent<eng::MeshRenderer>();
             r->SetSharedMaterial(glow);
@@ -413,6 +409,46 @@ void BakedEnv::NightDressing(bool on) {
         }
     }
     if (headlights) headlights->SetActive(on);
+}
+
+void BakedEnv::FindLamps() {
+    if (lampsFound || !city) return;
+    lampsFound = true;
+    std::vector<eng::Transform*> lamps;
+    CollectLamps(city.Get(), lamps);
+    for (eng::Transform* lamp : lamps) lampHeads.push_back(lamp->TransformPoint({0, 4.72f, 0.95f}));
+}
+
+eng::Vec3 BakedEnv::LampPoolLight(float distance) {
+    float q = distance / LampPoolRadius;
+    if (q >= 1.f) return eng::Vec3(0);
+    float f = (1.f - q * q) * (1.f - q * q);
+    // Linear light: a bright warm core under the head fading to nothing at the edge.
+    return eng::Vec3(1.f, 0.5f, 0.16f) * (0.85f * f);
+}
+
+void BakedEnv::AddLampPools(eng::Texture2D& map) const {
+    const eng::Vec4 st = bakedWorldToUV;
+    if (st.x <= 0 || st.y <= 0) return;
+    const int w = map.width(), h = map.height();
+    auto& px = map.EditPixels32();
+    for (const eng::Vec3& head : lampHeads) {
+        // Texels within the pool's reach around the point under the head.
+        float u = head.x * st.x + st.z, v = head.z * st.y + st.w;
+        int rx = int(std::ceil(LampPoolRadius * st.x * float(w))) + 1;
+        int ry = int(std::ceil(LampPoolRadius * st.y * float(h))) + 1;
+        int cx = int(u * float(w)), cy = int(v * float(h));
+        for (int y = std::max(0, cy - ry); y <= std::min(h - 1, cy + ry); ++y)
+            for (int x = std::max(0, cx - rx); x <= std::min(w - 1, cx + rx); ++x) {
+                float wx = ((float(x) + 0.5f) / float(w) - st.z) / st.x;
+                float wz = ((float(y) + 0.5f) / float(h) - st.w) / st.y;
+                eng::Vec3 add = LampPoolLight(std::hypot(wx - head.x, wz - head.z));
+                if (add.x <= 0) continue;
+                uint8_t* p = &px[(size_t(y) * w + x) * 4];
+                for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255, int(p[c]) + int(add[c] * 255.f + 0.5f)));
+            }
+    }
+    map.Apply();
 }
 
 void BakedEnv::Reapply() {

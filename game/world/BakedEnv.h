@@ -74,8 +74,11 @@ public:
     // What the last look was (night lamps and headlights follow it).
     bool isNight() const { return lookNight; }
     bool isRain() const { return lookRain; }
-    // The lamp lights made for the night (empty until the first night).
-    const std::vector<eng::Light*>& LampLights() const { return lampLights; }
+    // Where the street lamps shine at night (world positions of their heads).
+    const std::vector<eng::Vec3>& LampHeads() const { return lampHeads; }
+    // Warm light the lamps add to the light map at night, linear, at full strength.
+    static constexpr float LampPoolRadius = 7.5f;
+    static eng::Vec3 LampPoolLight(float distance);
     // The bake's progress (0..1; 1 when done or not baking).
     float BakeProgress() const;
     bool Baking() const { return baking; }
@@ -98,7 +101,11 @@ private:
     bool lookNight = false, lookRain = false;
     bool tintedLook = false;
     eng::Color lookTint;
-    std::vector<eng::Light*> lampLights;
+    void FindLamps();
+    void AddLampPools(eng::Texture2D& map) const;
+    std::vector<eng::Vec3> lampHeads;
+    bool lampsFound = false;
+    bool lampPools = false; // the night looks light the map under the lamps
     eng::Ref<eng::GameObject> lampRoot, headlights;
     LightBake bake;
     std::thread worker;

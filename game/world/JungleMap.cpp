@@ -52,6 +52,46 @@ void JungleMap::Blob(std::vector<Vec3>& vertices, std::vector<uint32_t>& triangl
         }
 }
 
+namespace {
+
+// Far away a tree is a trunk and one crown, and further still a post and a rough ball:
+// a software rasteriser shades every vertex of every instance, and a forest has hundreds.
+void Octahedron(std::vector<Vec3>& v, std::vector<uint32_t>& t, const Vec3& c, const Vec3& r) {
+    const Vec3 d[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const int faces[8][3] = {{2, 4, 0}, {2, 1, 4}, {2, 5, 1}, {2, 0, 5},
+                                    {3, 0, 4}, {3, 4, 1}, {3, 1, 5}, {3, 5, 0}};
+    for (const auto& f : faces)
+        for (int k = 0; k < 3; ++k) {
+            t.push_back(uint32_t(v.size()));
+            v.push_back(c + d[f[k]] * r);
+        }
+}
+
+void Column(std::vector<Vec3>& v, std::vector<uint32_t>& t, int sides) {
+    for (int i = 0; i < sides; ++i) {
+        float a = float(i) * 6.2831853f / float(sides), b = float(i + 1) * 6.2831853f / float(sides);
+        uint32_t base = uint32_t(v.size());
+        v.push_back({0.42f * std::cos(a), 0, 0.42f * std::sin(a)});
+        v.push_back({0.42f * std::cos(b), 0, 0.42f * std::sin(b)});
+        v.push_back({0.24f * std::cos(b), 5.2f, 0.24f * std::sin(b)});
+        v.push_back({0.24f * std::cos(a), 5.2f, 0.24f * std::sin(a)});
+        for (uint32_t k : {0u, 2u, 1u, 0u, 3u, 2u}) t.push_back(base + k);
+    }
+}
+
+eng::MeshPtr Stand_in(const std::string& name, std::vector<Vec3> v, std::vector<std::vector<uint32_t>> subs) {
+    auto m = std::make_shared<eng::Mesh>();
+    m->name = name;
+    m->SetVertices(std::move(v));
+    m->SetSubMeshCount(int(subs.size()));
+    for (size_t i = 0; i < subs.size(); ++i) m->SetTriangles(std::move(subs[i]), int(i));
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+} // namespace
+
 eng::MeshPtr JungleMap::TreeMesh() {
     auto mesh = std::make_shared<eng::Mesh>();
     mesh->name = "JungleTree";
@@ -78,6 +118,20 @@ eng::MeshPtr JungleMap::TreeMesh() {
     mesh->SetTriangles(std::move(crown), 1);
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
+    {
+        std::vector<Vec3> lv;
+        std::vector<uint32_t> lt, lc;
+        Column(lv, lt, 4);
+        Blob(lv, lc, {0.1f, 6.1f, 0.3f}, {3.6f, 2.7f, 3.6f});
+        mesh->lods.push_back({0.18f, Stand_in("JungleTree LOD1", std::move(lv), {std::move(lt), std::move(lc)})});
+    }
+    {
+        std::vector<Vec3> lv;
+        std::vector<uint32_t> lt, lc;
+        Column(lv, lt, 3);
+        Octahedron(lv, lc, {0.1f, 6.1f, 0.3f}, {3.8f, 2.8f, 3.8f});
+        mesh->lods.push_back({0.07f, Stand_in("JungleTree LOD2", std::move(lv), {std::move(lt), std::move(lc)})});
+    }
     return mesh;
 }
 
@@ -93,6 +147,14 @@ eng::MeshPtr JungleMap::BushMesh() {
     mesh->SetTriangles(std::move(t), 0);
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
+    std::vector<Vec3> lv;
+    std::vector<uint32_t> lt;
+    Blob(lv, lt, {0.05f, 0.5f, 0}, {1.35f, 0.8f, 1.25f});
+    mesh->lods.push_back({0.1f, Stand_in("JungleBush LOD1", lv, {lt})});
+    lv.clear();
+    lt.clear();
+    Octahedron(lv, lt, {0.05f, 0.5f, 0}, {1.4f, 0.8f, 1.3f});
+    mesh->lods.push_back({0.04f, Stand_in("JungleBush LOD2", std::move(lv), {std::move(lt)})});
     return mesh;
 }
 
@@ -186,7 +248,8 @@ JungleMap::Grown JungleMap::BuildForest(eng::Transform* parent) {
         eng::Transform* t = Node("Bush", parent, bush, {leaves[leaf]}, p);
         t->SetRotation(eng::math::AngleAxis(heading, {0, 1, 0}));
         t->SetLocalScale({s, s * k, s});
-        // Bushes cast no shadow worth its cost on a software rasteriser.
+        // A bush's shadow is hardly seen under the trees and not worth its cost.
+        t->gameObject()->GetComponent<eng::Renderer>()->shadowCastingMode = eng::ShadowCastingMode::Off;
         ++g.bushes;
     }
     return g;
