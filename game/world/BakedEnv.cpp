@@ -96,6 +96,7 @@ void BakedEnv::Capture() {
         sunIntensity = dynamicSun->intensity;
         sunColor = dynamicSun->color;
         sunRotation = dynamicSun->transform()->rotation();
+        sunShadows = int(dynamicSun->shadows);
     }
 }
 
@@ -112,6 +113,7 @@ void BakedEnv::Start() {
         sunIntensity = dynamicSun->intensity;
         sunColor = dynamicSun->color;
         sunRotation = dynamicSun->transform()->rotation();
+        sunShadows = int(dynamicSun->shadows);
     }
     if (baked.empty()) CaptureLightmaps();
     unbaked = baked.empty();
@@ -222,6 +224,7 @@ void BakedEnv::Day() {
         dynamicSun->intensity = sunIntensity;
         dynamicSun->color = sunColor;
         dynamicSun->transform()->SetRotation(sunRotation);
+        dynamicSun->shadows = eng::LightShadows(sunShadows);
     }
     RenderSettings::ambientSkyColor = ambient;
     RenderSettings::ambientEquatorColor = ambientEquator;
@@ -244,6 +247,8 @@ void BakedEnv::Night() {
         dynamicSun->intensity = NightSun;
         dynamicSun->color = NightSunColor;
         dynamicSun->transform()->SetRotation(NightSunRotation());
+        // Moonlight this faint casts no shadow worth a texture read a pixel.
+        dynamicSun->shadows = eng::LightShadows::None;
     }
     RenderSettings::SetAmbientLight(NightAmbient);
     RenderSettings::fog = true;
@@ -266,7 +271,11 @@ void BakedEnv::Rain(bool night) {
     RenderSettings::fog = true;
     RenderSettings::fogColor = night ? RainNightFog : RainFog;
     RenderSettings::fogDensity = RainFogDensity;
-    if (dynamicSun) dynamicSun->intensity *= RainSun;
+    if (dynamicSun) {
+        dynamicSun->intensity *= RainSun;
+        // Overcast: the light is diffuse, shadows go soft to nothing.
+        dynamicSun->shadows = eng::LightShadows::None;
+    }
     Sky(night ? RainNightExposure : RainExposure, night ? RainNightSky : RainSky);
     ApplyLightmapTint(night ? RainNightTint : RainTint);
     lookNight = night;
@@ -345,11 +354,11 @@ void BakedEnv::SetRain(bool on) {
             ps->velocityOverLifetime.x = 1.2f;
             ps->velocityOverLifetime.y = -24.f;
             ps->velocityOverLifetime.z = -1.5f;
-            // Drawn as streaks about a metre long, so the drops read as rain.
-            ps->renderer.velocityScale = 0.045f;
+            // Drawn as thin streaks under a metre long, so the drops read as rain; plain
+            // (untextured) because near the camera they cover many pixels.
+            ps->renderer.velocityScale = 0.035f;
             auto mat = eng::Material::Create("Sprites/Default");
             mat->name = "Rain";
-            mat->SetMainTexture(eng::Texture2D::SoftDot(32));
             ps->material = mat;
             rainParticles = ps;
         }

@@ -49,6 +49,7 @@ public:
     float sunIntensity = 1;
     eng::Color sunColor = eng::Color::White();
     eng::Quat sunRotation{1, 0, 0, 0};
+    int sunShadows = 0; // the sun's shadow mode (night and rain light casts none: too faint)
     bool sunCaptured = false;
 
     // Built.

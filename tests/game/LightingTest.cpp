@@ -34,6 +34,7 @@ protected:
         sun->type = eng::LightType::Directional;
         sun->color = Color(1.f, 0.96f, 0.88f);
         sun->intensity = 1.1f;
+        sun->shadows = eng::LightShadows::Soft;
         RenderSettings::sun = sun;
         RenderSettings::fog = true;
         RenderSettings::fogDensity = 0.004f;
@@ -62,6 +63,7 @@ protected:
     // Everything the day look must give back, exactly.
     struct Look {
         float sunIntensity;
+        eng::LightShadows shadows;
         Color sunColor;
         eng::Quat sunRotation;
         Color sky, equator, ground;
@@ -73,14 +75,14 @@ protected:
         eng::Vec4 uv;
         std::vector<bool> active;
         bool operator==(const Look& o) const {
-            return sunIntensity == o.sunIntensity && sunColor == o.sunColor && sunRotation == o.sunRotation &&
+            return sunIntensity == o.sunIntensity && shadows == o.shadows && sunColor == o.sunColor && sunRotation == o.sunRotation &&
                    sky == o.sky && equator == o.equator && ground == o.ground && fog == o.fog &&
                    fogColor == o.fogColor && fogDensity == o.fogDensity && exposure == o.exposure && tint == o.tint &&
                    lightmap == o.lightmap && uv == o.uv && active == o.active;
         }
     };
     Look Now() const {
-        Look l{sun->intensity, sun->color, sun->transform()->rotation(), RenderSettings::ambientSkyColor,
+        Look l{sun->intensity, sun->shadows, sun->color, sun->transform()->rotation(), RenderSettings::ambientSkyColor,
                RenderSettings::ambientEquatorColor, RenderSettings::ambientGroundColor, RenderSettings::fog,
                RenderSettings::fogColor, RenderSettings::fogDensity, RenderSettings::skybox->GetFloat("_Exposure"),
                RenderSettings::skybox->GetColor("_Tint"),
