@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/render/GLResources.h"
 #include <epoxy/gl.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace eng {
 
@@ -29,7 +32,16 @@ vec4 LiftedTint(vec4 t) {
 uniform sampler2D uSource;
 uniform vec4 uTint;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = clamp(texture(uSource, vUV) * LiftedTint(uTint), 0.0, 1.0); }
+// The source is sampled as sRGB (decoded); the target stores what is written, so encode.
+vec3 Encode(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+void main() {
+    vec4 src = texture(uSource, vUV);
+    vec4 k = LiftedTint(uTint);
+    fragColor = vec4(Encode(src.rgb * k.rgb), clamp(src.a * k.a, 0.0, 1.0));
+}
 )";
 
 struct TintProgram {
@@ -85,11 +97,34 @@ void TintOnCpu(const Texture2D& source, const Vec4& tint, Texture2D& dest) {
     auto& out = dest.EditPixels32();
     Vec4 k = LightmapTint::Lifted(tint);
     for (size_t i = 0; i + 3 < in.size(); i += 4)
-        for (int c = 0; c < 4; ++c) out[i + size_t(c)] = LightmapTint::Channel(in[i + size_t(c)], k[c]);
+        for (int c = 0; c < 4; ++c) out[i + size_t(c)] = LightmapTint::Channel(in[i + size_t(c)], k[c], c == 3);
     dest.Apply();
 }
 
 } // namespace
+
+float LightmapTint::Decode(uint8_t v) {
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            float c = float(i) / 255.f;
+            t[size_t(i)] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+        }
+        return t;
+    }();
+    return table[v];
+}
+
+uint8_t LightmapTint::Encode(float c) {
+    c = std::clamp(c, 0.f, 1.f);
+    float e = c < 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.f / 2.4f) - 0.055f;
+    return uint8_t(std::clamp(int(e * 255.f + 0.5f), 0, 255));
+}
+
+uint8_t LightmapTint::Channel(uint8_t v, float k, bool alpha) {
+    if (alpha) return uint8_t(std::clamp(int(float(v) * k + 0.5f), 0, 255));
+    return Encode(Decode(v) * k);
+}
 
 bool LightmapTint::ShaderExists(const std::string& name) { return name == ShaderName; }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Baked light maps: one top-down map over the town, sampled by the lit shader at each
-// surface's world x/z. RGB is the baked sky light in linear units (the day's ambient
-// dimmed by how much of the sky each spot sees); it stands in for the real-time ambient,
-// so that tinting the map re-lights the whole town. Alpha is the baked sun visibility,
-// used where the real-time shadows have faded out.
+// surface's world x/z. RGB is the baked light (the day's ambient dimmed by how much of the
+// sky each spot sees, and at night the lamps' pools), stored sRGB-encoded at half strength
+// so that dark nights keep their gradations and lamp light can reach twice the day's; it
+// stands in for the real-time ambient, so that tinting the map re-lights the whole town.
+// Alpha is the baked sun visibility, used where the real-time shadows have faded out.
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
 #include <string>
@@ -45,11 +46,12 @@ inline Vec4 Lifted(const Vec4& t) {
     float lum = 0.299f * t.x + 0.587f * t.y + 0.114f * t.z;
     return {t.x * (2.f - lum), t.y * (2.f - lum), t.z * (2.f - lum), t.w};
 }
-// The sum the program does for one 8-bit channel (k from Lifted).
-inline uint8_t Channel(uint8_t v, float k) {
-    float r = float(v) * k;
-    return uint8_t(r >= 255.f ? 255 : r <= 0.f ? 0 : int(r + 0.5f));
-}
+// The sRGB curve the maps are stored in (as the graphics device decodes it).
+float Decode(uint8_t v);
+uint8_t Encode(float linear);
+// The sum the program does for one 8-bit channel (k from Lifted): colour channels are
+// multiplied as light, alpha as a plain number.
+uint8_t Channel(uint8_t v, float k, bool alpha);
 } // namespace LightmapTint
 
 } // namespace eng

@@ -167,10 +167,11 @@ void main() {
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = SunShadow(dist);
 #if LIGHTMAP
-    // Walls read the ground just in front of them and see a little less sky.
+    // Walls read the ground just in front of them and see a little less sky; the map is
+    // sRGB (decoded by the sampler) at half strength.
     vec4 lm = texture(uLightmap, (vWorld.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw);
     sh = min(sh, mix(1.0, lm.a, clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0)));
-    vec3 diffuse = lm.rgb * (0.8 + 0.2 * abs(n.y)) + uSunColor * (ndl * sh);
+    vec3 diffuse = lm.rgb * (1.6 + 0.4 * abs(n.y)) + uSunColor * (ndl * sh); // stored at half
 #else
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
 #endif

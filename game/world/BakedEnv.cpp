@@ -197,7 +197,7 @@ void BakedEnv::Update() {
 void BakedEnv::FinishBake() {
     auto tex = std::make_shared<eng::Texture2D>(bake.resolution, bake.resolution);
     tex->name = "Lightmap-0";
-    tex->srgb = false;
+    tex->srgb = true; // the encoding of the map's light (Lightmap.h)
     tex->mipmaps = false;
     tex->filterMode = eng::FilterMode::Bilinear;
     tex->wrapMode = eng::TextureWrapMode::Clamp;
@@ -311,7 +311,7 @@ void BakedEnv::ApplyLightmapTint(const Color& tint) {
             if (!t || t->width() != w || t->height() != h) {
                 t = std::make_shared<eng::Texture2D>(w, h);
                 t->name = "TintedLightmap" + std::to_string(i);
-                t->srgb = false;
+                t->srgb = src.lightmapColor->srgb;
                 t->mipmaps = false;
                 t->filterMode = src.lightmapColor->filterMode;
                 t->wrapMode = src.lightmapColor->wrapMode;
@@ -431,9 +431,9 @@ void BakedEnv::FindLamps() {
 eng::Vec3 BakedEnv::LampPoolLight(float distance) {
     float q = distance / LampPoolRadius;
     if (q >= 1.f) return eng::Vec3(0);
-    float f = (1.f - q * q) * (1.f - q * q);
+    float f = (1.f - q * q) * (1.f - 0.5f * q * q);
     // Linear light: a bright warm core under the head fading to nothing at the edge.
-    return eng::Vec3(1.f, 0.5f, 0.16f) * (0.85f * f);
+    return eng::Vec3(1.f, 0.6f, 0.26f) * (1.5f * f);
 }
 
 void BakedEnv::AddLampPools(eng::Texture2D& map) const {
@@ -454,7 +454,9 @@ void BakedEnv::AddLampPools(eng::Texture2D& map) const {
                 eng::Vec3 add = LampPoolLight(std::hypot(wx - head.x, wz - head.z));
                 if (add.x <= 0) continue;
                 uint8_t* p = &px[(size_t(y) * w + x) * 4];
-                for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255, int(p[c]) + int(add[c] * 255.f + 0.5f)));
+                // The map holds half strength, sRGB-encoded.
+                for (int c = 0; c < 3; ++c)
+                    p[c] = eng::LightmapTint::Encode(eng::LightmapTint::Decode(p[c]) + add[c] * 0.5f);
             }
     }
     map.Apply();

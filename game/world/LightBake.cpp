@@ -1,4 +1,5 @@
 #include "game/world/LightBake.h"
+#include "engine/render/Lightmap.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +58,7 @@ uint64_t LightBake::Key() const {
             h *= 1099511628211ull;
         }
     };
-    mix(2); // format version
+    mix(3); // format version
     for (const Box& b : boxes)
         for (int a = 0; a < 3; ++a) {
             mix(b.min[a]);
@@ -145,7 +146,8 @@ bool LightBake::Run(std::vector<uint8_t>& rgba, std::atomic<int>* rowsDone, cons
             // Even a closed-in spot keeps some bounced light.
             float k = 0.35f + 0.65f * open;
             uint8_t* px = &rgba[(size_t(y) * n + x) * 4];
-            for (int c = 0; c < 3; ++c) px[c] = uint8_t(std::clamp(int(sky[c] * k * 255.f + 0.5f), 0, 255));
+            // Half strength, sRGB-encoded (see Lightmap.h).
+            for (int c = 0; c < 3; ++c) px[c] = eng::LightmapTint::Encode(sky[c] * k * 0.5f);
             px[3] = sun ? 255 : 0;
         }
         if (rowsDone) rowsDone->store(y + 1);

@@ -40,7 +40,7 @@ protected:
         RenderSettings::fogDensity = 0.004f;
         RenderSettings::ambientEquatorColor = Color(0.41f, 0.43f, 0.47f); // not what SetAmbientLight gives
         map = std::make_shared<eng::Texture2D>(4, 4);
-        map->srgb = false;
+        map->srgb = true;
         for (int i = 0; i < 16; ++i) map->SetPixel(i % 4, i / 4, Color(0.2f + 0.05f * i, 0.4f, 0.6f, i % 2 ? 1.f : 0.f));
         eng::LightmapSettings::lightmaps = {eng::LightmapData{map, nullptr, nullptr}};
         eng::LightmapSettings::worldToUV = {0.01f, 0.01f, 0.5f, 0.5f};
@@ -185,7 +185,7 @@ TEST_F(LightingTest, TintStartsFromTheDayMapEveryTime) {
     auto first = night->GetPixels32();
     eng::Vec4 k = eng::LightmapTint::Lifted(BakedEnv::NightTint.ToVec4());
     for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(first[i], eng::LightmapTint::Channel(map->GetPixels32()[i], k[int(i % 4)])) << i;
+        EXPECT_EQ(first[i], eng::LightmapTint::Channel(map->GetPixels32()[i], k[int(i % 4)], i % 4 == 3)) << i;
     // Switching looks again neither darkens further nor makes new textures.
     env->Rain(true);
     env->Night();
@@ -295,7 +295,7 @@ class LightmapTintGL : public WindowTest {};
 TEST_F(LightmapTintGL, DeviceAndFallbackAgree) {
     if (!Ready()) return;
     eng::Texture2D src(8, 8);
-    src.srgb = false;
+    src.srgb = true; // as the town's maps are stored
     src.mipmaps = false;
     for (int i = 0; i < 64; ++i) src.SetPixel(i % 8, i / 8, Color(i / 64.f, 0.5f, 1.f - i / 64.f, i % 3 ? 1.f : 0.f));
     eng::Texture2D out(8, 8);
@@ -303,7 +303,39 @@ TEST_F(LightmapTintGL, DeviceAndFallbackAgree) {
     ASSERT_TRUE(eng::LightmapTint::Render(src, tint, out));
     eng::Vec4 k = eng::LightmapTint::Lifted(tint);
     for (size_t i = 0; i < out.GetPixels32().size(); ++i)
-        EXPECT_NEAR(out.GetPixels32()[i], eng::LightmapTint::Channel(src.GetPixels32()[i], k[int(i % 4)]), 1) << i;
+        EXPECT_NEAR(out.GetPixels32()[i], eng::LightmapTint::Channel(src.GetPixels32()[i], k[int(i % 4)], i % 4 == 3), 1) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LightingTest, NightLightsTheMapUnderTheStreetLamps) {
+    // A finer map over the same square (one texel a metre) and a lamp facing +z at (10, 10).
+    auto fine = std::make_shared<eng::Texture2D>(100, 100);
+    fine->srgb = true;
+    for (int i = 0; i < 100 * 100; ++i) fine->SetPixel(i % 100, i / 100, Color(0.3f, 0.35f, 0.45f, 1));
+    eng::LightmapSettings::lightmaps = {eng::LightmapData{fine, nullptr, nullptr}};
+    eng::GameObject* lamp = eng::GameObject::Create("Street Lamp", env->city.Get());
+    lamp->transform()->SetPosition({10, 0, 10});
+    eng::GameObject* e = eng::GameObject::Create("Lamp Env");
+    BakedEnv* lit = e->AddComponent<BakedEnv>();
+    lit->city = env->city;
+    lit->Night();
+    ASSERT_EQ(lit->LampHeads().size(), 1u);
+    EXPECT_NEAR(glm::distance(lit->LampHeads()[0], Vec3(10, 4.72f, 10.95f)), 0.f, 1e-4f);
+    const auto& night = eng::LightmapSettings::lightmaps[0].lightmapColor;
+    auto texel = [&](const eng::Texture2DPtr& t, float x, float z) { return t->GetPixel(int(x + 50), int(z + 50)); };
+    Color under = texel(night, 10, 11), away = texel(night, -30, -30);
+    EXPECT_GT(under.r, away.r + 0.3f);  // a bright pool
+    EXPECT_GT(under.r, under.b);        // and a warm one
+    EXPECT_NEAR(texel(night, 10, 11 + BakedEnv::LampPoolRadius + 2).r, away.r, 1e-6f); // ending at its edge
+    // Rain by day has no lamp light; day is the map as baked.
+    lit->Rain(false);
+    EXPECT_NEAR(texel(eng::LightmapSettings::lightmaps[0].lightmapColor, 10, 11).r,
+                texel(eng::LightmapSettings::lightmaps[0].lightmapColor, -30, -30).r, 1e-6f);
+    lit->Day();
+    EXPECT_EQ(eng::LightmapSettings::lightmaps[0].lightmapColor, fine);
 }
 
 } // namespace
