@@ -32,6 +32,8 @@ std::shared_ptr<eng::Material> JungleMap::Plain(const eng::Color& c) {
     auto m = eng::Material::Create("Standard");
     m->name = "Jungle";
     m->SetColor(c);
+    // Leaves and bark are matte: no sun highlight (which also spares the pixel its cost).
+    m->SetFloat("_Glossiness", 0.f);
     m->enableInstancing = true;
     return m;
 }
@@ -276,6 +278,9 @@ void JungleMap::Apply(LevelManager* game) {
         if (env->dynamicSun)
             env->dynamicSun->color = eng::Color::Lerp(env->dynamicSun->color, eng::Color(1, 0.97f, 0.78f, 1), 0.6f);
         env->Sky(1.f, eng::Color(0.36f, 0.52f, 0.36f, 1));
+        // A clear day's haze over the forest is green, not the town's pale blue; rain keeps
+        // its own grey.
+        if (!GameSettings::RainMode()) eng::RenderSettings::fogColor = Haze;
     }
 }
 

@@ -31,6 +31,7 @@ struct JungleMap {
     static inline const eng::Color TrunkColor{0.36f, 0.24f, 0.14f, 1};
     static inline const eng::Color Foliage[3] = {
         {0.13f, 0.36f, 0.12f, 1}, {0.2f, 0.46f, 0.14f, 1}, {0.1f, 0.29f, 0.14f, 1}};
+    static inline const eng::Color Haze{0.56f, 0.66f, 0.56f, 1};
     static constexpr uint64_t Seed = 7;
     static constexpr int TreeAttempts = 3800, TreeTarget = 380, BushAttempts = 520;
 

@@ -145,6 +145,7 @@ TEST_F(JungleTest, JungleHidesRecoloursAndGrowsOneForestOutsideTheLessonArea) {
     EXPECT_EQ(sun, eng::Color::Lerp(env->sunColor, eng::Color(1, 0.97f, 0.78f, 1), 0.6f));
     EXPECT_FLOAT_EQ(eng::RenderSettings::skybox->GetFloat("_Exposure"), 1.f);
     EXPECT_EQ(eng::RenderSettings::skybox->GetColor("_Tint"), eng::Color(0.36f, 0.52f, 0.36f, 1));
+    EXPECT_EQ(eng::RenderSettings::fogColor, JungleMap::Haze);
 
     // The next lesson keeps the forest and hides the buildings again after day showed them.
     int count = jungle->childCount();
@@ -165,6 +166,7 @@ TEST_F(JungleTest, AtNightTheSunAndSkyKeepTheirNightValues) {
     EXPECT_EQ(env->dynamicSun->color, BakedEnv::NightSunColor);
     EXPECT_FLOAT_EQ(eng::RenderSettings::skybox->GetFloat("_Exposure"), BakedEnv::NightExposure);
     EXPECT_EQ(eng::RenderSettings::skybox->GetColor("_Tint"), BakedEnv::NightSky);
+    EXPECT_EQ(eng::RenderSettings::fogColor, BakedEnv::NightFog);
 }
 
 TEST_F(JungleTest, FreeRejectsTheLessonAreaStreetsAndColliders) {
