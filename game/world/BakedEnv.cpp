@@ -397,17 +397,21 @@ void BakedEnv::NightDressing(bool on) {
             eng::GameObject* root = eng::GameObject::Create("Headlights", car->transform());
             auto beam = Glow(Color(1.f, 0.97f, 0.86f, 1));
             auto sphere = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere);
+            // The beams are a glow laid on the road ahead, added to what is there: a
+            // real-time light costs a software rasteriser more than the rest of the night.
+            eng::GameObject* beamGo = eng::GameObject::Create("Headlight Beam", root->transform());
+            beamGo->transform()->SetLocalPosition({0, 0.15f, 0});
+            beamGo->AddComponent<eng::MeshFilter>()->SetMesh(HeadlightBeamMesh());
+            auto* br = beamGo->AddComponent<eng::MeshRenderer>();
+            auto glowMat = eng::Material::Create("Particles/Additive");
+            glowMat->name = "Headlight Beam";
+            glowMat->SetColor(HeadlightColor);
+            br->SetSharedMaterial(glowMat);
+            br->shadowCastingMode = eng::ShadowCastingMode::Off;
+            br->receiveShadows = false;
             for (float x : {-0.62f, 0.62f}) {
-                eng::GameObject* go = eng::GameObject::Create("Headlight", root->transform());
-                go->transform()->SetLocalPosition({x, 0.72f, 2.05f});
-                go->transform()->SetLocalRotation(eng::math::AngleAxis(9.f, {1, 0, 0})); // dipped
-                auto* l = go->AddComponent<eng::Light>();
-                l->type = eng::LightType::Spot;
-                l->spotAngle = 64.f;
-                l->range = 36.f;
-                l->intensity = 7.f;
-                l->color = HeadlightColor;
-                eng::GameObject* lens = eng::GameObject::Create("Headlight Lens", go->transform());
+                eng::GameObject* lens = eng::GameObject::Create("Headlight", root->transform());
+                lens->transform()->SetLocalPosition({x, 0.72f, 2.1f});
                 lens->transform()->SetLocalScale({0.28f, 0.16f, 0.08f});
                 lens->AddComponent<eng::MeshFilter>()->SetMesh(sphere);
                 auto* r = lens->AddComponent<eng::MeshRenderer>();
@@ -418,6 +422,42 @@ void BakedEnv::NightDressing(bool on) {
         }
     }
     if (headlights) headlights->SetActive(on);
+}
+
+eng::MeshPtr BakedEnv::HeadlightBeamMesh() {
+    // A widening strip from the bumper to 30 m ahead, brightest a few metres out and fading
+    // to nothing at its far end and sides (vertex colours are squared when drawn).
+    constexpr int Rows = 10, Columns = 9;
+    constexpr float Near = 2.2f, Far = 30.f;
+    std::vector<eng::Vec3> v;
+    std::vector<Color> c;
+    std::vector<uint32_t> t;
+    for (int i = 0; i < Rows; ++i) {
+        float a = float(i) / float(Rows - 1);
+        float z = Near + (Far - Near) * a;
+        float half = 0.9f + 0.36f * (z - Near);
+        float along = std::min(1.f, a * 6.f) * (1.f - a) * (1.f - a);
+        for (int j = 0; j < Columns; ++j) {
+            float s = float(j) / float(Columns - 1) * 2.f - 1.f;
+            float k = along * (1.f - s * s) * 0.7f;
+            v.push_back({s * half, 0, z});
+            float g = std::sqrt(std::max(k, 0.f));
+            c.push_back(Color(g, g, g, g));
+        }
+    }
+    for (int i = 0; i + 1 < Rows; ++i)
+        for (int j = 0; j + 1 < Columns; ++j) {
+            uint32_t p = uint32_t(i * Columns + j), q = p + Columns;
+            for (uint32_t k : {p, q, p + 1, p + 1, q, q + 1}) t.push_back(k);
+        }
+    auto mesh = std::make_shared<eng::Mesh>();
+    mesh->name = "Headlight Beam";
+    mesh->SetVertices(std::move(v));
+    mesh->SetColors(std::move(c));
+    mesh->SetTriangles(std::move(t));
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
 }
 
 void BakedEnv::FindLamps() {

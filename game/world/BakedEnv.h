@@ -5,6 +5,7 @@
 // headlights, and rain adds falling drops around the car.
 #include "engine/core/Math.h"
 #include "engine/render/Lightmap.h"
+#include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"
 #include "game/world/LightBake.h"
 #include <atomic>
@@ -80,6 +81,8 @@ public:
     // Warm light the lamps add to the light map at night, linear, at full strength.
     static constexpr float LampPoolRadius = 7.5f;
     static eng::Vec3 LampPoolLight(float distance);
+    // The glow the headlights lay on the road ahead (car space, y up, z forward).
+    static eng::MeshPtr HeadlightBeamMesh();
     // The bake's progress (0..1; 1 when done or not baking).
     float BakeProgress() const;
     bool Baking() const { return baking; }

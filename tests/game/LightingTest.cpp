@@ -148,8 +148,12 @@ TEST_F(LightingTest, NightAndRainSetTheTableValues) {
         }
         bool raining = Rain() && Rain()->gameObject()->activeSelf() && Rain()->isPlaying();
         EXPECT_EQ(raining, c.rain);
-        // Street lamps and headlights follow the night.
+        // The headlights follow the night.
         EXPECT_EQ(env->isNight(), night);
+        eng::Transform* beams = nullptr;
+        for (auto* car : eng::FindObjectsOfType<SisterCar>()) beams = car->transform()->Find("Headlights");
+        ASSERT_NE(beams, nullptr);
+        EXPECT_EQ(beams->gameObject()->activeSelf(), night);
     }
     EXPECT_TRUE(eng::Log::Contains("BAKED_ENV rain night=true", eng::LogLevel::Info));
     EXPECT_TRUE(eng::Log::Contains("BAKED_ENV rain night=false", eng::LogLevel::Info));
