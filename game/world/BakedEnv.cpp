@@ -13,6 +13,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "game/car/SisterCar.h"
@@ -160,9 +161,11 @@ void BakedEnv::BeginBake() {
     // Progress shows over the lesson until the map is ready.
     eng::GameObject* canvas = eng::ui::CreateCanvas("Bake Progress", {1280.f, 720.f}, 900);
     eng::GameObject* box = eng::ui::CreateRect(canvas->transform(), "Bake Box", 0.35f, 0.88f, 0.65f, 0.95f);
-    eng::ui::CreatePanel(box->transform(), Color(0.1f, 0.14f, 0.22f, 0.75f), "Bake Panel", 12);
+    // A notice only: it never takes a touch meant for the lesson's controls.
+    eng::ui::CreatePanel(box->transform(), Color(0.1f, 0.14f, 0.22f, 0.75f), "Bake Panel", 12)->raycastTarget = false;
     progressText = eng::ui::CreateText(box->transform(), "正在计算城市光照… 0%", 24, Color::White(),
                                        eng::TextAnchor::MiddleCenter, eng::Font::Chinese(), "Bake Text");
+    progressText->raycastTarget = false;
     progressCanvas = canvas;
 }
 
@@ -191,6 +194,12 @@ void BakedEnv::Update() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     if (!png.SavePNG(file)) eng::Log::Warning("BAKED_ENV could not write the light-map cache " + file);
+    // Maps of an older town or sun are never read again.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("town-", 0) == 0 && entry.path() != std::filesystem::path(file))
+            std::filesystem::remove(entry.path(), ec);
+    }
     FinishBake();
 }
 
