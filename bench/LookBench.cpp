@@ -4,8 +4,20 @@
 // 4 night without rain, 5 rain by day (to tell the lights' cost from the rain's).
 // For the 2-core software-GL figure run it as
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=LessonLook
-// The town's light map is baked (or read from the cache) before timing starts; its bake
-// time is reported as bake_s (0 when it came from the cache).
+// The town's light map is baked (or read from the cache) before timing starts; bake_s is
+// the first run's bake time (0.23-0.95 s on a worker thread, 256 x 256 texels).
+// 2026-12-26, 2 cores, software GL, dynamic scale (it sits at the 0.5 floor), on a box whose
+// neighbours kept the load at 9-20 of 15 cores, so wall-clock fps swung 25-75 for the same
+// build; all_threads_cpu_ms (both cores' work a frame) is the steadier figure:
+//                      first cut   lamps baked,   headlights a   fps_2core_cpu_bound now
+//                                  LODs, no shadow  road glow
+//   day (0)             21.7 ms      20.9 ms         19.4 ms        103
+//   rain by night (1)   33.5 ms      28.0 ms         15.3 ms        130
+//   jungle (2)          24.1 ms      24.4 ms         20.2 ms         99
+//   jungle, rainy night 45.1 ms      30.5 ms         15.6 ms        128
+// Where it went: a single real-time spot light cost about 14 ms a frame (the lit shader's
+// light loop over every pixel), each street lamp as a light more; the forest's 900 full
+// meshes about 10 ms of vertex work before the stand-ins for far trees.
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "engine/core/Log.h"
