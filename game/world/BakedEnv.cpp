@@ -511,12 +511,6 @@ void BakedEnv::AddLampPools(eng::Texture2D& map) const {
     map.Apply();
 }
 
-void BakedEnv::Reapply() {
-    if (lookRain) Rain(lookNight);
-    else if (lookNight) Night();
-    else Day();
-}
-
 void BakedEnv::OnDestroy() {
     cancelBake = true;
     if (worker.joinable()) worker.join();

@@ -100,7 +100,6 @@ private:
     void NightDressing(bool on);
     void BeginBake();
     void FinishBake();
-    void Reapply();
 
     bool lookNight = false, lookRain = false;
     bool tintedLook = false;
