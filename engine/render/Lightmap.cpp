@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace eng {
 
 namespace {
 
-const char* TintVS = R"(#version 330 core
+const char* TintVS = R"(
 out vec2 vUV;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
@@ -23,7 +24,7 @@ void main() {
 // Light maps are data: no colour-space conversion on the way in or out. The tint's colour
 // is kept, but dark tints are lifted part of the way back (night stays deep blue, not
 // black: the real-time lights do the rest); alpha passes as is.
-const char* TintFS = R"(#version 330 core
+const char* TintFS = R"(
 in vec2 vUV;
 vec4 LiftedTint(vec4 t) {
     float lum = dot(t.rgb, vec3(0.299, 0.587, 0.114));
@@ -53,9 +54,14 @@ struct TintProgram {
         if (generation == gl::Generation()) return id != 0;
         generation = gl::Generation();
         id = 0;
-        auto stage = [](GLenum type, const char* src) {
+        auto stage = [](GLenum type, const char* body) {
+            // Desktop GL or the phones' GLES, as the rest of the renderer.
+            std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                                                 : "#version 300 es\nprecision highp float;\n") +
+                              body;
+            const char* text = src.c_str();
             GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &src, nullptr);
+            glShaderSource(s, 1, &text, nullptr);
             glCompileShader(s);
             GLint ok = 0;
             glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

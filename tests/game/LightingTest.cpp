@@ -305,6 +305,7 @@ TEST_F(LightmapTintGL, DeviceAndFallbackAgree) {
     eng::Texture2D out(8, 8);
     eng::Vec4 tint = BakedEnv::NightTint.ToVec4();
     ASSERT_TRUE(eng::LightmapTint::Render(src, tint, out));
+    EXPECT_FALSE(eng::Log::Contains("light-map tint shader failed", eng::LogLevel::Error)); // drawn on the device
     eng::Vec4 k = eng::LightmapTint::Lifted(tint);
     for (size_t i = 0; i < out.GetPixels32().size(); ++i)
         EXPECT_NEAR(out.GetPixels32()[i], eng::LightmapTint::Channel(src.GetPixels32()[i], k[int(i % 4)], i % 4 == 3), 1) << i;
