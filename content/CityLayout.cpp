@@ -185,7 +185,10 @@ void BuildCity(eng::Transform* root, CityMap* map) {
     Models::Hydrant(root, {V2 + 6.2f, 0.12f, 95});
     Models::Hydrant(root, {V3 - 6.2f, 0.12f, 100});
 
-    // Parking markings live under "parkings" so other looks can switch them off.
+    // Parking markings live under "parkings" so other looks can switch them off: they keep
+    // a mesh of their own instead of joining the town's.
+    {
+    Kit::MergeInto own(nullptr);
     eng::GameObject* parkings = eng::GameObject::Create("parkings", root);
     auto bayLines = [&](float x0, float z0, float z1, int bays, float width) {
         for (int i = 0; i <= bays; ++i)
@@ -206,6 +209,7 @@ void BuildCity(eng::Transform* root, CityMap* map) {
     for (int i = 0; i < 3; ++i)
         Kit::Block("Bay Line", parkings->transform(), {50.5f, 0.007f, 38.f + 2.8f * float(i)}, {5.f, 0.01f, 0.12f},
                    P::Marking, Kit::Solid::None);
+    }
 
     // The station's pumps and canopy (the canopy posts stand clear of the bay).
     for (float z : {47.8f, 54.2f}) {

@@ -14,6 +14,7 @@
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
+#include "game/world/BakedEnv.h"
 
 namespace Tovrin {
 
@@ -41,6 +42,13 @@ void BuildTovrinEnv() {
     eng::RenderSettings::sun = light;
     eng::RenderSettings::fog = true;
     eng::RenderSettings::fogDensity = 0.004f;
+
+    // The lighting looks (day, night, rain) and the town's light map.
+    eng::GameObject* envGo = eng::GameObject::Create("BakedEnv");
+    auto* env = envGo->AddComponent<BakedEnv>();
+    env->dynamicSun = light;
+    env->city = city->transform();
+    env->buildings = map->buildings;
 
     eng::GameObject* cam = eng::GameObject::Create("Main Camera");
     cam->tag = "MainCamera";

@@ -2,6 +2,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLResources.h"
 #include "engine/render/Light.h"
+#include "engine/render/Lightmap.h"
 #include "engine/render/Occlusion.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/ParticleSystem.h"
@@ -60,7 +61,7 @@ struct Program {
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1;
+          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1, lightmap = -1, lightmapST = -1;
     void Locate() {
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         viewProj = u("uViewProj");
@@ -98,6 +99,8 @@ struct Program {
         sunDiscColor = u("uSunDiscColor");
         fogHorizon = u("uFogHorizon");
         outline = u("uOutline");
+        lightmap = u("uLightmap");
+        lightmapST = u("uLightmapST");
     }
 };
 
@@ -368,7 +371,7 @@ struct AutoRegister {
 
 Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
     int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5) |
-              (f.texture ? 128 : 0) | (f.specular ? 256 : 0) | (f.toon ? 512 : 0);
+              (f.texture ? 128 : 0) | (f.specular ? 256 : 0) | (f.toon ? 512 : 0) | (f.lightmap ? 1024 : 0);
     auto it = meshPrograms.find(key);
     if (it != meshPrograms.end()) return it->second;
     Program& p = meshPrograms[key];
@@ -582,6 +585,10 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
         glUniform3fv(p.ambSky, 1, glm::value_ptr(s));
         glUniform3fv(p.ambEquator, 1, glm::value_ptr(e));
         glUniform3fv(p.ambGround, 1, glm::value_ptr(g));
+        if (p.lightmap >= 0) {
+            glUniform1i(p.lightmap, 3);
+            glUniform4fv(p.lightmapST, 1, glm::value_ptr(LightmapSettings::worldToUV));
+        }
         glUniform1i(p.lightCount, lightCount);
         if (lightCount > 0) {
             glUniform4fv(p.lightPos, lightCount, glm::value_ptr(lightPos[0]));
@@ -782,6 +789,31 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
     stats.occluders = occlusion.occluders();
 }
 
+// A sprite drawn as a thin strip along the particle's motion, turned to face the camera.
+static Mat4 StretchedSprite(const ParticleSystem& ps, const ParticleSystem::Particle& p, const Vec3& at,
+                            const Vec3& camPos, float size) {
+    Vec3 v = p.velocity;
+    if (ps.velocityOverLifetime.enabled)
+        v += Vec3(ps.velocityOverLifetime.x.constant(), ps.velocityOverLifetime.y.constant(),
+                  ps.velocityOverLifetime.z.constant());
+    if (ps.main.simulationSpace == ParticleSystemSimulationSpace::Local ||
+        ps.velocityOverLifetime.space == ParticleSystemSimulationSpace::Local)
+        v = ps.transform()->rotation() * v;
+    float speed = glm::length(v);
+    Vec3 along = speed > 1e-4f ? v / speed : Vec3(0, 1, 0);
+    Vec3 view = glm::normalize(camPos - at);
+    Vec3 side = glm::cross(along, view);
+    if (glm::dot(side, side) < 1e-8f) side = glm::cross(along, Vec3(1, 0, 0));
+    side = glm::normalize(side);
+    float len = size + speed * ps.renderer.velocityScale;
+    Mat4 m(1.f);
+    m[0] = Vec4(side * size, 0);
+    m[1] = Vec4(along * len, 0);
+    m[2] = Vec4(glm::cross(side, along), 0);
+    m[3] = Vec4(at, 1);
+    return m;
+}
+
 void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd) {
     Transform* ct = cam->transform();
     glm::mat3 billboard(ct->right(), ct->up(), ct->forward());
@@ -819,6 +851,7 @@ void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camF
             if (ps->sizeOverLifetime.enabled)
                 size *= math::LerpUnclamped(ps->sizeOverLifetime.start, ps->sizeOverLifetime.end, life);
             Mat4 m = glm::translate(Mat4(1.f), world[i]) * Mat4(billboard) * glm::scale(Mat4(1.f), Vec3(size));
+            if (ps->renderer.velocityScale > 0) m = StretchedSprite(*ps, p, world[i], camPos, size);
             scratch.push_back({m, mat->derived.color * Linear(col), Vec4(0, 0, 0, 1)});
             sum += depth[i];
             ++n;
@@ -1296,6 +1329,11 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     glBindTexture(GL_TEXTURE_2D, staticShadow[activeStatic].tex);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, movingOn ? movingShadow.tex : staticShadow[activeStatic].tex);
+    bool lightmapOn = LightmapSettings::Active();
+    if (lightmapOn) {
+        glActiveTexture(GL_TEXTURE3);
+        LightmapSettings::lightmaps[0].lightmapColor->GLHandle();
+    }
     glActiveTexture(GL_TEXTURE0);
     // Programs pick up this camera's uniforms when first used in the pass.
     ++passCounter;
@@ -1304,6 +1342,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     frameFeatures = shaders::Features();
     frameFeatures.lights = lightCount > 0;
     frameFeatures.shadows = shadowsOn ? (movingOn ? 2 : 1) : 0;
+    frameFeatures.lightmap = lightmapOn;
     frameFeatures.fog = !RenderSettings::fog                           ? 0
                         : RenderSettings::fogMode == FogMode::Linear      ? 1
                         : RenderSettings::fogMode == FogMode::Exponential ? 2

@@ -88,6 +88,12 @@ public:
         float start = 1.f, end = 0.f;
     } sizeOverLifetime;
 
+    // Sprites face the camera; with velocityScale above 0 they are stretched along their
+    // motion to size + speed x velocityScale (rain streaks).
+    struct RendererModule {
+        float velocityScale = 0.f;
+    } renderer;
+
     // Drawn with this material (the default soft-dot sprite when empty).
     MaterialPtr material;
 

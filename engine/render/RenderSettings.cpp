@@ -1,4 +1,5 @@
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Lightmap.h"
 #include "engine/render/Light.h"
 
 namespace eng {
@@ -37,6 +38,7 @@ void RenderSettings::Reset() {
     fogEndDistance = 300.f;
     skybox = Material::Create("Skybox/Procedural");
     sun.Reset();
+    LightmapSettings::Reset();
 }
 
 } // namespace eng

@@ -23,13 +23,15 @@ struct Features {
     bool texture = true;    // samples the main texture (off for the plain white one)
     bool specular = true;   // sun highlight (off for matte materials)
     bool toon = false;      // light in bands with a rim (the characters' look)
+    bool lightmap = false;  // the baked town light map (Lightmap.h); not with toon
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular) + def("TOON", f.toon);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular) +
+           def("TOON", f.toon) + def("LIGHTMAP", f.lightmap && !f.toon);
 }
 
 inline const char* Common = R"(
@@ -127,6 +129,10 @@ uniform vec4 uLightDir[8];   // spot direction, w: cos inner
 uniform float uCutoff;
 uniform float uSpecPow;
 uniform float uSpecScale;
+#if LIGHTMAP
+uniform sampler2D uLightmap;
+uniform vec4 uLightmapST; // world x/z to uv
+#endif
 float SunShadow(float dist) {
 #if SHADOWS
     float fade = clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0);
@@ -173,6 +179,12 @@ void main() {
     vec3 diffuse = full * (0.64 + 0.36 * ramp) + vec3(0.03, 0.012, 0.0) * (1.0 - ramp);
     float lum = dot(albedo, vec3(0.3, 0.5, 0.2));
     albedo = mix(albedo, albedo * albedo / max(lum, 1e-3), 0.22 * (1.0 - ramp));
+#elif LIGHTMAP
+    // Walls read the ground just in front of them and see a little less sky; the map is
+    // sRGB (decoded by the sampler) at half strength.
+    vec4 lm = texture(uLightmap, (vWorld.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw);
+    sh = min(sh, mix(1.0, lm.a, clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0)));
+    vec3 diffuse = lm.rgb * (1.6 + 0.4 * abs(n.y)) + uSunColor * (ndl * sh); // stored at half
 #else
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
 #endif

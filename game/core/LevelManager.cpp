@@ -2,6 +2,8 @@
 #include "game/audio/CarRadio.h"
 #include "game/audio/MusicPlayer.h"
 #include "game/audio/Sfx.h"
+#include "game/world/BakedEnv.h"
+#include "game/world/JungleMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -235,6 +237,9 @@ void LevelManager::StartLevel(int index) {
     }
     if (hud && hudComponent) hud->OnLevelStarted();
     if (rig && rig->Car() && car) DashDials::Build(rig->transform(), rig->Car(), car->Body());
+    DayNight::Apply(GameSettings::NightMode(), this);
+    Weather::Apply(GameSettings::RainMode(), this);
+    JungleMap::Apply(this);
     LevelStarted.Invoke(*this);
     ShowToast(l.checklist ? ChecklistToast : TalkToast);
 }

@@ -35,7 +35,7 @@ TEST(RenderShaders, EveryProgramCompilesAndLinksAsGLES30) {
                              {"Skybox", SkyVS, SkyFS}};
     // Every switch in at least one build: none, all, and the fog and shadow modes between.
     const Features builds[] = {
-        {}, {true, true, 2, 3, false, false}, {false, false, 1, 1, true, true}, {true, false, 0, 2, false, true}};
+        {}, {true, true, 2, 3, false, false, true}, {false, false, 1, 1, true, true}, {true, false, 0, 2, false, true}};
     for (const Features& f : builds)
     for (const Pair& p : programs) {
         SCOPED_TRACE(std::string(p.name) + " cut " + std::to_string(f.alphaTest) + " lights " +
