@@ -10,7 +10,8 @@ unset TOVRIN_CONTENT_DIR
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack"; }
+# gzip: the test checks what the package holds, and xz of a debug binary takes most of a minute.
+cpack --config "$build/CPackConfig.cmake" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack"; }
 deb="$(ls "$tmp"/out/tovrin_*.deb)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
