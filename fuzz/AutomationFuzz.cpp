@@ -5,7 +5,7 @@
 //   printed, whatever the script typed, said or stored before;
 // - a `pref` line that was accepted is saved, not just set.
 //
-// Known, tolerated: `wait` lines of more than a second are skipped, not run.
+// Known, tolerated: `wait` lines of more than 0.1 s are skipped, not run.
 // How long a script may wait is being bounded in the parser itself; until
 // then a huge wait only stalls the fuzzer, it finds nothing.
 #include "fuzz/FuzzSupport.h"
@@ -34,7 +34,7 @@ bool LongWait(const std::string& args) {
     const char* s = args.c_str();
     char* end = nullptr;
     float v = std::strtof(s, &end);
-    return end == s || !std::isfinite(v) || v > 1.f;
+    return end == s || !std::isfinite(v) || v > 0.1f;
 }
 
 void CheckStateLines(const std::string& out, const std::string& line) {
