@@ -109,7 +109,9 @@ OpenResult TryOpen(Store& s, std::string& err) {
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
 
     sqlite3_stmt* st = nullptr;
-    if ((rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr)) != SQLITE_OK) return fail(rc);
+    // The full check, not quick_check: that one does not compare the key index with the
+    // table, and a store whose index lost a key deletes and updates it in vain.
+    if ((rc = sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr)) != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(st);
     std::string check = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
                             ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
