@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <unistd.h>
 #include <variant>
 
 namespace eng {
@@ -338,7 +339,7 @@ bool PlayerPrefs::HasUnsavedChanges() {
 
 namespace {
 // Damage the integrity check at open did not see can show up only when a
-// page is written. Left alone, every later Save would fail the same way: the
+// page is written (or a damaged header makes SQLite refuse all writes). Left alone, every later Save would fail the same way: the
 // file is moved aside as at open and a fresh store gets everything the game
 // holds now, so nothing but the damaged file is lost.
 bool StartOverAfterDamage(Store& s, const std::string& why) {
@@ -380,7 +381,10 @@ bool PlayerPrefs::Save() {
         int code = sqlite3_errcode(s.db) & 0xff;
         std::string err = sqlite3_errmsg(s.db);
         if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
-        if (attempt == 0 && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)) {
+        bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
+                       // A file we may write that SQLite still will not: its header forbids it.
+                       (code == SQLITE_READONLY && access(s.path.c_str(), W_OK) == 0);
+        if (attempt == 0 && damaged) {
             if (StartOverAfterDamage(s, err)) continue;
             return false;
         }

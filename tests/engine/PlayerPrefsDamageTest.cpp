@@ -8,6 +8,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include <sqlite3.h>
 #include <filesystem>
+#include <fstream>
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -70,6 +71,30 @@ TEST_F(PlayerPrefsDamageTest, KeyIndexOutOfStepWithTheTableIsDamage) {
     PlayerPrefs::Reopen();
     EXPECT_FALSE(PlayerPrefs::HasKey("gone")) << "a deleted and saved key came back";
     EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 700);
+}
+
+// Byte 18 of the header is the format version needed to write the file. Damage
+// there opens and reads fine, but SQLite then refuses every write: each Save
+// would fail from then on and nothing would ever be kept again.
+TEST_F(PlayerPrefsDamageTest, HeaderThatForbidsWritingStartsANewStoreWithTheValues) {
+    PlayerPrefs::SetInt("Tovrin.Coins", 500);
+    PlayerPrefs::SetString("name", "妹妹");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    {
+        std::fstream f(dir + "/prefs.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18);
+        f.put(char(9));
+    }
+    PlayerPrefs::Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 500);
+    PlayerPrefs::SetInt("Tovrin.Coins", 600);
+    ASSERT_TRUE(PlayerPrefs::Save()) << "the store could not be written any more";
+    EXPECT_TRUE(Log::Contains("is damaged"));
+    PlayerPrefs::Close(false);
+    PlayerPrefs::Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("Tovrin.Coins"), 600);
+    EXPECT_EQ(PlayerPrefs::GetString("name"), "妹妹") << "a value the damaged file still held was dropped";
 }
 
 } // namespace
