@@ -161,6 +161,9 @@ bool WavReader::PathFromFileUri(const std::string& uri, std::string& path) {
             if (d == '\0') return false;
             out += d;
             i += 2;
+        } else if (c == '\0') {
+            // A NUL would cut the path short when it reaches the file system: another file would open.
+            return false;
         } else {
             out += c;
         }

@@ -111,7 +111,9 @@ OpenResult ReadAll(Store& s, std::string& err, bool writable) {
         return Classify(code);
     };
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr);
+    // The full check, not quick_check: that one does not compare the key index with the
+    // table, and a store whose index lost a key deletes and updates it in vain.
+    int rc = sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(st);
     std::string check = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
@@ -406,28 +408,64 @@ bool PlayerPrefs::HasUnsavedChanges() {
     return s.loaded && (s.wipe || !s.dirty.empty());
 }
 
+namespace {
+// Damage the integrity check at open did not see can show up only when a
+// page is written (or a damaged header makes SQLite refuse all writes). Left alone, every later Save would fail the same way: the
+// file is moved aside as at open and a fresh store gets everything the game
+// holds now, so nothing but the damaged file is lost.
+bool StartOverAfterDamage(Store& s, const std::string& why) {
+    auto keep = std::move(s.values);
+    Finalize(s);
+    std::string err;
+    std::string aside = MoveAside(s.path, err);
+    if (!aside.empty() && TryOpen(s, err) == OpenResult::Ok) {
+        Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + why + "); moved it to '" +
+                     aside + "' and saving into a new one");
+        s.values = std::move(keep);
+        s.wipe = true; // the fresh file holds nothing: write every value
+        s.dirty.clear();
+        for (auto& [k, v] : s.values) s.dirty.insert(k);
+        return true;
+    }
+    Finalize(s);
+    s.values = std::move(keep);
+    Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + why + ") and no new one could be made (" +
+                 err + "); settings are kept in memory only");
+    return false;
+}
+} // namespace
+
 bool PlayerPrefs::Save() {
     Store& s = S();
     if (!HasUnsavedChanges()) return true;
-    if (!s.db) {
-        if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
-        s.warnedClosed = true;
-        return false;
-    }
-    if (s.readOnly) {
-        if (!s.warnedClosed)
-            Log::Warning("[PlayerPrefs] settings not saved: the data folder '" +
-                         fs::path(s.path).parent_path().string() + "' (or the store in it) is read-only");
-        s.warnedClosed = true;
-        return false;
-    }
-    bool ok = Exec(s.db, "BEGIN IMMEDIATE");
-    if (ok && s.wipe) ok = Exec(s.db, "DELETE FROM prefs");
-    for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) ok = WriteKey(s, *it);
-    if (ok) ok = Exec(s.db, "COMMIT");
-    if (!ok) {
+    for (int attempt = 0;; ++attempt) {
+        if (!s.db) {
+            if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+            s.warnedClosed = true;
+            return false;
+        }
+        if (s.readOnly) {
+            if (!s.warnedClosed)
+                Log::Warning("[PlayerPrefs] settings not saved: the data folder '" +
+                             fs::path(s.path).parent_path().string() + "' (or the store in it) is read-only");
+            s.warnedClosed = true;
+            return false;
+        }
+        bool ok = Exec(s.db, "BEGIN IMMEDIATE");
+        if (ok && s.wipe) ok = Exec(s.db, "DELETE FROM prefs");
+        for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) ok = WriteKey(s, *it);
+        if (ok) ok = Exec(s.db, "COMMIT");
+        if (ok) break;
+        int code = sqlite3_errcode(s.db) & 0xff;
         std::string err = sqlite3_errmsg(s.db);
         if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
+        bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
+                       // A file we may write that SQLite still will not: its header forbids it.
+                       (code == SQLITE_READONLY && access(s.path.c_str(), W_OK) == 0);
+        if (attempt == 0 && damaged) {
+            if (StartOverAfterDamage(s, err)) continue;
+            return false;
+        }
         Log::Warning("[PlayerPrefs] settings not saved to '" + s.path + "': " + err);
         return false;
     }
