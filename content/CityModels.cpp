@@ -1,4 +1,8 @@
 #include "content/CityModels.h"
+#include "content/cars/Cars.h"
+#include "content/sister/Sisters.h"
+#include "game/car/CarFX.h"
+#include "game/car/CarRig.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "game/car/SisterCar.h"
@@ -58,7 +62,6 @@ std::vector<eng::Transform*> Wheels(eng::Transform* t, float radius) {
 
 eng::GameObject* PlayerCar(eng::Transform* parent, Vec3 pos, float yaw) {
     eng::GameObject* go = Kit::Node("Player Car", parent, pos, yaw);
-    eng::Transform* t = go->transform();
     auto* rb = go->AddComponent<eng::Rigidbody>();
     rb->mass = 1200.f;
     rb->ApplySettings();
@@ -68,17 +71,6 @@ eng::GameObject* PlayerCar(eng::Transform* parent, Vec3 pos, float yaw) {
     box->friction = 0.f;
     box->Refresh();
 
-    CarShell(t, {"Player Paint", {0.85f, 0.2f, 0.45f, 1}}, false);
-    // Inside: two seats, dashboard and the steering wheel on the driver's (left) side.
-    Part("Seat Driver", t, {-0.42f, 0.75f, -0.35f}, {0.5f, 0.5f, 0.5f}, P::Dark);
-    Part("Seat Passenger", t, {0.42f, 0.75f, -0.35f}, {0.5f, 0.5f, 0.5f}, P::Dark);
-    Part("Dashboard", t, {0, 1.0f, 0.75f}, {1.6f, 0.2f, 0.35f}, P::Dark);
-    eng::GameObject* spinner = eng::GameObject::Create("Steering Wheel", t);
-    spinner->transform()->SetLocalPositionAndRotation({-0.42f, 1.08f, 0.45f}, eng::math::Euler(-62, 0, 0));
-    Part("Rim", spinner->transform(), {0, 0, 0}, {0.38f, 0.03f, 0.38f}, P::Dark, Shape::Cylinder);
-    Part("Spoke", spinner->transform(), {0, 0.02f, 0}, {0.36f, 0.02f, 0.05f}, P::Metal);
-
-    std::vector<eng::Transform*> all = Wheels(t, 0.34f);
     auto* car = go->AddComponent<SisterCar>();
     car->slowSpeed = 3.f;
     car->normalSpeed = 6.f;
@@ -91,10 +83,14 @@ eng::GameObject* PlayerCar(eng::Transform* parent, Vec3 pos, float yaw) {
     car->steerRate = 1.6f;
     car->acceleration = 4.f;
     car->braking = 8.f;
-    car->steeringSpinner = spinner->transform();
-    car->SetWheels({all[0], all[1]}, all, 0.34f);
     auto* pilot = go->AddComponent<SisterPilot>();
     pilot->car = car;
+    // What is seen of it (the garage's car with the sister at the wheel) is built by the
+    // rig when the lesson controller applies the stored choice; the sound plays from here.
+    auto* rig = go->AddComponent<CarRig>();
+    rig->cars = &CarsCatalog();
+    rig->girls = &SisterCatalog();
+    go->AddComponent<CarFX>();
     return go;
 }
 
@@ -143,12 +139,12 @@ eng::GameObject* TrafficCar(const std::string& name, eng::Transform* parent, Cit
 eng::GameObject* ParkedCar(const std::string& name, eng::Transform* parent, Vec3 pos, float yaw,
                            const Kit::Paint& paint, bool lamborghini) {
     eng::GameObject* go = Kit::Node(name, parent, pos, yaw);
-    CarShell(go->transform(), paint, lamborghini);
-    Wheels(go->transform(), lamborghini ? 0.32f : 0.34f);
     if (lamborghini) {
-        Part("Wing", go->transform(), {0, 1.05f, -1.95f}, {1.7f, 0.05f, 0.35f}, P::Dark);
-        Part("Wing Post L", go->transform(), {-0.6f, 0.95f, -1.95f}, {0.06f, 0.2f, 0.1f}, P::Dark);
-        Part("Wing Post R", go->transform(), {0.6f, 0.95f, -1.95f}, {0.06f, 0.2f, 0.1f}, P::Dark);
+        // The garage's sports car, parked.
+        CarProp(CarsCatalog().lamboIndex, go->transform());
+    } else {
+        CarShell(go->transform(), paint, false);
+        Wheels(go->transform(), 0.34f);
     }
     auto* box = go->AddComponent<eng::BoxCollider>();
     box->size = {1.9f, lamborghini ? 1.1f : 1.3f, 4.3f};

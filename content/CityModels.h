@@ -11,8 +11,9 @@ class Goal;
 
 namespace Tovrin::Models {
 
-// The player's car: a rigid body with SisterCar and SisterPilot, four wheels
-// and a steering wheel the car turns. Origin on the ground, nose along +Z.
+// The player's car: a rigid body with SisterCar, SisterPilot, the CarRig that
+// builds its look (car model, tyres, steering wheel, the sister) and CarFX.
+// Origin on the ground, nose along +Z.
 eng::GameObject* PlayerCar(eng::Transform* parent, eng::Vec3 pos, float yaw);
 
 // A kinematic traffic car looping a lane.

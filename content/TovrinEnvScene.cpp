@@ -9,6 +9,7 @@
 #include "content/TovrinEnv.h"
 #include "engine/platform/Window.h"
 #include "engine/scene/Scene.h"
+#include "game/car/CarRig.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
@@ -45,6 +46,8 @@ void BuildTovrinEnv() {
     auto* camera = cam->AddComponent<eng::Camera>();
     camera->fieldOfView = 62.f;
     camera->farClipPlane = 600.f;
+    // The sister turns to the player (the camera at the passenger's eye) while she talks.
+    if (auto* rig = car->GetComponent<CarRig>()) rig->lookTarget = cam->transform();
 
     eng::GameObject* lessons = eng::GameObject::Create("Lessons");
     std::vector<LevelDef> defs(10);

@@ -60,7 +60,7 @@ struct Program {
           shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
           lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
           invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1;
+          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1;
     void Locate() {
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         viewProj = u("uViewProj");
@@ -97,6 +97,7 @@ struct Program {
         sunDisc = u("uSunDisc");
         sunDiscColor = u("uSunDiscColor");
         fogHorizon = u("uFogHorizon");
+        outline = u("uOutline");
     }
 };
 
@@ -225,6 +226,8 @@ private:
                 const Mat4& lightView, float lightRadius, float lodDetail);
     void GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camFwd);
     void DrawItems(std::vector<Item>& list, bool transparent);
+    // The toon materials' outlines over the opaque items just drawn.
+    void DrawOutlines(const std::vector<Item>& list);
     struct ShadowTarget {
         GLuint tex = 0, fbo = 0;
         int res = 0;
@@ -236,7 +239,7 @@ private:
 
     int generation = -1;
     bool ok = false;
-    Program shadowProg, sky, present;
+    Program shadowProg, sky, present, outlineProg;
     // Mesh programs by feature set, built on first use.
     std::map<int, Program> meshPrograms;
     Program& MeshProgram(bool lit, const shaders::Features& f);
@@ -365,7 +368,7 @@ struct AutoRegister {
 
 Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
     int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5) |
-              (f.texture ? 128 : 0) | (f.specular ? 256 : 0);
+              (f.texture ? 128 : 0) | (f.specular ? 256 : 0) | (f.toon ? 512 : 0);
     auto it = meshPrograms.find(key);
     if (it != meshPrograms.end()) return it->second;
     Program& p = meshPrograms[key];
@@ -384,7 +387,8 @@ bool Pipeline::EnsureInit() {
     ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
          Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox") &&
-         Build(present, shaders::PresentVS, shaders::PresentFS, "Present");
+         Build(present, shaders::PresentVS, shaders::PresentFS, "Present") &&
+         Build(outlineProg, shaders::OutlineVS, shaders::OutlineFS, "Outline");
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instVbo);
     glGenBuffers(1, &shadowInstVbo);
@@ -491,7 +495,9 @@ void Pipeline::PrepareMaterial(Material* m) {
     auto& d = m->derived;
     if (d.version == m->version()) return;
     d.color = Linear(m->GetColor("_Color"));
-    d.emission = m->kind() == ShaderKind::Lit ? Linear(m->GetColor("_EmissionColor")) : Vec4(0);
+    d.emission = m->lit() ? Linear(m->GetColor("_EmissionColor")) : Vec4(0);
+    d.outline = m->kind() == ShaderKind::Toon ? std::max(0.f, m->GetFloat("_Outline")) : 0.f;
+    d.outlineColor = LinearRGB(m->GetColor("_OutlineColor"));
     d.emission.w = 1;
     d.mainTex = m->GetTexture("_MainTex").get();
     d.cutoff = m->GetFloat("_Cutoff");
@@ -899,13 +905,14 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
     for (const Batch& b : batches) {
         const Item& it = list[b.item];
         Material* mat = it.mat;
-        bool isLit = mat->kind() == ShaderKind::Lit;
+        bool isLit = mat->lit();
         shaders::Features f = frameFeatures;
+        f.toon = mat->kind() == ShaderKind::Toon;
         f.alphaTest = transp || mat->derived.cutoff > 0.f;
         // The plain white texture needs no sampling.
         f.texture = it.tex && it.tex != Texture2D::white().get();
         // Below this the highlight is too faint to see.
-        f.specular = isLit && mat->derived.gloss >= 0.1f;
+        f.specular = isLit && !f.toon && mat->derived.gloss >= 0.1f;
         if (it.pastShadows) f.shadows = 0;
         if (!isLit) {
             f.lights = false;
@@ -995,6 +1002,51 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         stats.instances += int(b.count);
         stats.triangles += perInstance * b.count;
     }
+    glFrontFace(GL_CW);
+}
+
+void Pipeline::DrawOutlines(const std::vector<Item>& list) {
+    upload.clear();
+    std::vector<const Item*> items;
+    for (const Item& it : list)
+        if (it.mat->kind() == ShaderKind::Toon && it.mat->derived.outline > 0.f) {
+            items.push_back(&it);
+            upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
+        }
+    if (items.empty() || !outlineProg.id) return;
+    glUseProgram(outlineProg.id);
+    if (outlineProg.passStamp != passCounter) SetPassUniforms(outlineProg, passVP, passCamPos);
+    glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
+    // The hull is the back faces: cull the front ones.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    const Material* curMat = nullptr;
+    size_t base = 0;
+    for (const Item* it : items) {
+        size_t first = base;
+        base += it->count;
+        const auto& ranges = it->mesh->gpu.ranges;
+        if (it->sub < 0 || size_t(it->sub) >= ranges.size() || ranges[size_t(it->sub)].second == 0) continue;
+        if (it->mat != curMat) {
+            curMat = it->mat;
+            const Vec3& oc = curMat->derived.outlineColor;
+            glUniform4f(outlineProg.outline, oc.x, oc.y, oc.z, curMat->derived.outline);
+        }
+        glFrontFace(it->mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(it->mesh->gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+        size_t off = first * sizeof(InstanceData);
+        for (GLuint k = 0; k < 4; ++k)
+            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + k * 16));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + 64));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + 80));
+        auto [firstIndex, count] = ranges[size_t(it->sub)];
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
+                                GLsizei(it->count));
+        ++stats.drawCalls;
+    }
+    glCullFace(GL_BACK);
     glFrontFace(GL_CW);
 }
 
@@ -1257,6 +1309,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
                         : RenderSettings::fogMode == FogMode::Exponential ? 2
                                                                           : 3;
     DrawItems(opaque, false);
+    DrawOutlines(opaque);
 
     if (drawSky) {
         Material* m = RenderSettings::skybox.get();

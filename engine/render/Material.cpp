@@ -5,6 +5,7 @@ namespace eng {
 namespace {
 ShaderKind KindOf(const std::string& s) {
     if (s.rfind("Skybox", 0) == 0) return ShaderKind::Sky;
+    if (s.rfind("Toon", 0) == 0) return ShaderKind::Toon;
     for (const char* k : {"Unlit", "Sprite", "Particle", "UI"})
         if (s.find(k) != std::string::npos) return ShaderKind::Unlit;
     return ShaderKind::Lit;
@@ -45,6 +46,14 @@ void Material::ApplyShaderDefaults() {
         def("_EmissionColor", Color::Black());
         deff("_Glossiness", 0.25f);
         deff("_Cutoff", 0.f);
+        break;
+    case ShaderKind::Toon:
+        def("_Color", Color::White());
+        def("_EmissionColor", Color::Black());
+        def("_OutlineColor", Color(0.32f, 0.22f, 0.24f));
+        deff("_Glossiness", 0.f);
+        deff("_Cutoff", 0.f);
+        deff("_Outline", 1.f);
         break;
     case ShaderKind::Unlit:
         def("_Color", Color::White());

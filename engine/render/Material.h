@@ -17,13 +17,15 @@ constexpr int Overlay = 4000;
 } // namespace RenderQueue
 
 // Which built-in program draws a material. Derived from the shader name.
-enum class ShaderKind { Lit, Unlit, Sky };
+enum class ShaderKind { Lit, Unlit, Sky, Toon };
 
 // Shader names the renderer knows:
 //   "Standard" (default; lit: _Color, _MainTex, _EmissionColor, _Glossiness)
 //   "Unlit/Color", "Unlit/Texture", "Unlit/Transparent", "Sprites/Default",
 //   "Particles/Standard Unlit", "Particles/Additive" (unlit; vertex colour x _Color x _MainTex)
 //   "Skybox/Procedural" (_Tint, _Exposure, _SkyColor, _HorizonColor, _GroundColor, _SunSize)
+//   "Toon" (lit in bands with a rim; _Color, _MainTex, _EmissionColor, _Outline: outline
+//   width, 1 the usual, 0 none; _OutlineColor: the outline as a fraction of the colour)
 // Any other name draws lit, except names containing "Unlit", "Sprite", "Particle" or "UI".
 class Material {
 public:
@@ -37,6 +39,8 @@ public:
     const std::string& shader() const { return shaderName; }
     void SetShader(const std::string& s);
     ShaderKind kind() const { return shaderKind; }
+    // Lit by the sun and lights (the standard and the toon programs).
+    bool lit() const { return shaderKind == ShaderKind::Lit || shaderKind == ShaderKind::Toon; }
 
     // _Color and _MainTex.
     Color color() const { return GetColor("_Color"); }
@@ -89,6 +93,9 @@ public:
         Vec4 color{1}, emission{0}, mainST{1, 1, 0, 0};
         Texture* mainTex = nullptr;
         float cutoff = 0, gloss = 0;
+        // Toon outline: width factor (0 none) and colour factor.
+        float outline = 0;
+        Vec3 outlineColor{0};
     };
     mutable Derived derived;
 

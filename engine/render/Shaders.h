@@ -22,13 +22,14 @@ struct Features {
     int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
     bool texture = true;    // samples the main texture (off for the plain white one)
     bool specular = true;   // sun highlight (off for matte materials)
+    bool toon = false;      // light in bands with a rim (the characters' look)
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular) + def("TOON", f.toon);
 }
 
 inline const char* Common = R"(
@@ -160,7 +161,21 @@ void main() {
     float dist = length(toCam);
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = SunShadow(dist);
+#if TOON
+    // Two soft-edged steps over the shade; the shade keeps the colour's hue (lifted
+    // ambient, a touch warmer) so that skin never goes grey.
+    float lit = ndl * sh;
+    float ramp = 0.55 * smoothstep(0.02, 0.07, lit) + 0.45 * smoothstep(0.36, 0.44, lit);
+    // The lit band shows the colour as it is under bright light: sky and sun together,
+    // brought down to white at most; the shade is a fixed share of it.
+    vec3 full = vAmbient + uSunColor;
+    full /= max(1.0, max(max(full.r, full.g), full.b));
+    vec3 diffuse = full * (0.64 + 0.36 * ramp) + vec3(0.03, 0.012, 0.0) * (1.0 - ramp);
+    float lum = dot(albedo, vec3(0.3, 0.5, 0.2));
+    albedo = mix(albedo, albedo * albedo / max(lum, 1e-3), 0.22 * (1.0 - ramp));
+#else
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
+#endif
 #if SPECULAR
     vec3 hv = normalize(uSunDir + toCam / max(dist, 1e-4));
     // exp(p (x - 1)) stands in for x^p near the peak, where it matters; uSpecPow carries
@@ -188,8 +203,52 @@ void main() {
     }
 #endif
     vec3 color = albedo * diffuse + highlight + vEmission.rgb;
+#if TOON
+    // Soft rim: the edges facing away from the camera catch the sky and the sun.
+    float facing = max(dot(n, toCam / max(dist, 1e-4)), 0.0);
+    float rim = smoothstep(0.62, 0.92, 1.0 - facing);
+    color += albedo * rim * (0.28 * vAmbient + 0.22 * uSunColor);
+#endif
     color = mix(uFog.rgb, color, FogFactor(dist));
     fragColor = vec4(ToGamma(color), alpha);
+}
+)";
+
+// Outlines by the inverted hull: the back faces drawn again, pushed out along the
+// normal by a width that grows with distance (so it stays about a pixel or two on
+// screen, up to a cap), in a darker shade of the surface's colour.
+inline const char* OutlineVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 4) in vec4 aM0;
+layout(location = 5) in vec4 aM1;
+layout(location = 6) in vec4 aM2;
+layout(location = 7) in vec4 aM3;
+layout(location = 8) in vec4 aInstColor;
+uniform mat4 uViewProj;
+uniform vec4 uOutline; // rgb: colour factor, w: width factor
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    mat4 M = mat4(aM0, aM1, aM2, aM3);
+    vec4 wp = M * vec4(aPos, 1.0);
+    vec3 s = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
+    vec3 n = normalize(mat3(M) * (aNormal / max(s, vec3(1e-12))));
+    float d = distance(wp.xyz, uCamPos);
+    wp.xyz += n * (uOutline.w * min(0.0017 * d, 0.014));
+    vColor = vec4(aInstColor.rgb * uOutline.rgb, 1.0);
+    vWorld = wp.xyz;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+inline const char* OutlineFS = R"(
+in vec4 vColor;
+in vec3 vWorld;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 color = mix(uFog.rgb, vColor.rgb, FogFactor(distance(vWorld, uCamPos)));
+    fragColor = vec4(ToGamma(color), 1.0);
 }
 )";
 

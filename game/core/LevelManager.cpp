@@ -11,6 +11,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/FocusNavigator.h"
 #include "game/features/OfflineFeatures.h"
+#include "game/car/CarRig.h"
+#include "game/car/DashDials.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/GameSettings.h"
@@ -19,6 +21,7 @@
 #include "game/core/LevelHooks.h"
 #include "game/core/Mine.h"
 #include "game/localization/ChineseLocalization.h"
+#include "game/sister/SisterAvatar.h"
 #include <algorithm>
 #include <cctype>
 
@@ -100,8 +103,16 @@ void LevelManager::FindCollaborators() {
         cockpitCamera = eng::FindObjectOfType<ILessonCamera>();
         cameraComponent = dynamic_cast<eng::Component*>(cockpitCamera);
     }
+    if (!rig) rig = car ? car->GetComponent<CarRig>() : eng::FindObjectOfType<CarRig>();
     if (hud && hudComponent) hud->SetGame(this);
     if (cockpitCamera && cameraComponent && car) cockpitCamera->SetCar(car);
+}
+
+void LevelManager::ApplySelection() {
+    if (!rig) return;
+    rig->Apply(GameSettings::SelectedCar(), GameSettings::SelectedGirl());
+    if (rig->Avatar()) avatar = rig->Avatar();
+    if (cockpitCamera && cameraComponent && rig->Car()) cockpitCamera->SetSeatOffset(rig->Car()->passengerEye);
 }
 
 void LevelManager::HideAdverts() {
@@ -135,6 +146,7 @@ void LevelManager::SceneStart() {
     sceneStarted = true;
     LocalizeLevels();
     FindCollaborators();
+    ApplySelection();
     if (levels.empty()) eng::Log::Error(NoLevelsError);
     for (auto& l : levels)
         if (l.root) CapturePoses(l.root);
@@ -222,6 +234,7 @@ void LevelManager::StartLevel(int index) {
         sister->Say(l.introLine, 4.f);
     }
     if (hud && hudComponent) hud->OnLevelStarted();
+    if (rig && rig->Car() && car) DashDials::Build(rig->transform(), rig->Car(), car->Body());
     LevelStarted.Invoke(*this);
     ShowToast(l.checklist ? ChecklistToast : TalkToast);
 }
@@ -287,6 +300,7 @@ void LevelManager::AddStrike(const std::string& reason) {
     ShowToast(reason);
     Sfx::Play("Bump", 0.6f, 1.f);
     ++Strikes;
+    if (avatar) avatar->Angry(2.5f);
     if (Strikes >= maxStrikes) Fail(TooManyReason, TooManyLine);
 }
 
@@ -297,6 +311,7 @@ void LevelManager::Fail(const std::string& reason, const std::string& sisterLine
     FailReason = reason;
     Time::SetTimeScale(1.f);
     if (car) car->Halt(true);
+    if (avatar) avatar->Cry(3.f);
     if (sister && !sisterLine.empty()) sister->Say(sisterLine, 3.f);
     if (hud && hudComponent) hud->OnLevelFailed();
 }
@@ -310,6 +325,7 @@ void LevelManager::CompleteLevel() {
     Time::SetTimeScale(1.f);
     if (car) car->Halt(true);
     CoinReward = 50 + 10 * Current;
+    if (avatar) avatar->Cheer(true);
     GameSettings::SetCoins(GameSettings::Coins() + CoinReward);
     if (hud && hudComponent) hud->OnLevelComplete();
     if (sister) sister->Say(CompleteLine, 3.5f);

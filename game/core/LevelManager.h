@@ -18,6 +18,8 @@ class Mine;
 class SisterCar;
 class SisterPilot;
 class ILevelHud;
+class CarRig;
+class SisterAvatar;
 class ILessonCamera;
 
 // One lesson of the lesson scene; index = lesson number.
@@ -57,6 +59,9 @@ public:
     int maxStrikes = 3;
     eng::Ref<SisterCar> car;
     eng::Ref<SisterPilot> sister;
+    eng::Ref<CarRig> rig;
+    // Taken from the rig once it has built the car.
+    eng::Ref<SisterAvatar> avatar;
     // Optional collaborators, found in the scene when not set.
     ILevelHud* hud = nullptr;
     ILessonCamera* cockpitCamera = nullptr;
@@ -148,6 +153,7 @@ private:
     void ResetObjects(const eng::GameObject* root);
     void LocalizeLevels();
     void FindCollaborators();
+    void ApplySelection();
     void HideAdverts();
     void Hook();
     void Unhook();
