@@ -49,7 +49,7 @@ void PrintHelp() {
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
                  "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, today YYYY-MM-DD|+DAYS,\n"
-                 "pad press|down|up BUTTON, pad stick X Y, state, quit.\n";
+                 "pad press|down|up BUTTON, pad stick X Y, makeup N, state, quit.\n";
 }
 
 // In the sanitizer build, look for leaks while the GL driver is still loaded: once
