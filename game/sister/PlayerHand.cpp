@@ -1,5 +1,6 @@
 #include "game/sister/PlayerHand.h"
 #include "engine/core/Time.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include <cfloat>
 #include <cmath>
 
@@ -28,6 +29,21 @@ void Aim(eng::Transform* bone, const Vec3& child, const Vec3& target) {
     Vec3 from = Vec3(toParent * eng::Vec4(child - bone->position(), 0.f));
     Vec3 to = Vec3(toParent * eng::Vec4(target - bone->position(), 0.f));
     bone->SetLocalRotation(glm::normalize(PlayerHand::FromTo(from, to) * bone->localRotation()));
+}
+
+// Skinned vertices come out in world space with the mirror already in them, so the
+// renderer cannot tell that the left arm is mirrored: turn its triangles round instead.
+void MirrorWinding(eng::GameObject* model) {
+    for (auto* r : model->GetComponentsInChildren<eng::SkinnedMeshRenderer>(true)) {
+        if (!r->sharedMesh) continue;
+        auto mesh = std::make_shared<eng::Mesh>(*r->sharedMesh);
+        for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
+            std::vector<uint32_t> tris = mesh->GetTriangles(sub);
+            for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
+            mesh->SetTriangles(std::move(tris), sub, false);
+        }
+        r->sharedMesh = mesh;
+    }
 }
 
 } // namespace
@@ -67,6 +83,7 @@ void PlayerHand::BuildArm() {
     t->SetLocalPosition(Vec3(0.f));
     t->SetLocalRotation(eng::math::Euler(0.f, 180.f, 0.f));
     t->SetLocalScale(Vec3(leftHand ? -ModelScale : ModelScale, ModelScale, ModelScale));
+    if (leftHand) MirrorWinding(go);
     upper = t->FindDeep(UpperName);
     lower = t->FindDeep(LowerName);
     wrist = t->FindDeep(WristName);
