@@ -67,8 +67,16 @@ eng::Routine SisterMakeup::Act(int kind) {
         const float t = eng::Time::time() - start;
         if (t >= Seconds || !av || !av->head || !prop) break;
         eng::Transform* head = av->head.Get();
-        prop->transform()->SetPosition(av->MiddlePoint() + head->right() * 0.04f + head->forward() * 0.12f +
-                                       Vec3(0, 1, 0) * (0.025f * std::sin(9.f * t)));
+        // Our character kit has its head bone at the neck and a big cartoon head: the tool
+        // goes in front of the face's centre, the offsets in the head's own size.
+        Vec3 base = av->MiddlePoint();
+        float k = 1.f;
+        if (av->rig && av->rig->headAnchor) {
+            base += av->rig->headAnchor->position() - head->position();
+            k = std::fabs(head->lossyScale().y);
+        }
+        prop->transform()->SetPosition(base + head->right() * (0.04f * k) + head->forward() * (0.12f * k) +
+                                       Vec3(0, 1, 0) * (0.025f * k * std::sin(9.f * t)));
         co_await eng::NextFrame{};
     }
     DropProp();

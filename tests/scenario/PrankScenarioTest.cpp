@@ -332,8 +332,11 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         auto* kit = Avatar()->GetComponent<SisterMakeup>();
         ASSERT_NE(kit, nullptr);
         EXPECT_TRUE(kit->Working());
-        // In front of her face, near the middle point.
-        EXPECT_LT(glm::length(kit->prop->transform()->position() - Avatar()->MiddlePoint()), 0.2f);
+        // In front of her face, close to it.
+        SisterAvatar* av = Avatar();
+        const Vec3 fromFace = kit->prop->transform()->position() - Pranks::Head(av)->position();
+        EXPECT_GT(glm::dot(fromFace, av->head->forward()), 0.1f);
+        EXPECT_LT(glm::length(fromFace), 0.35f);
         Run(2.45f);
         EXPECT_FALSE(kit->Working());
         Frame();
