@@ -40,6 +40,10 @@ bool StartsWithIgnoringCase(const std::string& s, const char* prefix) {
     return true;
 }
 
+// Our sisters are cartoons seated at 1.7 times and more: the traces keep to the size
+// of her head (1 for a head at its natural size).
+float HeadSize(eng::Transform* head) { return std::max(std::fabs(head->lossyScale().y), 0.0001f); }
+
 Vec3 LocalVector(eng::Transform* t, const Vec3& v) { return Vec3(t->worldToLocalMatrix() * eng::Vec4(v, 0.f)); }
 
 void CollectHair(eng::Transform* t, std::vector<eng::Transform*>& out) {
@@ -179,7 +183,7 @@ eng::Routine Pranks::RedCheek(eng::Ref<SisterAvatar> av, float seconds) {
     const Vec3 faceUp = FaceFrame(av.Get()) * Vec3(0, 1, 0);
     eng::Ref<eng::GameObject> mark = Orb("SlapMark", head, head->InverseTransformPoint(p + n * 0.0015f), Vec3(1.f), mat);
     mark->transform()->SetRotation(eng::math::LookRotation(n, faceUp));
-    WorldScale(mark->transform(), {0.04f, 0.045f, 0.003f});
+    WorldScale(mark->transform(), Vec3(0.04f, 0.045f, 0.003f) * HeadSize(head));
     for (float t = 0.f; t < seconds && mark; t += eng::Time::deltaTime()) {
         // Steady for most of its life, fading out over the last 1.2 s.
         mat->SetColor(eng::Color(red.r, red.g, red.b, eng::math::Clamp01((seconds - t) / 1.2f) * 0.5f));
@@ -211,9 +215,9 @@ eng::Routine Pranks::Sobbing(eng::Ref<SisterAvatar> av, float wait, float second
         start[i] = head->InverseTransformPoint(p + n * 0.002f);
         tears[i] = Orb("Prank tear", head.Get(), start[i], Vec3(1.f), mat);
         tears[i]->transform()->SetRotation(eng::math::LookRotation(n, up));
-        WorldScale(tears[i]->transform(), {0.006f, 0.016f, 0.003f});
+        WorldScale(tears[i]->transform(), Vec3(0.006f, 0.016f, 0.003f) * HeadSize(head.Get()));
     }
-    const Vec3 fall = LocalVector(head.Get(), -up * 0.025f);
+    const Vec3 fall = LocalVector(head.Get(), -up * (0.025f * HeadSize(head.Get())));
     const float end = Now() + seconds;
     while (Now() < end && av && head) {
         // Each tear runs 2.5 cm down and starts again, 1.6 times a second, out of step.
