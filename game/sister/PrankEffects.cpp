@@ -209,7 +209,8 @@ eng::Routine Pranks::Sobbing(eng::Ref<SisterAvatar> av, float wait, float second
     Vec3 start[2];
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.f : 1.f;
-        Vec3 aim = c + right * (2.f * e.x * side * 0.18f) + up * (2.f * e.y * 0.03f);
+        // Our sisters' eyes are big: the tears start at the lower lid, under the eye's middle.
+        Vec3 aim = c + right * (2.f * e.x * side * 0.18f) - up * (2.f * e.y * 0.09f);
         Vec3 n = forward, p;
         Surface(av.Get(), aim, n, p);
         start[i] = head->InverseTransformPoint(p + n * 0.002f);
