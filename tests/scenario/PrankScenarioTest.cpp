@@ -352,4 +352,24 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
     EXPECT_EQ(Count("Hairbrush"), 0);
 }
 
+// The look scene plays the pranks on its own seated sister by keys.
+TEST(PrankLookScene, KeysPlayThePranksOnTheSeatedSister) {
+    eng::Engine::ResetForTests();
+    eng::Engine::SetHeadless(true);
+    ASSERT_TRUE(eng::SceneManager::LoadSceneNow("prank look"));
+    Pranks* pranks = eng::FindObjectOfType<Pranks>();
+    ASSERT_NE(pranks, nullptr);
+    eng::Engine::Advance(0.2f, 1.f / 60.f);
+    eng::Input::BeginFrame();
+    eng::Input::SetKey(eng::Key::Alpha3, true);
+    eng::Engine::Frame(1.f / 60.f);
+    eng::Input::BeginFrame();
+    eng::Input::SetKey(eng::Key::Alpha3, false);
+    EXPECT_TRUE(pranks->Busy());
+    EXPECT_EQ(pranks->LastKind(), Pranks::Kind::Slap);
+    eng::Engine::Advance(1.2f, 1.f / 60.f);
+    EXPECT_FALSE(pranks->effects.empty());
+    eng::Engine::ResetForTests();
+}
+
 } // namespace
