@@ -60,9 +60,9 @@ eng::Transform* Bone(const char* name, eng::Transform* parent, const Vec3& at, c
     return go->transform();
 }
 
-kit::TubeSpec Straight(const Vec3& a, const Vec3& b, std::function<float(float)> side,
+kit::TubeDesc Straight(const Vec3& a, const Vec3& b, std::function<float(float)> side,
                        std::function<float(float)> front, int rings, int segments) {
-    kit::TubeSpec s;
+    kit::TubeDesc s;
     s.centre = [a, b](float t) { return a + (b - a) * t; };
     s.side = std::move(side);
     s.front = std::move(front);
@@ -156,7 +156,7 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         Vec3 upAx = glm::normalize(glm::cross(dir, sideAx));
         if (upAx.y < 0) upAx = -upAx;
         kit::KitMesh m;
-        kit::TubeSpec spec;
+        kit::TubeDesc spec;
         Vec3 a = fd.base - dir * 0.006f, b = tips[f];
         spec.centre = [a, b](float t) { return a + (b - a) * t; };
         float rad = fd.radius;
