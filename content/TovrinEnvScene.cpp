@@ -15,6 +15,7 @@
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
 #include "game/world/BakedEnv.h"
+#include "game/sister/Pranks.h"
 
 namespace Tovrin {
 
@@ -63,6 +64,9 @@ void BuildTovrinEnv() {
     for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
 
     Kit::FinishScene();
+
+    // The pranks, before the HUD so that it wires its prank buttons to them.
+    eng::GameObject::Create("Pranks")->AddComponent<Pranks>();
 
     // The HUD canvas, and the cockpit camera on the main camera. Built before the controller:
     // the HUD must be listening when the sister says her first line at the lesson's start.

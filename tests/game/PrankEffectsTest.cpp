@@ -1,0 +1,118 @@
+// The prank traces on a hand-made avatar: the ray test finds the baked face (and
+// falls back to the aim without one), hair meshes are scruffed at the crown and
+// left alone at the ends, and a model without any hair is tousled without harm.
+#include "tests/TestSupport.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "game/sister/Pranks.h"
+#include "game/sister/SisterAvatar.h"
+#include "game/sister/ToonGirl.h"
+
+using namespace eng;
+using namespace Tovrin;
+
+namespace {
+
+class PrankEffectsTest : public EngineTest {
+protected:
+    GameObject* root = nullptr;
+    SisterAvatar* av = nullptr;
+    ToonGirl* rig = nullptr;
+    Transform* head = nullptr;
+
+    // A girl at (0, 0, 5) whose head sits 1.5 m up; her face (when asked for) is a
+    // square 20 cm wide facing -Z, 10 cm in front of the head, tilted about Y by tilt.
+    void Build(bool withFace, float tilt = 0.f) {
+        root = GameObject::Create("girl");
+        root->transform()->SetPosition({0, 0, 5});
+        root->transform()->SetRotation(math::Euler(0, 180, 0)); // facing the origin
+        rig = root->AddComponent<ToonGirl>();
+        head = GameObject::Create("head", root->transform())->transform();
+        head->SetLocalPosition({0, 1.5f, 0});
+        rig->head = head;
+        if (withFace) {
+            GameObject* f = GameObject::Create("Face", head);
+            f->transform()->SetLocalPosition({0, 0, 0.1f});
+            f->transform()->SetLocalRotation(math::Euler(0, tilt, 0));
+            auto mesh = std::make_shared<Mesh>("face");
+            mesh->SetVertices({{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {0.1f, 0.1f, 0}, {-0.1f, 0.1f, 0}});
+            mesh->SetTriangles({0, 2, 1, 0, 3, 2});
+            auto* r = f->AddComponent<SkinnedMeshRenderer>();
+            r->sharedMesh = mesh;
+            rig->face = r;
+        }
+        av = root->AddComponent<SisterAvatar>();
+        av->Bind(rig);
+        Frame();
+    }
+};
+
+TEST_F(PrankEffectsTest, RayTestLandsOnTheBakedFaceAndTakesItsNormal) {
+    Build(true, 30.f);
+    const Vec3 facePos = head->TransformPoint({0, 0, 0.1f});
+    Vec3 aim = facePos + Vec3(0.02f, 0.03f, 0.3f); // behind the face, seen from the front
+    Vec3 outward(0, 0, -1), point;
+    Pranks::Surface(av, aim, outward, point);
+    // The hit lies on the ray and on the tilted plane, whose normal faces the ray's start.
+    const Vec3 n = glm::normalize(rig->face->transform()->rotation() * Vec3(0, 0, 1));
+    EXPECT_NEAR(std::fabs(glm::dot(outward, n)), 1.f, 1e-4f);
+    EXPECT_LT(glm::dot(outward, Vec3(0, 0, 1)), 0.f);
+    EXPECT_NEAR(glm::dot(point - facePos, n), 0.f, 1e-4f);
+    EXPECT_NEAR(point.x, aim.x, 1e-4f);
+    EXPECT_NEAR(point.y, aim.y, 1e-4f);
+
+    // A ray that misses keeps the aim and the normal.
+    Vec3 far = facePos + Vec3(1.f, 0, 0), keep(0, 0, -1), p2;
+    Pranks::Surface(av, far, keep, p2);
+    EXPECT_EQ(p2, far);
+    EXPECT_EQ(keep, Vec3(0, 0, -1));
+}
+
+TEST_F(PrankEffectsTest, WithoutAFaceTheAimStandsAndTheBoxIsTheHead) {
+    Build(false);
+    Vec3 aim(0.1f, 1.5f, 4.9f), outward(0, 0, -1), point;
+    Pranks::Surface(av, aim, outward, point);
+    EXPECT_EQ(point, aim);
+    Vec3 c, e;
+    Pranks::FaceBox(av, c, e);
+    EXPECT_LT(glm::length(c - head->position()), 1e-5f);
+    EXPECT_EQ(e, Vec3(0.075f));
+    // No camera: the mark goes to the face's right side.
+    GameObject* pg = GameObject::Create("Pranks");
+    auto* pr = pg->AddComponent<Pranks>();
+    Vec3 p, n;
+    pr->Cheek(av, p, n);
+    const Vec3 right = Pranks::FaceFrame(av) * Vec3(1, 0, 0);
+    EXPECT_GT(glm::dot(n, right), 0.9f);
+}
+
+TEST_F(PrankEffectsTest, ScruffMovesTheCrownAndLeavesTheEnds) {
+    Pranks::HairMeshState s;
+    s.original = std::make_shared<Mesh>("hair");
+    s.original->SetVertices({{0, 0, 0}, {0.1f, 0, 0}, {0, 0.2f, 0}, {0.1f, 0.2f, 0.05f}});
+    s.original->SetTriangles({0, 1, 2, 1, 3, 2});
+    s.working = std::make_shared<Mesh>(*s.original);
+    s.rest = s.original->vertices();
+    s.deformed.resize(s.rest.size());
+    GameObject* go = GameObject::Create("TKGHair test");
+    s.renderer = go->AddComponent<SkinnedMeshRenderer>();
+    Pranks::Scruff(s, 1.3f);
+    EXPECT_EQ(s.working->vertices()[0], s.rest[0]); // the bottom stays
+    EXPECT_EQ(s.working->vertices()[1], s.rest[1]);
+    // The top puffs out from the centre by 12 % (plus a wobble of a few percent).
+    const Vec3 top = s.working->vertices()[3], c(0.05f, 0.1f, 0.025f);
+    EXPECT_GT(glm::length(top - c), glm::length(s.rest[3] - c) * 1.04f);
+    EXPECT_LT(glm::length(top - s.rest[3]), 0.05f);
+}
+
+TEST_F(PrankEffectsTest, HairlessModelIsTousledWithoutHarm) {
+    Build(true);
+    GameObject* pg = GameObject::Create("Pranks");
+    auto* pr = pg->AddComponent<Pranks>();
+    pr->ReplaceHair(head, 0.2f, 0.1f);
+    EXPECT_TRUE(pr->hairRest.empty());
+    EXPECT_TRUE(pr->hairMeshes.empty());
+    Run(1.f);
+    EXPECT_EQ(pr->RunningRoutineCount(), 0);
+}
+
+} // namespace
