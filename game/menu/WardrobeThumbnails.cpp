@@ -56,7 +56,10 @@ void WardrobeThumbnails::Ensure(Wardrobe& closet, const std::string& girl, WearS
     const Framing f = For(slot);
     constexpr float Fov = 30.f;
     const float dist = f.span * h / (2.f * std::tan(Fov * 0.5f * Deg2Rad));
-    const Vec3 aim = feet + Vec3(0, f.aim * h, 0);
+    // Hair and glasses are framed on the face itself, whatever her proportions.
+    const bool face = slot == WearSlot::Hair || slot == WearSlot::Glasses;
+    const Vec3 aim = face ? avatar->MiddlePoint() + Vec3(0, slot == WearSlot::Hair ? 0.05f * h : 0.f, 0)
+                          : feet + Vec3(0, f.aim * h, 0);
     const Vec3 dir = math::AngleAxis(f.turn, Vec3(0, 1, 0)) * body->forward();
 
     GameObject* go = GameObject::Create("Wardrobe camera");
