@@ -96,6 +96,8 @@ void MainMenuUI::OpenGarage(bool carFirst) {
             garageCamRot = ct->rotation();
             garageClear = cam->clearFlags;
             garageColor = cam->backgroundColor;
+            garageFar = cam->farClipPlane;
+            cam->farClipPlane = GarageFarClip;
             Vec3 target = preview ? preview->transform()->position() : Vec3(0.f);
             ct->SetPosition(target + CarView);
             ct->LookAt(target + Vec3(0, 0.9f, 0));
@@ -122,6 +124,7 @@ void MainMenuUI::CloseGarage() {
         cam->transform()->SetPositionAndRotation(garageCamPos, garageCamRot);
         cam->clearFlags = garageClear;
         cam->backgroundColor = garageColor;
+        cam->farClipPlane = garageFar;
     }
     garageCamera = nullptr;
     for (size_t i = 0; i < garageHides.size() && i < garageHidWasOn.size(); ++i)

@@ -136,6 +136,9 @@ public:
     eng::Quat garageCamRot{1.f, 0.f, 0.f, 0.f};
     eng::CameraClearFlags garageClear = eng::CameraClearFlags::Skybox;
     eng::Color garageColor;
+    // The showroom is closed in: the far plane comes in while the garage has the camera.
+    float garageFar = 0.f;
+    static constexpr float GarageFarClip = 40.f;
     float nextCashTap = 0;
     int modeChoice = -1, mapChoice = -1;
     bool localSpinning = false;

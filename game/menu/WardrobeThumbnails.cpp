@@ -31,8 +31,8 @@ Framing For(WearSlot slot) {
     switch (slot) {
     case WearSlot::Dress: return {0.52f, 1.02f, 18.f};
     case WearSlot::Shoes: return {0.07f, 0.3f, 35.f};
-    case WearSlot::Hair: return {0.9f, 0.34f, 30.f};
-    default: return {0.9f, 0.24f, 0.f};
+    case WearSlot::Hair: return {1.02f, 0.36f, 30.f};
+    default: return {1.f, 0.26f, 0.f};
     }
 }
 } // namespace
@@ -56,10 +56,7 @@ void WardrobeThumbnails::Ensure(Wardrobe& closet, const std::string& girl, WearS
     const Framing f = For(slot);
     constexpr float Fov = 30.f;
     const float dist = f.span * h / (2.f * std::tan(Fov * 0.5f * Deg2Rad));
-    // Hair and glasses are framed on the face itself, whatever her proportions.
-    const bool face = slot == WearSlot::Hair || slot == WearSlot::Glasses;
-    const Vec3 aim = face ? avatar->MiddlePoint() + Vec3(0, slot == WearSlot::Hair ? 0.05f * h : 0.f, 0)
-                          : feet + Vec3(0, f.aim * h, 0);
+    const Vec3 aim = feet + Vec3(0, f.aim * h, 0);
     const Vec3 dir = math::AngleAxis(f.turn, Vec3(0, 1, 0)) * body->forward();
 
     GameObject* go = GameObject::Create("Wardrobe camera");
