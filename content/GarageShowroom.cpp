@@ -31,7 +31,7 @@ void BuildGarageShowroom() {
     GameObject* studio = GameObject::Create("GarageShowroom");
     studio->transform()->SetPosition(Studio);
     Transform* s = studio->transform();
-    Kit::Block("Floor", s, Studio + Vec3(0, -0.05f, 0), {30.f, 0.1f, 30.f}, Floor, Kit::Solid::None, 0,
+    Kit::Block("Floor", s, Studio + Vec3(0, -0.05f, 0), {26.f, 0.1f, 26.f}, Floor, Kit::Solid::None, 0,
                Kit::Shape::Cylinder);
     Kit::Block("FloorRing", s, Studio + Vec3(0, -0.04f, 0), {9.6f, 0.1f, 9.6f}, FloorRing, Kit::Solid::None, 0,
                Kit::Shape::Cylinder);
@@ -39,22 +39,32 @@ void BuildGarageShowroom() {
                Kit::Shape::Cylinder);
 
     // The wall: panels facing the middle with a light strip at every seam and a
-    // cool band along the top.
-    const int panels = 28;
-    const float radius = 13.f;
-    for (int i = 0; i < panels; ++i) {
-        float a = float(i) / panels * 6.2831853f, yaw = a * 57.29578f;
-        Vec3 dir(std::sin(a), 0, std::cos(a));
-        Kit::Block("Panel", s, Studio + dir * radius + Vec3(0, 3.5f, 0), {2.95f, 7.f, 0.3f}, i % 2 ? PanelA : PanelB,
-                   Kit::Solid::None, yaw);
-        float b = (float(i) + 0.5f) / panels * 6.2831853f;
-        Vec3 seam(std::sin(b), 0, std::cos(b));
-        Kit::Block("Strip", s, Studio + seam * (radius - 0.2f) + Vec3(0, 3.f, 0), {0.12f, 5.6f, 0.1f}, Strip,
-                   Kit::Solid::None, b * 57.29578f);
-        Kit::Block("Band", s, Studio + dir * (radius - 0.2f) + Vec3(0, 6.4f, 0), {3.f, 0.14f, 0.1f}, Band,
-                   Kit::Solid::None, yaw);
-        Kit::Block("Skirting", s, Studio + dir * (radius - 0.2f) + Vec3(0, 0.12f, 0), {3.f, 0.24f, 0.1f}, Band,
-                   Kit::Solid::None, yaw);
+    // cool band along the top, in twelve sectors with the outer floor under them:
+    // each sector stays out of the preview's soft lights, which then cost nothing there.
+    const int panels = 36, sectors = 12;
+    const float radius = 17.f;
+    for (int k = 0; k < sectors; ++k) {
+        float mid = (float(k) + 0.5f) / sectors * 6.2831853f;
+        GameObject* sector = GameObject::Create("WallSector", s);
+        sector->transform()->SetPosition(Studio + Vec3(std::sin(mid), 0, std::cos(mid)) * radius);
+        Transform* w = sector->transform();
+        Kit::Block("OuterFloor", w, Studio + Vec3(std::sin(mid), 0, std::cos(mid)) * 15.2f + Vec3(0, -0.05f, 0),
+                   {9.6f, 0.1f, 4.6f}, Floor, Kit::Solid::None, mid * 57.29578f);
+        for (int j = 0; j < panels / sectors; ++j) {
+            int i = k * (panels / sectors) + j;
+            float a = (float(i) + 0.5f) / panels * 6.2831853f, yaw = a * 57.29578f;
+            Vec3 dir(std::sin(a), 0, std::cos(a));
+            Kit::Block("Panel", w, Studio + dir * radius + Vec3(0, 3.5f, 0), {3.f, 7.f, 0.3f}, i % 2 ? PanelA : PanelB,
+                       Kit::Solid::None, yaw);
+            float b = float(i) / panels * 6.2831853f;
+            Vec3 seam(std::sin(b), 0, std::cos(b));
+            Kit::Block("Strip", w, Studio + seam * (radius - 0.2f) + Vec3(0, 3.f, 0), {0.12f, 5.6f, 0.1f}, Strip,
+                       Kit::Solid::None, b * 57.29578f);
+            Kit::Block("Band", w, Studio + dir * (radius - 0.2f) + Vec3(0, 6.4f, 0), {3.f, 0.14f, 0.1f}, Band,
+                       Kit::Solid::None, yaw);
+            Kit::Block("Skirting", w, Studio + dir * (radius - 0.2f) + Vec3(0, 0.12f, 0), {3.f, 0.24f, 0.1f}, Band,
+                       Kit::Solid::None, yaw);
+        }
     }
 
     // Two softboxes on stands, either side of the turntable.
