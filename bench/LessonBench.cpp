@@ -11,6 +11,8 @@
 //   BM_CityLessonFrame/0    44 us (one 90)      22-23 us
 //   BM_CityLessonWhole/1    sim_x 297-316       sim_x 575-752
 //   BM_CityLessonWhole/0    sim_x 385-394       sim_x 619-799
+// 2026-12-26 with the car and the seated sister: BM_CityLessonFrame/1 14-17 us, /0 13-17 us;
+// BM_CityLessonWhole/0 sim_x 1007, /1 757.
 // Instructions for the frames of one whole lesson (callgrind): 403M before;
 // 138M after the code got cheaper, 131M once the scene stopped building its
 // HUD twice. /0 and /1 are close now: the HUD costs about 1 us a frame, and
@@ -158,6 +160,11 @@ BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // against the build before, fps: half size 99/58/86 -> 111/98/78, dynamic 81/77/69 -> 83/83/73
 // (it settles at 0.55-0.62), full size 41/34/43 -> 50/47/33. In a busier hour later: half size
 // 60-61 -> 63-67, dynamic 57-63 against 61-65 before (at the 0.5 floor, CPU 25-29 ms a frame).
+// 2026-12-26, with the stored car and sister built by the rig (car model, tyres, steering
+// wheel, dial, the seated sister), on the shared box at load average 11-18: dynamic scale 55 fps
+// (all-thread CPU 21-27 ms a frame, fps_2core_cpu_bound 71-94), against 51-84 fps (17-20 ms,
+// 100-115) for the same build without the rig's car and sister. Before the car meshes moved
+// their colours into vertex colours and the glass went one-sided it was 33-38 fps (33-39 ms).
 void BM_CityLessonDrawn(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs a display (run under Xvfb)");

@@ -2,10 +2,22 @@
 // mouth, expressions), and the CPU skinning of her model while seated and talking
 // (only the face changes) and while being shaken (every part re-skins). Counter
 // "verts": skinned vertices re-skinned per frame.
+// Measured 2026-12-26 on the shared machine (RelWithDebInfo):
+//   avatar frame 0.2-0.35 us; skinning while talking 39-48 us (the face, 1.8k vertices);
+//   shaken 113-143 us (every part, 4.8k vertices); 10.6k triangles in 20 parts; building
+//   one sister 8-12 ms.
+//   Drawn, software GL pinned to 2 cores: one sister filling the view 63-69 fps (dynamic
+//   scale settles at 0.5, 31 draw calls with outlines, 2.5 ms CPU on the game thread);
+//   the row of ten 21-23 fps (a look-at scene, not a game scene: 117k triangles).
 #include <benchmark/benchmark.h>
 #include "content/sister/Sisters.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include <cstdlib>
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -122,3 +134,69 @@ void BM_SisterBuild(benchmark::State& state) {
 BENCHMARK(BM_SisterBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Drawing sisters in a 1280 x 720 window (needs a display; for the 2-core software-GL
+// figure: LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=SisterDrawn).
+// Arg 0: render scale in percent (0: dynamic); arg 1: 0 her head and shoulders filling
+// the view from the passenger's side, the worst case for pixels; 1 the row of ten.
+void BM_SisterDrawn(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display (run under Xvfb)");
+        return;
+    }
+    Log::SetEcho(false);
+    Engine::ResetForTests();
+    if (!Window::Open("Tovrin bench", 1280, 720)) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    Graphics::SetVSync(false);
+    Window::targetFrameRate = 0;
+    Graphics::overlapFrames = true;
+    Graphics::dynamicResolution = state.range(0) == 0;
+    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
+    SceneManager::LoadSceneNow("sisters");
+    Engine::Frame(1.f / 60.f);
+    if (GameObject* inset = GameObject::Find("Face Camera")) inset->SetActive(false);
+    auto avatars = FindObjectsOfType<SisterAvatar>();
+    Camera* cam = Camera::main();
+    if (state.range(1) == 0 && !avatars.empty() && avatars[0]->rig && avatars[0]->rig->headAnchor) {
+        // One sister, as in the car: the others leave the stage.
+        for (size_t i = 1; i < avatars.size(); ++i) avatars[i]->transform()->parent()->gameObject()->SetActive(false);
+        Vec3 c = avatars[0]->rig->headAnchor->position();
+        cam->fieldOfView = 60.f;
+        cam->transform()->SetPosition(c + Vec3(0.55f, -0.05f, 0.35f));
+        cam->transform()->LookAt(c + Vec3(0, -0.12f, 0));
+    }
+    for (int i = 0; i < 5; ++i) {
+        Engine::Frame(1.f / 60.f);
+        Window::Present();
+    }
+    int frames = 0;
+    double scaleSum = 0;
+    for (auto _ : state) {
+        Input::BeginFrame();
+        Engine::Frame(1.f / 60.f);
+        Window::Present();
+        scaleSum += Graphics::stats().renderScale;
+        ++frames;
+    }
+    const auto& st = Graphics::stats();
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    state.counters["draw_calls"] = st.drawCalls;
+    state.counters["triangles"] = double(st.triangles);
+    SceneManager::UnloadAll();
+    Graphics::dynamicResolution = false;
+    Graphics::overlapFrames = false;
+    Graphics::renderScale = 1.f;
+    Window::Close();
+    Engine::ResetForTests();
+}
+BENCHMARK(BM_SisterDrawn)
+    ->Args({0, 0})
+    ->Args({50, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();

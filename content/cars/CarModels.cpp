@@ -44,7 +44,7 @@ const Outline Outlines[] = {
     {"blue_wave", "Blue Wave", Kind::Sedan, {0.12f, 0.38f, 0.86f}, {0.85f, 0.88f, 0.92f}, {0.82f, 0.78f, 0.7f},
      4.4f, 1.82f, 0.3f, 0.62f, 0.98f, 1.52f, -1.05f, 0.72f, 0.84f, 0.6f, 0.45f, 1.02f, 0.2f, 1.42f, 1.f, 3, 3},
     {"golden_bolt", "Golden Bolt", Kind::Sports, {0.98f, 0.76f, 0.06f}, {0.1f, 0.1f, 0.12f}, {0.1f, 0.1f, 0.12f},
-     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.28f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
+     4.35f, 1.96f, 0.22f, 0.5f, 0.8f, 1.3f, -0.95f, 0.55f, 0.78f, 0.55f, 0.35f, 0.86f, 0.18f, 1.38f, 1.f, 5, 4},
     {"pink_bubble", "Pink Bubble", Kind::Beetle, {0.98f, 0.5f, 0.72f}, {0.98f, 0.94f, 0.96f}, {0.98f, 0.94f, 0.9f},
      3.9f, 1.72f, 0.32f, 0.62f, 0.95f, 1.6f, -1.1f, 0.5f, 0.72f, 0.5f, 0.6f, 0.92f, 0.42f, 1.2f, 0.95f, 2, 4},
     {"neon_viper", "Neon Viper", Kind::Jeep, {0.45f, 0.92f, 0.18f}, {0.14f, 0.15f, 0.16f}, {0.2f, 0.22f, 0.2f},
@@ -56,7 +56,7 @@ const Outline Outlines[] = {
     {"sunset_fire", "Sunset Fire", Kind::Pickup, {0.98f, 0.45f, 0.1f}, {0.2f, 0.2f, 0.22f}, {0.35f, 0.25f, 0.2f},
      4.85f, 1.96f, 0.45f, 0.8f, 1.12f, 1.84f, -0.45f, 0.88f, 0.94f, 0.45f, 0.03f, 1.12f, 0.16f, 1.65f, 1.15f, 3, 2},
     {"pearl_racer", "Pearl Racer", Kind::Racer, {0.95f, 0.94f, 0.9f}, {0.1f, 0.45f, 0.95f}, {0.1f, 0.3f, 0.75f},
-     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.18f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
+     4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.26f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
 };
 constexpr int CarCount = int(std::size(Outlines));
 constexpr float TyreRadius = 0.36f;
@@ -138,6 +138,13 @@ BodyMeshes BuildBody(const Outline& o) {
     // Chassis: the whole length up to the door sills.
     b.Use(paint);
     b.RoundedBox({0, (o.bottom + o.sill) * 0.5f, 0}, {W, o.sill - o.bottom, L}, o.radius * 0.8f);
+    // Rocker panels between the wheels, low enough to hide the sister's feet.
+    {
+        float low = std::max(o.bottom - 0.2f, 0.08f), reach = o.axle - 0.42f * o.wheelScale;
+        b.Use(S::Paint(std::string(o.name) + " Lower", Color(o.paint.r * 0.55f, o.paint.g * 0.55f, o.paint.b * 0.55f), 0.4f));
+        b.RoundedBox({0, (low + o.sill) * 0.5f, 0}, {W - 0.26f, o.sill - low, 2 * reach}, 0.06f);
+        b.Use(paint);
+    }
     // Nose (hood) in front of the cabin, up to the belt line, falling a little to the front.
     float noseBack = o.cabinFront - 0.2f;
     S::Deform noseDrop = [=](const Vec3& p) {
@@ -185,6 +192,8 @@ BodyMeshes BuildBody(const Outline& o) {
     for (float sx : {-1.f, 1.f}) {
         if (round) // bug eyes on the front fenders
             b.Disc({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.24f, o.axle + 0.495f}, {0, 0.25f, 1}, 0.13f);
+        else if (o.kind == Kind::Sports || o.kind == Kind::Racer) // low in the sloping nose
+            b.Disc({sx * (W * 0.5f - 0.34f), o.sill + 0.01f, hz + 0.012f}, {0, 0.2f, 1}, 0.1f);
         else
             b.Disc({sx * (W * 0.5f - 0.3f), o.sill + 0.04f, hz + 0.01f}, {0, 0, 1}, 0.12f);
     }
@@ -253,12 +262,18 @@ BodyMeshes BuildBody(const Outline& o) {
         for (int i = 0; i < 5; ++i)
             b.Plate({-0.4f + 0.2f * float(i), o.sill + 0.08f, hz + 0.012f}, {0, 0, 1}, {0, 1, 0}, 0.06f, 0.24f);
         break;
-    case Kind::Van:
-        // A side stripe and a second row of seats in the long cabin.
+    case Kind::Van: {
+        // Solid load box behind the second row, under the same outline as the glass.
+        b.Use(paint);
+        float h = o.roof - o.belt, len = 1.15f;
+        b.RoundedBox({0, o.belt + h * 0.5f - 0.04f, o.cabinBack + len * 0.5f - 0.03f}, {W - 0.06f, h + 0.02f, len}, 0.1f,
+                     S::Greenhouse(o.belt, h, o.cabinFront, o.cabinBack, o.topX, o.leanFront, o.leanBack));
+        // A side stripe along the whole van.
         b.Use(accent);
         for (float sx : {-1.f, 1.f})
             b.Plate({sx * (W * 0.5f + 0.002f), o.sill + 0.14f, -0.2f}, {sx, 0, 0}, {0, 0, 1}, 0.12f, L * 0.8f);
         break;
+    }
     case Kind::Pickup: {
         // The load bed: floor and three walls.
         float bedFront = o.cabinBack + 0.05f, bedLen = hz + bedFront;
@@ -364,7 +379,7 @@ eng::MeshPtr BuildTyre(std::vector<eng::MaterialPtr>& mats) {
     b.Lathe({0, 0, 0}, {{-w + 0.01f, rim}, {-w, rim + 0.03f}, {-w + 0.005f, R - 0.05f}, {-w + 0.03f, R - 0.012f},
                         {-w + 0.07f, R}, {w - 0.07f, R}, {w - 0.03f, R - 0.012f}, {w - 0.005f, R - 0.05f},
                         {w, rim + 0.03f}, {w - 0.01f, rim}},
-            32);
+            24);
     b.Use(S::Paint("Wheel Rim", {0.86f, 0.87f, 0.9f}, 0.9f));
     for (float s : {-1.f, 1.f}) {
         // A shallow dish facing out on either side.
@@ -378,12 +393,13 @@ eng::MeshPtr BuildTyre(std::vector<eng::MaterialPtr>& mats) {
             float a = 2 * 3.14159265f * float(k) / 5.f;
             Vec3 dir(0, std::cos(a), std::sin(a));
             float x = s * (w - 0.01f);
-            b.Tube(Vec3(x, 0, 0) + dir * 0.05f, Vec3(x - s * 0.01f, 0, 0) + dir * 0.2f, 0.022f, 6);
+            b.Tube(Vec3(x, 0, 0) + dir * 0.05f, Vec3(x - s * 0.01f, 0, 0) + dir * 0.2f, 0.022f, 5, 1);
         }
     b.Use(S::Paint("Wheel Cap", {0.2f, 0.2f, 0.22f}, 0.8f));
     for (float s : {-1.f, 1.f}) b.Disc({s * (w - 0.015f), 0, 0}, {s, 0, 0}, 0.055f, 16);
+    eng::MeshPtr mesh = b.Finish("Tyre");
     mats = b.Materials();
-    return b.Finish("Tyre");
+    return mesh;
 }
 
 eng::MeshPtr BuildSteering(std::vector<eng::MaterialPtr>& mats) {
@@ -398,8 +414,9 @@ eng::MeshPtr BuildSteering(std::vector<eng::MaterialPtr>& mats) {
     b.RoundedBox({0, 0.02f, 0}, {0.1f, 0.05f, 0.1f}, 0.024f);
     b.Use(S::Paint("Steering Badge", {0.95f, 0.75f, 0.1f}, 0.9f));
     b.Disc({0, 0.046f, 0}, {0, 1, 0}, 0.022f, 16);
+    eng::MeshPtr mesh = b.Finish("Steering Wheel");
     mats = b.Materials();
-    return b.Finish("Steering Wheel");
+    return mesh;
 }
 
 CarCatalog MakeCatalog() {
@@ -422,7 +439,7 @@ CarCatalog MakeCatalog() {
         d.steeringMesh = SteeringWheelMesh();
         d.steeringMaterials = SteeringWheelMaterials();
         // Low cars seat a slightly smaller sister, so that less of her has to sink under the roof.
-        d.avatarScale = o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.86f : 1.f;
+        d.avatarScale = o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.82f : 1.f;
         d.frontAxleZ = o.axle;
         d.rearAxleZ = -o.axle;
         d.wheelScale = o.wheelScale;
@@ -445,19 +462,19 @@ CarCatalog MakeCatalog() {
 
 } // namespace
 
-eng::MeshPtr SteeringWheelMesh() {
-    static std::vector<eng::MaterialPtr> mats;
-    static eng::MeshPtr mesh = BuildSteering(mats);
-    return mesh;
-}
-
-std::vector<eng::MaterialPtr> SteeringWheelMaterials() {
-    SteeringWheelMesh();
+namespace {
+struct SteeringModel {
     std::vector<eng::MaterialPtr> mats;
-    mats.push_back(S::Matte("Steering Rubber", {0.13f, 0.13f, 0.15f}));
-    mats.push_back(S::Paint("Steering Badge", {0.95f, 0.75f, 0.1f}, 0.9f));
-    return mats;
+    eng::MeshPtr mesh = BuildSteering(mats);
+};
+const SteeringModel& Steering() {
+    static const SteeringModel m;
+    return m;
 }
+} // namespace
+
+eng::MeshPtr SteeringWheelMesh() { return Steering().mesh; }
+std::vector<eng::MaterialPtr> SteeringWheelMaterials() { return Steering().mats; }
 
 const CarCatalog& CarsCatalog() {
     static const CarCatalog cat = MakeCatalog();

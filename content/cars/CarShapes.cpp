@@ -1,4 +1,5 @@
 #include "content/cars/CarShapes.h"
+#include <algorithm>
 #include <map>
 
 namespace Tovrin::CarShapes {
@@ -17,7 +18,7 @@ Vec3 Perpendicular(Vec3 a) {
 }
 
 // Coordinates along one axis of a rounded box: the rounded band at each end
-// spaced by equal arc angles, the flat middle in steps of about 0.3 m.
+// spaced by equal arc angles, the flat middle in steps of about 0.5 m.
 std::vector<float> AxisStops(float h, float r, int seg) {
     float c = h - r;
     std::vector<float> s;
@@ -25,7 +26,7 @@ std::vector<float> AxisStops(float h, float r, int seg) {
         float a = (Pi / 4) * float(seg - i) / float(seg);
         s.push_back(-(c + r * std::tan(a)));
     }
-    int mid = std::max(1, int(std::ceil(2 * c / 0.3f)));
+    int mid = std::max(1, int(std::ceil(2 * c / 0.5f)));
     for (int i = 0; i <= mid; ++i) s.push_back(-c + 2 * c * float(i) / float(mid));
     for (int i = 1; i <= seg; ++i) {
         float a = (Pi / 4) * float(i) / float(seg);
@@ -57,6 +58,8 @@ Builder& Builder::Use(const eng::MaterialPtr& mat) {
 }
 
 uint32_t Builder::Add(Vec3 p, Vec3 nn, Vec2 t) {
+    eng::Color c = subs.empty() ? eng::Color::White() : subs[current].mat->color();
+    col.push_back(eng::Color(c.r, c.g, c.b, 1.f));
     v.push_back(p);
     n.push_back(nn);
     uv.push_back(t);
@@ -75,6 +78,8 @@ void Builder::Tri(uint32_t a, uint32_t b, uint32_t c) {
 void Builder::RoundedBox(Vec3 center, Vec3 size, float radius, const Deform& deform, int seg, bool open) {
     Vec3 h = size * 0.5f;
     float r = std::clamp(radius, 0.001f, std::min({h.x, h.y, h.z}) * 0.999f);
+    // Small roundings need fewer rows to look round.
+    seg = std::min(seg, r < 0.03f ? 1 : r < 0.09f ? 2 : seg);
     Vec3 c = h - Vec3(r);
     std::vector<float> stops[3] = {AxisStops(h.x, r, seg), AxisStops(h.y, r, seg), AxisStops(h.z, r, seg)};
     auto place = [&](Vec3 s, Vec3& pos, Vec3& nor) {
@@ -124,13 +129,12 @@ void Builder::RoundedBox(Vec3 center, Vec3 size, float radius, const Deform& def
         }
 }
 
-void Builder::Tube(Vec3 a, Vec3 b, float r, int sides) {
+void Builder::Tube(Vec3 a, Vec3 b, float r, int sides, int rings) {
     Vec3 axis = b - a;
     float len = glm::length(axis);
     if (len < 1e-5f) return;
     axis /= len;
     Vec3 u = Perpendicular(axis), w = glm::cross(axis, u);
-    int rings = 6; // per half sphere
     std::vector<std::vector<uint32_t>> rows;
     for (int half = 0; half < 2; ++half)
         for (int i = 0; i <= rings; ++i) {
@@ -225,21 +229,43 @@ void Builder::Plate(Vec3 center, Vec3 facing, Vec3 up, float wdt, float hgt) {
     Quad(a, b, c, d);
 }
 
+namespace {
+bool Plain(const eng::Material& m) {
+    return m.kind() == eng::ShaderKind::Lit && !m.transparent() && !m.IsKeywordEnabled("_EMISSION") &&
+           !m.mainTexture();
+}
+eng::MaterialPtr Shared(bool glossy);
+} // namespace
+
 eng::MeshPtr Builder::Finish(const std::string& name) {
+    // Plain colours already sit in the vertex colours: their sub-meshes merge into the
+    // shared white matte or glossy material; the rest keep their own.
+    std::vector<eng::MaterialPtr> mats;
+    std::vector<std::vector<uint32_t>> lists;
+    std::vector<eng::Color> colours = col;
+    for (size_t i = 0; i < subs.size(); ++i) {
+        const Sub& sub = subs[i];
+        eng::MaterialPtr m = sub.mat;
+        if (Plain(*m)) m = Shared(m->GetFloat("_Glossiness") >= 0.3f);
+        else
+            for (uint32_t k : sub.idx) colours[k] = eng::Color::White();
+        size_t at = std::find(mats.begin(), mats.end(), m) - mats.begin();
+        if (at == mats.size()) {
+            mats.push_back(m);
+            lists.emplace_back();
+        }
+        lists[at].insert(lists[at].end(), sub.idx.begin(), sub.idx.end());
+    }
     auto mesh = std::make_shared<eng::Mesh>(name);
     mesh->SetVertices(v);
     mesh->SetNormals(n);
     mesh->SetUVs(uv);
-    mesh->SetSubMeshCount(int(subs.size()));
-    for (size_t i = 0; i < subs.size(); ++i) mesh->SetTriangles(subs[i].idx, int(i));
+    mesh->SetColors(colours);
+    mesh->SetSubMeshCount(int(lists.size()));
+    for (size_t i = 0; i < lists.size(); ++i) mesh->SetTriangles(lists[i], int(i));
     mesh->RecalculateBounds();
+    finished = mats;
     return mesh;
-}
-
-std::vector<eng::MaterialPtr> Builder::Materials() const {
-    std::vector<eng::MaterialPtr> m;
-    for (auto& s : subs) m.push_back(s.mat);
-    return m;
 }
 
 bool Builder::Empty() const { return subs.empty(); }
@@ -253,6 +279,18 @@ eng::MaterialPtr Cached(const std::string& key, const std::function<eng::Materia
     auto& m = Cache()[key];
     if (!m) m = make();
     return m;
+}
+} // namespace
+
+namespace {
+eng::MaterialPtr Shared(bool glossy) {
+    return Cached(glossy ? "shared:gloss" : "shared:matte", [glossy] {
+        auto m = eng::Material::Create("Standard");
+        m->name = glossy ? "Car Gloss" : "Car Matte";
+        m->SetColor(eng::Color::White());
+        if (glossy) m->SetFloat("_Glossiness", 0.85f);
+        return m;
+    });
 }
 } // namespace
 
@@ -270,11 +308,12 @@ eng::MaterialPtr Glass() {
     return Cached("glass", [] {
         auto m = eng::Material::Create("Standard");
         m->name = "Car Glass";
-        // Tinted but see-through; both faces, so the cabin's windows show from inside too.
+        // Tinted but see-through from outside; one face only: a shell seen from within would
+        // blend over the whole picture twice.
         m->SetColor(eng::Color(0.32f, 0.42f, 0.5f, 0.32f));
         m->SetFloat("_Glossiness", 0.95f);
         m->SetTransparent(true);
-        m->doubleSided = true;
+        m->doubleSided = false; // from inside the cabin the windows are simply clear
         return m;
     });
 }

@@ -26,11 +26,11 @@ public:
 
     // A box of size around center whose edges are rounded by radius (clamped to
     // half the smallest side); seg rows per rounded edge.
-    void RoundedBox(eng::Vec3 center, eng::Vec3 size, float radius, const Deform& deform = {}, int seg = 4,
+    void RoundedBox(eng::Vec3 center, eng::Vec3 size, float radius, const Deform& deform = {}, int seg = 3,
                     bool open = false);
     // open: without the bottom face (a cabin's glass has no floor).
-    // A closed tube of radius r from a to b with round ends.
-    void Tube(eng::Vec3 a, eng::Vec3 b, float r, int sides = 10);
+    // A closed tube of radius r from a to b with round ends (rings rows each).
+    void Tube(eng::Vec3 a, eng::Vec3 b, float r, int sides = 10, int rings = 4);
     // A ring (torus) around axis through center: ring radius R, tube radius r.
     void Ring(eng::Vec3 center, eng::Vec3 axis, float R, float r, int seg = 32, int sides = 10);
     // A surface of revolution about the X axis through center: profile points
@@ -41,8 +41,11 @@ public:
     // A thin flat rectangle (w x h) at center facing `facing`, `up` its long side's direction.
     void Plate(eng::Vec3 center, eng::Vec3 facing, eng::Vec3 up, float w, float h);
 
+    // The mesh. Plain opaque colours go into the vertex colours and share two
+    // materials (matte and glossy), so that a whole car draws in a few calls.
     eng::MeshPtr Finish(const std::string& name);
-    std::vector<eng::MaterialPtr> Materials() const;
+    // The finished mesh's materials, one per sub-mesh.
+    std::vector<eng::MaterialPtr> Materials() const { return finished; }
     bool Empty() const;
 
 private:
@@ -59,7 +62,9 @@ private:
     }
     std::vector<eng::Vec3> v, n;
     std::vector<eng::Vec2> uv;
+    std::vector<eng::Color> col;
     std::vector<Sub> subs;
+    std::vector<eng::MaterialPtr> finished;
     size_t current = 0;
 };
 

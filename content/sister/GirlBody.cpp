@@ -87,31 +87,31 @@ void TorsoBand(KitMesh& m, float w, float y0, float y1, float pad, int rings, in
 }
 
 // A limb through joints a -> b -> c with radii at a, b, c (and one between each).
-struct LimbSpec {
+struct LimbDesc {
     Vec3 a, b, c;
     float ra, rmid1, rb, rmid2, rc;
     float startT = 0.f, endT = 1.f; // part of the limb covered (0 at a, 1 at c)
     bool capStart = true, capEnd = true;
     int rings = 14, seg = 12;
 };
-Vec3 LimbPoint(const LimbSpec& L, float t) {
+Vec3 LimbPoint(const LimbDesc& L, float t) {
     // Two straight pieces joined at b, smoothed over the joint.
     if (t < 0.5f) return glm::mix(L.a, L.b, t * 2.f);
     return glm::mix(L.b, L.c, (t - 0.5f) * 2.f);
 }
-float LimbRadius(const LimbSpec& L, float t) {
+float LimbRadius(const LimbDesc& L, float t) {
     std::vector<Key> k = {{0.f, L.ra, 0, 0}, {0.25f, L.rmid1, 0, 0}, {0.5f, L.rb, 0, 0}, {0.75f, L.rmid2, 0, 0},
                           {1.f, L.rc, 0, 0}};
     return Sample(k, t).side;
 }
-void Limb(KitMesh& m, const LimbSpec& L, float pad, int sub, const Color& col) {
+void Limb(KitMesh& m, const LimbDesc& L, float pad, int sub, const Color& col) {
     struct Inset {
         KitMesh& m;
         float was;
         ~Inset() { m.inset = was; }
     } keep{m, m.inset};
     m.inset = pad;
-    TubeSpec t;
+    TubeDesc t;
     t.rings = L.rings;
     t.segments = L.seg;
     float t0 = L.startT, t1 = L.endT;
@@ -129,7 +129,7 @@ void Limb(KitMesh& m, const LimbSpec& L, float pad, int sub, const Color& col) {
     t.sideAxis = Vec3(1, 0, 0);
     if (!L.capStart || !L.capEnd) {
         // An open end gets closed by a flat disc: ring -> pole.
-        TubeSpec closed = t;
+        TubeDesc closed = t;
         closed.side = [=](float u) {
             if (!L.capStart && u < 0.02f) return 0.f;
             if (!L.capEnd && u > 0.98f) return 0.f;
@@ -142,17 +142,17 @@ void Limb(KitMesh& m, const LimbSpec& L, float pad, int sub, const Color& col) {
     Tube(m, t, sub, col);
 }
 
-LimbSpec ArmSpec(const Joints& j, int side) {
+LimbDesc ArmDesc(const Joints& j, int side) {
     int o = side * 4;
-    LimbSpec L{j.at[UpperArmL + o], j.at[ForeArmL + o], j.at[HandL + o], 0.025f, 0.022f, 0.019f, 0.018f, 0.015f};
+    LimbDesc L{j.at[UpperArmL + o], j.at[ForeArmL + o], j.at[HandL + o], 0.025f, 0.022f, 0.019f, 0.018f, 0.015f};
     L.rings = 14;
     L.seg = 10;
     return L;
 }
-LimbSpec LegSpec(const Joints& j, int side) {
+LimbDesc LegDesc(const Joints& j, int side) {
     int o = side * 3;
     Vec3 hipTop = j.at[ThighL + o] + Vec3(0, 0.03f, 0);
-    LimbSpec L{hipTop, j.at[CalfL + o], j.at[FootL + o] + Vec3(0, -0.01f, 0), 0.05f, 0.043f, 0.031f, 0.033f, 0.021f};
+    LimbDesc L{hipTop, j.at[CalfL + o], j.at[FootL + o] + Vec3(0, -0.01f, 0), 0.05f, 0.043f, 0.031f, 0.033f, 0.021f};
     L.rings = 16;
     L.seg = 12;
     return L;
@@ -187,7 +187,7 @@ void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     m.group = TorsoG;
     TorsoBand(m, r.build, 0.400f, 0.698f, 0.f, 22, 0, white);
     // Neck, from inside the chest to inside the head.
-    LimbSpec neck{j.at[Neck] + Vec3(0, -0.03f, 0), j.at[Head] + Vec3(0, 0.0f, 0.004f), j.at[Head] + Vec3(0, 0.05f, 0.01f),
+    LimbDesc neck{j.at[Neck] + Vec3(0, -0.03f, 0), j.at[Head] + Vec3(0, 0.0f, 0.004f), j.at[Head] + Vec3(0, 0.05f, 0.01f),
                   0.031f, 0.029f, 0.028f, 0.029f, 0.03f};
     neck.rings = 8;
     neck.seg = 12;
@@ -195,10 +195,10 @@ void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     Limb(m, neck, 0.f, 0, white);
     for (int side = 0; side < 2; ++side) {
         m.group = ArmGroup(side);
-        Limb(m, ArmSpec(j, side), 0.f, 0, white);
+        Limb(m, ArmDesc(j, side), 0.f, 0, white);
         Hand(m, j, side, 0, white);
         m.group = LegGroup(side);
-        Limb(m, LegSpec(j, side), 0.f, 0, white);
+        Limb(m, LegDesc(j, side), 0.f, 0, white);
     }
     GroupSkinnedPart("Body", root, s, m, BodyGroups(s), {Toon(r.skin, 1.f, "Skin")});
 }
@@ -212,7 +212,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
     float w = r.build;
     auto sleeves = [&](KitMesh& m, float upTo, float extra, int sub) {
         for (int side = 0; side < 2; ++side) {
-            LimbSpec L = ArmSpec(j, side);
+            LimbDesc L = ArmDesc(j, side);
             L.startT = 0.f;
             L.endT = upTo;
             L.capEnd = false;
@@ -224,7 +224,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
     };
     auto pants = [&](KitMesh& m, float upTo, float extra, int sub) {
         for (int side = 0; side < 2; ++side) {
-            LimbSpec L = LegSpec(j, side);
+            LimbDesc L = LegDesc(j, side);
             L.startT = 0.f;
             L.endT = upTo;
             L.capEnd = false;
@@ -236,7 +236,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
     };
     // A skirt: a cone from the waist, its hem in soft waves.
     auto skirt = [&](KitMesh& m, float yTop, float yHem, float hemRadius, int sub) {
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 10;
         t.segments = 24;
         t.centre = [=](float u) { return Vec3(0, yTop + (yHem - yTop) * u, -0.004f); };
@@ -271,7 +271,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
         for (int side = 0; side < 2; ++side) {
             float x = side == 0 ? -1.f : 1.f;
             // Straps over the shoulders.
-            TubeSpec t;
+            TubeDesc t;
             t.rings = 6;
             t.segments = 6;
             Vec3 a(x * 0.05f * w, 0.64f, 0.05f), b(x * 0.062f * w, 0.684f, -0.002f), c(x * 0.05f * w, 0.64f, -0.055f);
@@ -297,7 +297,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
         Ellipsoid(top, Vec3(0, 0.672f, -0.045f), Vec3(0.058f * w, 0.03f, 0.035f), eng::math::Euler(-20, 0, 0), 8, 14, 1,
                   white);
         // Pouch pocket.
-        Ellipsoid(top, Vec3(0, 0.49f, 0.055f), Vec3(0.05f * w, 0.022f, 0.012f), eng::Quat(1, 0, 0, 0), 6, 12, 1, white);
+        Ellipsoid(top, Vec3(0, 0.49f, 0.055f), Vec3(0.05f * w, 0.022f, 0.012f), eng::Quat(1, 0, 0, 0), 6, 12, 0, white);
         TorsoBand(bottom, w, 0.40f, 0.47f, pad + 0.001f, 5, 0, white);
         pants(bottom, 0.95f, 0.005f, 0);
         break;
@@ -312,7 +312,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
                   white);
         for (int side = 0; side < 2; ++side) {
             float x = side == 0 ? -1.f : 1.f;
-            TubeSpec t;
+            TubeDesc t;
             t.rings = 8;
             t.segments = 6;
             Vec3 a(x * 0.04f * w, 0.615f, 0.06f), b(x * 0.055f * w, 0.688f, -0.002f), c(x * 0.035f * w, 0.56f, -0.062f);
@@ -330,7 +330,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
         TorsoBand(top, w, 0.49f, 0.698f, pad + 0.002f, 14, 0, white);
         for (int side = 0; side < 2; ++side) {
             // Puffed sleeves.
-            LimbSpec L = ArmSpec(j, side);
+            LimbDesc L = ArmDesc(j, side);
             L.endT = 0.42f;
             L.capEnd = false;
             L.ra = 0.03f;
@@ -349,9 +349,9 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
         sleeves(top, 1.f, 0.005f, 0);
         for (int side = 0; side < 2; ++side) {
             // Stripes down the sleeves and the legs.
-            LimbSpec L = ArmSpec(j, side);
+            LimbDesc L = ArmDesc(j, side);
             float x = side == 0 ? -1.f : 1.f;
-            TubeSpec t;
+            TubeDesc t;
             t.rings = 12;
             t.segments = 5;
             t.centre = [=](float u) { return LimbPoint(L, 0.05f + 0.9f * u) + Vec3(x * (0.026f - 0.008f * u), 0, 0); };
@@ -360,8 +360,8 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             top.group = ArmGroup(side);
             Tube(top, t, 1, white);
             top.group = TorsoG;
-            LimbSpec G = LegSpec(j, side);
-            TubeSpec g;
+            LimbDesc G = LegDesc(j, side);
+            TubeDesc g;
             g.rings = 14;
             g.segments = 5;
             g.centre = [=](float u) {
@@ -434,7 +434,7 @@ Worn BuildShoes(ShoeKind k, const Color& main, const Color& sole, eng::Transform
         Vec3 toe = side == 0 ? j.toeL : j.toeR;
         float x = side == 0 ? -1.f : 1.f;
         // The shoe: a rounded wedge from heel to toe.
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 10;
         t.segments = 12;
         Vec3 heel = Vec3(ankle.x, 0.022f, ankle.z - 0.032f), tip = Vec3(toe.x + x * 0.002f, 0.02f, toe.z + 0.01f);
@@ -446,13 +446,13 @@ Worn BuildShoes(ShoeKind k, const Color& main, const Color& sole, eng::Transform
         t.frontAxis = Vec3(0, 1, 0);
         Tube(m, t, 0, white);
         // Sole.
-        TubeSpec sl = t;
+        TubeDesc sl = t;
         sl.centre = [=](float u) { return glm::mix(heel, tip, u) + Vec3(0, -0.012f, 0); };
         sl.side = [=](float u) { return (0.027f + 0.006f * u) * Capped(u, 0.18f); };
         sl.front = [=](float u) { return 0.009f * Capped(u, 0.18f); };
         Tube(m, sl, 1, white);
         if (k == ShoeKind::Boots) {
-            LimbSpec L = LegSpec(j, side);
+            LimbDesc L = LegDesc(j, side);
             L.startT = 0.78f;
             L.endT = 1.f;
             L.capStart = false;

@@ -69,6 +69,24 @@ void Cap(KitMesh& m, const HeadSurface& h, const Hairline& line, float volume) {
                        g[size_t(i + 1)][size_t(j)]);
             }
     }
+    // The shine: a lighter band round the crown with a jagged lower edge, lying just over
+    // the cap (sub-mesh 1). It follows the cap's own surface formula, lifted clear of its facets.
+    auto capPoint = [&](float lon, float lat, float extra) {
+        float lo = line.At(lon);
+        float t = std::clamp((Pi / 2 - lat) / (Pi / 2 - lo), 0.f, 1.f);
+        float lift = 0.006f + 0.011f * volume * (1.f - t * t) + 0.004f * std::max(0.f, -std::cos(lon)) + extra;
+        return h.Point(lon, lat) + h.Normal(lon, lat) * lift;
+    };
+    const int cols = 44;
+    std::vector<uint32_t> lo, hi;
+    for (int k = 0; k <= cols; ++k) {
+        float lon = -2.4f + 4.8f * float(k) / float(cols);
+        float fade = Capped(float(k) / float(cols), 0.15f);
+        float top = 0.86f, bottom = top - (0.09f + (k % 2 ? 0.07f : 0.f)) * fade;
+        lo.push_back(m.Add(capPoint(lon, bottom, 0.0028f), h.Normal(lon, bottom)));
+        hi.push_back(m.Add(capPoint(lon, top, 0.0028f), h.Normal(lon, top)));
+    }
+    for (int k = 0; k < cols; ++k) m.Quad(lo[size_t(k)], lo[size_t(k + 1)], hi[size_t(k + 1)], hi[size_t(k)], 1);
     // The rim along the hairline joins the two shells; its hint points down and out.
     for (int j = 0; j < seg; ++j) {
         int n = (j + 1) % seg;
@@ -84,7 +102,7 @@ void Cap(KitMesh& m, const HeadSurface& h, const Hairline& line, float volume) {
 // skin, width w and depth d tapering to a point at the end.
 void Lock(KitMesh& m, const HeadSurface& h, float lon0, float lat0, float lon1, float lat1, float lift, float w,
           float d, float curl = 0.f) {
-    TubeSpec t;
+    TubeDesc t;
     t.rings = 8;
     t.segments = 8;
     t.centre = [=](float u) {
@@ -103,7 +121,7 @@ void Lock(KitMesh& m, const HeadSurface& h, float lon0, float lat0, float lon1, 
 
 // A hanging tube through three points, radius r0 tapering to r1 (0: a point).
 void Hang(KitMesh& m, Vec3 a, Vec3 b, Vec3 c, float r0, float r1, float front = -1.f, int sub = 0) {
-    TubeSpec t;
+    TubeDesc t;
     t.rings = 12;
     t.segments = 10;
     t.centre = [=](float u) {
@@ -154,8 +172,10 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     if (style == HairStyle::Ponytail || style == HairStyle::Buns || style == HairStyle::Braid) line.back = -0.75f;
     KitMesh cap;
     Cap(cap, h, line, volume);
+    Color shine(std::min(1.f, hairColor.r * 1.3f + 0.1f), std::min(1.f, hairColor.g * 1.3f + 0.1f),
+                std::min(1.f, hairColor.b * 1.3f + 0.1f));
     auto* capR = RigidSkinnedPart(std::string("TKGHair Cap ") + std::to_string(int(style)), root, s, cap, Head,
-                                  {P.hair});
+                                  {P.hair, Toon(shine, 0.f, "Hair Shine")});
     out.parts.push_back(capR->gameObject());
 
     // The fringe: locks from the crown down over the forehead, shorter in the middle.
@@ -180,7 +200,7 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     case HairStyle::Bob: {
         // A rounded mass round the back and sides down to the jaw.
         KitMesh back;
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 18;
         t.segments = 12;
         t.centre = [=](float u) {
@@ -229,7 +249,7 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     }
     case HairStyle::Long: {
         KitMesh back;
-        TubeSpec t;
+        TubeDesc t;
         t.rings = 14;
         t.segments = 14;
         t.centre = [=](float u) {

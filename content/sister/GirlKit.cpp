@@ -83,7 +83,7 @@ eng::GameObject* BuildGlasses(Eyewear e, eng::Transform* head, const Skeleton& s
         }
         // The temple arm back to the ear.
         Vec3 hinge = p + right * (sx * 0.036f);
-        TubeSpec arm;
+        TubeDesc arm;
         arm.rings = 4;
         arm.segments = 5;
         Vec3 ear = h.Point(sx * 1.45f, -0.08f) + Vec3(sx * 0.012f, 0, 0);
@@ -93,7 +93,7 @@ eng::GameObject* BuildGlasses(Eyewear e, eng::Transform* head, const Skeleton& s
         Tube(m, arm, 0, Color::White());
     }
     // Bridge.
-    TubeSpec br;
+    TubeDesc br;
     br.rings = 5;
     br.segments = 5;
     Vec3 a = eyes[1] + Vec3(0.035f, 0.004f, 0), b = eyes[0] + Vec3(-0.035f, 0.004f, 0);

@@ -113,9 +113,10 @@ float Capped(float t, float e) {
     return 1.f;
 }
 
-uint32_t Tube(KitMesh& m, const TubeSpec& s, int sub, const Color& col) {
+uint32_t Tube(KitMesh& m, const TubeDesc& s, int sub, const Color& col) {
     std::vector<std::vector<Vec3>> rings;
     Vec3 inside = s.centre(0.5f);
+    int flip = 0;
     for (int i = 0; i <= s.rings; ++i) {
         float t = float(i) / float(s.rings);
         Vec3 c = s.centre(t);
@@ -131,7 +132,10 @@ uint32_t Tube(KitMesh& m, const TubeSpec& s, int sub, const Color& col) {
             dir = glm::normalize(dir);
             sa = glm::normalize(sa - dir * glm::dot(sa, dir));
             fa = glm::normalize(glm::cross(dir, sa));
-            if (glm::dot(fa, s.frontAxis) < 0) fa = -fa;
+            // Which way "front" points is settled once, at the first ring: deciding it per
+            // ring would twist a path that curves round (a bob round the head).
+            if (flip == 0) flip = glm::dot(fa, s.frontAxis) < 0 ? -1 : 1;
+            fa *= float(flip);
         }
         std::vector<Vec3> ring;
         for (int j = 0; j < s.segments; ++j) {

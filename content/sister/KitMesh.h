@@ -54,7 +54,7 @@ public:
 // A tube along a path: centre(t), for t in 0..1, with a cross-section of radii
 // (side(t), front(t)) in the plane spanned by the given side and front axes. Ends
 // close with rounded caps when the radius reaches zero there.
-struct TubeSpec {
+struct TubeDesc {
     std::function<Vec3(float)> centre;
     std::function<float(float)> side, front;
     Vec3 sideAxis{1, 0, 0}, frontAxis{0, 0, 1};
@@ -62,7 +62,7 @@ struct TubeSpec {
     // Extra shaping of each point: (t, angle, point) -> point.
     std::function<Vec3(float, float, const Vec3&)> shape;
 };
-uint32_t Tube(KitMesh& m, const TubeSpec& s, int sub, const Color& col);
+uint32_t Tube(KitMesh& m, const TubeDesc& s, int sub, const Color& col);
 
 // An ellipsoid (radii r) turned by rot, around centre.
 uint32_t Ellipsoid(KitMesh& m, const Vec3& centre, const Vec3& r, const eng::Quat& rot, int rings, int segments,

@@ -1,6 +1,6 @@
 // "sisters": all ten sisters standing in a row in afternoon light, to look at them
 // side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face, B her
-// whole body, V the row from behind,
+// whole body, P her face from the passenger's side, V the row from behind,
 // E steps every face through the expressions, S sits them all down, Escape quits.
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
@@ -75,8 +75,8 @@ public:
         view = -1;
         if (inset) inset->SetEnabled(true);
         cam->fieldOfView = 33.f;
-        cam->transform()->SetPosition(Vec3(0, 1.25f, 10.2f));
-        cam->transform()->LookAt(Vec3(0, 0.9f, 0));
+        cam->transform()->SetPosition(Vec3(0, 1.3f, 9.4f));
+        cam->transform()->LookAt(Vec3(0, 1.15f, 0));
     }
     void ShowFace(int i) {
         if (i < 0 || i >= int(avatars.size()) || !avatars[size_t(i)]) return;
@@ -110,6 +110,16 @@ public:
     }
     void Update() override {
         if (Pressed(Key::B)) ShowBody(view < 0 ? 0 : view);
+        if (Pressed(Key::P) && view >= 0) {
+            // Her face as the passenger sees it: from her right, a little in front.
+            SisterAvatar* av = avatars[size_t(view)];
+            Transform* anchor = av && av->rig && av->rig->headAnchor ? av->rig->headAnchor.Get() : nullptr;
+            if (anchor) {
+                Vec3 c = anchor->position();
+                cam->transform()->SetPosition(c + Vec3(1.25f, 0.1f, 0.9f));
+                cam->transform()->LookAt(c);
+            }
+        }
         if (Pressed(Key::V)) {
             // The row from behind and to the side: the hair as a passenger sees it.
             cam->fieldOfView = 33.f;

@@ -98,7 +98,8 @@ std::vector<Entry> Entries() {
 
 GirlCatalog Make() {
     GirlCatalog c;
-    for (const Entry& e : Entries()) {
+    const std::vector<Entry> entries = Entries();
+    for (const Entry& e : entries) {
         GirlStyle s;
         s.name = e.name;
         s.tagline = e.tagline;
@@ -108,11 +109,17 @@ GirlCatalog Make() {
         s.look.body = "ToonGirl";
         s.look.hair = LookName(e.recipe.hairStyle);
         s.look.hairTint = e.recipe.hair;
+        s.look.skin = int(&e - &entries[0]);
         s.look.top = OutfitName(e.recipe.outfit);
+        s.look.topMaterial = "Toon";
         s.look.topTint = e.recipe.top;
+        s.look.legs = OutfitName(e.recipe.outfit);
+        s.look.legsMaterial = "Toon";
         s.look.legsTint = e.recipe.legs;
         s.look.feet = "Sneakers";
+        s.look.feetMaterial = "Toon";
         s.look.feetTint = e.recipe.shoes;
+        s.look.eyes = "Big";
         s.look.glasses = EyewearName(e.recipe.eyewear);
         kit::GirlRecipe recipe = e.recipe;
         std::string name = std::string("Sister ") + e.name;

@@ -112,8 +112,10 @@ void CarRig::BuildSteering() {
     wheel->transform()->SetLocalPositionAndRotation(car->steeringMeshOffset, eng::math::Euler(e.x, e.y, e.z));
     wheel->transform()->SetLocalScale(Vec3(std::max(car->steeringMeshScale, 0.01f)));
     wheel->AddComponent<eng::MeshFilter>()->sharedMesh = car->steeringMesh;
-    wheel->AddComponent<eng::MeshRenderer>()->SetSharedMaterials(
-        car->steeringMaterials.empty() ? cars->tyreMaterials : car->steeringMaterials);
+    auto* r = wheel->AddComponent<eng::MeshRenderer>();
+    r->SetSharedMaterials(car->steeringMaterials.empty() ? cars->tyreMaterials : car->steeringMaterials);
+    r->shadowCastingMode = eng::ShadowCastingMode::Off; // inside the cabin, under the roof's shadow
+
     steering = pivot->transform();
     spinner = spin->transform();
 }

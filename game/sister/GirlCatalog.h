@@ -2,6 +2,7 @@
 // The sisters the player can choose: one style per sister (name, tagline, body
 // proportions, outfit description and the model to build), in garage order.
 #include "engine/core/Math.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 #include <functional>
 #include <string>
@@ -46,6 +47,8 @@ struct GirlStyle {
 class GirlCatalog {
 public:
     std::vector<GirlStyle> girls;
+    // Carried with the catalogue; the kit's models bring their own materials.
+    std::shared_ptr<eng::Material> characterMaterial;
     // The entry at index clamped to the list; null when the list is empty.
     const GirlStyle* Get(int index) const;
 };

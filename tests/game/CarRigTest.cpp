@@ -11,6 +11,7 @@
 #include "game/car/SisterPilot.h"
 #include "game/sister/SisterAvatar.h"
 #include "game/sister/ToonGirl.h"
+#include <set>
 
 using namespace Tovrin;
 using eng::Vec3;
@@ -212,6 +213,66 @@ TEST_F(CarRigTest, SpeedometerOnlyWhereTheCarHasADialPlaceAndOnlyOnce) {
     rig->Apply(2, 0);
     Frame();
     EXPECT_EQ(rig->transform()->Find(DashDials::ObjectName), nullptr);
+}
+
+} // namespace
+
+// The garage's own nine cars, with the tallest and the shortest sister at the wheel.
+#include "content/cars/Cars.h"
+#include "content/sister/Sisters.h"
+#include "game/localization/ChineseLocalization.h"
+
+namespace {
+
+class GarageCarsTest : public EngineTest {};
+
+TEST_F(GarageCarsTest, EveryCarIsCompleteAndSeatsEverySisterUnderItsRoof) {
+    const CarCatalog& cat = CarsCatalog();
+    const GirlCatalog& girls = SisterCatalog();
+    ASSERT_EQ(cat.cars.size(), 9u);
+    ASSERT_TRUE(cat.tyreMesh);
+    int tall = 0, small = 0;
+    for (size_t i = 0; i < girls.girls.size(); ++i) {
+        if (girls.girls[i].height > girls.girls[size_t(tall)].height) tall = int(i);
+        if (girls.girls[i].height < girls.girls[size_t(small)].height) small = int(i);
+    }
+    eng::GameObject* root = eng::GameObject::Create("Car");
+    auto* rig = root->AddComponent<CarRig>();
+    rig->cars = &cat;
+    rig->girls = &girls;
+    std::set<std::string> names;
+    for (int c = 0; c < int(cat.cars.size()); ++c) {
+        const CarDef& d = cat.cars[size_t(c)];
+        names.insert(d.displayName);
+        EXPECT_NE(ChineseLocalization::CarName(d.displayName), d.displayName) << d.displayName << " has a Chinese name";
+        EXPECT_EQ(d.wheels.size(), 4u) << d.id;
+        EXPECT_TRUE(d.steeringMesh) << d.id;
+        EXPECT_GT(glm::length(d.dials), 0.f) << d.id;
+        EXPECT_GT(d.passengerEye.x, 0.f) << d.id << ": the player sits on the right";
+        EXPECT_LT(d.passengerEye.y, d.cabinTop) << d.id << ": the eye is under the roof";
+        EXPECT_GT(d.frontAxleZ, d.rearAxleZ) << d.id;
+        for (int g : {tall, small}) {
+            rig->Apply(c, g);
+            ASSERT_NE(rig->Avatar(), nullptr) << d.id;
+            float top = -1e9f, feet = 1e9f;
+            eng::Mat4 toRig = root->transform()->worldToLocalMatrix();
+            for (eng::Renderer* r : root->transform()->Find("Sister")->gameObject()->GetComponentsInChildren<eng::Renderer>()) {
+                eng::Mat4 w(1.f);
+                eng::Mesh* m = r->RenderMesh(w);
+                if (!m) continue;
+                for (const Vec3& v : m->vertices()) {
+                    float y = (toRig * w * eng::Vec4(v, 1)).y;
+                    top = std::max(top, y);
+                    feet = std::min(feet, y);
+                }
+            }
+            EXPECT_LE(top, d.cabinTop - 0.02f + 1e-3f) << d.id << " with " << girls.girls[size_t(g)].name;
+            EXPECT_GT(top, d.seatPoint.y + 0.3f) << d.id << ": she sits up in her seat";
+            EXPECT_GT(feet, -0.05f) << d.id << ": her feet stay above the road";
+            Frame();
+        }
+    }
+    EXPECT_EQ(names.size(), 9u) << "nine different cars";
 }
 
 } // namespace
