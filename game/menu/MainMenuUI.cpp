@@ -80,7 +80,9 @@ void MainMenuUI::Back() {
     }
     for (GameObject* p : Panels())
         if (p && p->name == page) Close(p);
-    if (page == "garage") CloseGarage(), Show(mainColumn, true);
+    // In the garage the wardrobe page goes first, then the garage itself.
+    if (page == "garage" && wearOpen) CloseWear();
+    else if (page == "garage") CloseGarage(), Show(mainColumn, true);
 }
 
 void MainMenuUI::Update() { TurnPreview(Time::deltaTime()); }

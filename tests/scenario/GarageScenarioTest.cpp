@@ -87,9 +87,10 @@ TEST(GarageScenario, WardrobeTriesOnBuysAndStoresPerSisterAndSlotAcrossARestart)
                           "click wearClose\nstate\n"                          // 3 try taken off
                           "pref Tovrin.Coins 1000\nclick 服装\nclick Item2\nclick wearBuy\nstate\n" // 4 bought and worn
                           "click 发型\nclick Item1\nclick wearAd\nwait 3.2\nstate\n" // 5 hair by advert
-                          "click 鞋子\nclick Item3\nclick garageBack\nstate\n"); // 6 shoes tried, then left
+                          "press escape\nstate\n"                            // 6 back: the page closes first
+                          "click 鞋子\nclick Item3\nclick garageBack\nstate\n"); // 7 shoes tried, then left
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    ASSERT_EQ(r.states.size(), 7u);
+    ASSERT_EQ(r.states.size(), 8u);
     EXPECT_EQ(G(r, 0)["wearOpen"], true);
     EXPECT_EQ(G(r, 0)["wearTry"], 0) << "the stored item starts as the try";
     EXPECT_EQ(G(r, 0)["wearButton"], "已穿戴");
@@ -107,10 +108,12 @@ TEST(GarageScenario, WardrobeTriesOnBuysAndStoresPerSisterAndSlotAcrossARestart)
     EXPECT_EQ(G(r, 4)["wearButton"], "已穿戴");
     EXPECT_EQ(G(r, 5)["worn"]["Hair"], 1);
     EXPECT_EQ(r.states[5]["coins"], 700) << "the advert item costs nothing";
-    EXPECT_EQ(r.states[6]["menu"]["page"], "main");
-    EXPECT_EQ(G(r, 6)["worn"]["Shoes"], 0);
-    EXPECT_EQ(r.states[6]["outfit"]["Shoes"], 0) << "leaving the garage takes the shoes only tried off";
-    EXPECT_EQ(r.states[6]["outfit"]["Dress"], 2);
+    EXPECT_EQ(r.states[6]["menu"]["page"], "garage");
+    EXPECT_EQ(G(r, 6)["wearOpen"], false);
+    EXPECT_EQ(r.states[7]["menu"]["page"], "main");
+    EXPECT_EQ(G(r, 7)["worn"]["Shoes"], 0);
+    EXPECT_EQ(r.states[7]["outfit"]["Shoes"], 0) << "leaving the garage takes the shoes only tried off";
+    EXPECT_EQ(r.states[7]["outfit"]["Dress"], 2);
 
     // A restart: the menu's sister wears what was stored; another sister keeps her own;
     // the lesson dresses her the same way.
