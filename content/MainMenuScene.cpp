@@ -457,6 +457,7 @@ MainMenuUI* BuildMenuCanvas() {
     BuildSettings(root, ui);
     BuildSmallPanels(root, ui);
     BuildRewards(root, ui);
+    BuildGaragePage(root, ui);
     BuildLoading(root, ui);
 
     // The lesson list is this menu's own addition: opened from the column, and

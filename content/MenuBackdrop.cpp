@@ -8,6 +8,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/scene/Scene.h"
+#include "content/cars/Cars.h"
+#include "content/sister/Sisters.h"
+#include "game/car/CarRig.h"
+#include "game/menu/MainMenuUI.h"
 #include <cmath>
 
 namespace Tovrin {
@@ -16,13 +20,16 @@ using namespace eng;
 
 namespace {
 
-// Circles the camera round the square and turns the turntable the other way.
+// Circles the camera round the square and turns the turntable the other way
+// (the preview car turns with it); the garage has both while it is open.
 class MenuOrbit : public Component {
 public:
-    Ref<Transform> camera, turntable;
+    Ref<Transform> camera, turntable, preview;
     float radius = 10.5f, height = 3.4f, degreesPerSecond = 6.f, angle = 200.f;
     void Update() override {
+        if (MainMenuUI::Instance && MainMenuUI::Instance->garageOpen) return;
         angle += degreesPerSecond * Time::unscaledDeltaTime();
+        if (preview) preview->SetRotation(math::AngleAxis(-angle * 2.f, Vec3(0, 1, 0)));
         if (turntable) turntable->SetLocalRotation(math::AngleAxis(-angle * 2.f, Vec3(0, 1, 0)));
         if (!camera) return;
         float a = angle * Deg2Rad;
@@ -47,7 +54,6 @@ void BuildMenuBackdrop() {
     static const Kit::Paint Plaza{"Menu Plaza", {0.86f, 0.82f, 0.74f, 1}};
     static const Kit::Paint Stage{"Menu Stage", {0.96f, 0.96f, 0.98f, 1}};
     static const Kit::Paint StageRim{"Menu Stage Rim", {1.f, 0.74f, 0.2f, 1}};
-    static const Kit::Paint CarRed{"Menu Car", {0.92f, 0.2f, 0.24f, 1}};
     Kit::Block("Ground", s, {0, -0.05f, 0}, {140, 0.1f, 140}, Grass, Kit::Solid::None);
     Kit::Block("Plaza", s, {0, 0.0f, 0}, {22, 0.04f, 22}, Plaza, Kit::Solid::None);
     Kit::Block("Road", s, {0, 0.01f, -16}, {140, 0.04f, 8}, Roads, Kit::Solid::None);
@@ -79,8 +85,15 @@ void BuildMenuBackdrop() {
     table->transform()->SetLocalPosition({0, 0.12f, 0});
     Kit::Block("Stage", table->transform(), {0, 0.14f, 0}, {5.8f, 0.06f, 5.8f}, Stage, Kit::Solid::None, 0,
                Kit::Shape::Cylinder);
-    Models::CarBody("PreviewCar", table->transform(), {0, 0.17f, 0}, 30.f, CarRed, false);
+    BuildGarageShowroom();
     Kit::FinishScene();
+
+    // The player's car with the sister in it, on the stage; the garage borrows it.
+    GameObject* car = GameObject::Create("PreviewCar");
+    car->transform()->SetPosition({0, 0.32f, 0});
+    auto* rig = car->AddComponent<CarRig>();
+    rig->cars = &CarsCatalog();
+    rig->girls = &SisterCatalog();
 
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetRotation(math::Euler(48, -30, 0));
@@ -102,6 +115,8 @@ void BuildMenuBackdrop() {
     auto* orbit = square->AddComponent<MenuOrbit>();
     orbit->camera = cam->transform();
     orbit->turntable = table->transform();
+    orbit->preview = car->transform();
+    rig->lookTarget = cam->transform();
     orbit->Update(); // the first frame already looks at the car
 }
 

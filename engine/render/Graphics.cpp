@@ -182,6 +182,9 @@ struct Item {
     // Wholly beyond the shadow distance, where shadows have faded out: drawn by the program
     // without shadow lookups, which looks the same and costs a software rasteriser less.
     bool pastShadows = false;
+    // Out of reach of every point and spot light of the picture: drawn by the program
+    // without the light loop (the lights add nothing there).
+    bool pastLights = false;
 };
 
 struct Overlay {
@@ -621,9 +624,9 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
-                    bool mirrored, int sortingOrder, bool pastShadows = false) {
+                    bool mirrored, int sortingOrder, bool pastShadows = false, bool pastLights = false) {
         Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored,
-                pastShadows};
+                pastShadows, pastLights};
         scratch.push_back(d);
         (mat->transparent() ? transparent : opaque).push_back(it);
     };
@@ -712,6 +715,12 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
         const MaterialPropertyBlock* pb = r->HasPropertyBlock() ? &r->propertyBlock() : nullptr;
         bool pastShadows = shadows && glm::distance(c.worldBounds.center, camPos) - glm::length(c.worldBounds.extents) >
                                           Graphics::shadowDistance;
+        bool pastLights = lightCount > 0;
+        for (int i = 0; i < lightCount && pastLights; ++i) {
+            float reach = 1.f / std::sqrt(std::max(lightPos[i].w, 1e-12f));
+            Vec3 out = glm::max(glm::abs(Vec3(lightPos[i]) - c.worldBounds.center) - c.worldBounds.extents, Vec3(0.f));
+            pastLights = glm::dot(out, out) > reach * reach;
+        }
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
@@ -724,7 +733,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows);
+            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights);
         }
     }
     for (auto& q : queued) {
@@ -875,6 +884,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             if (a.sub != b.sub) return a.sub < b.sub;
             if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
             if (a.pastShadows != b.pastShadows) return a.pastShadows < b.pastShadows;
+            if (a.pastLights != b.pastLights) return a.pastLights < b.pastLights;
             return a.dist < b.dist; // front to back inside a batch
         });
     } else {
@@ -896,7 +906,8 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         if (same) {
             const Item& p = list[batches.back().item];
             same = p.mat == it.mat && p.tex == it.tex && p.mesh == it.mesh && p.sub == it.sub &&
-                   p.mirrored == it.mirrored && p.pastShadows == it.pastShadows && p.mat->enableInstancing;
+                   p.mirrored == it.mirrored && p.pastShadows == it.pastShadows && p.pastLights == it.pastLights &&
+                   p.mat->enableInstancing;
         }
         if (!same) batches.push_back({i, uint32_t(upload.size()), 0});
         upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
@@ -947,6 +958,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         // Below this the highlight is too faint to see.
         f.specular = isLit && !f.toon && mat->derived.gloss >= 0.1f;
         if (it.pastShadows) f.shadows = 0;
+        if (it.pastLights) f.lights = false;
         if (!isLit) {
             f.lights = false;
             f.shadows = 0;

@@ -80,10 +80,12 @@ void MainMenuUI::Back() {
     }
     for (GameObject* p : Panels())
         if (p && p->name == page) Close(p);
-    if (page == "garage") CloseGarage(), Show(mainColumn, true);
+    // In the garage the wardrobe page goes first, then the garage itself.
+    if (page == "garage" && wearOpen) CloseWear();
+    else if (page == "garage") CloseGarage(), Show(mainColumn, true);
 }
 
-void MainMenuUI::Update() {}
+void MainMenuUI::Update() { TurnPreview(Time::deltaTime()); }
 
 void MainMenuUI::BindReporters() {
     Constant::Ensure();
@@ -160,11 +162,11 @@ void MainMenuUI::WireOffline() {
     offlineWired = true;
     if (!GetComponent<OfflineFeatures>()) gameObject()->AddComponent<OfflineFeatures>();
     WireShell();
+    if (garagePanel) BuildWear(garagePanel->transform());
     WireChoices();
     WireRewards();
 
     Show(coinAdButton, true);
-    Show(unlockAdButton, false);
     Show(garageNextAd, false);
     Show(cashPanel, false);
     Show(rateButton, false);
@@ -189,6 +191,8 @@ void MainMenuUI::WireShell() {
     Wire(garageBack, [this] { FlowBack(); });
     Wire(garageNext, [this] { GarageNext(); });
     Wire(selectButton, [this] { GarageNext(); });
+    Wire(buyButton, [this] { BuyBrowsed(); });
+    Wire(unlockAdButton, [this] { WatchGarageUnlock(); });
     Wire(prevButton, [this] { Browse(-1); });
     Wire(nextButton, [this] { Browse(+1); });
     Wire(carTab, [this] {
@@ -349,40 +353,6 @@ void MainMenuUI::ClaimCash() {
         if (self) self->RefreshCoins();
         Sfx::Play("Coin", 0.7f, 1.f);
     });
-}
-
-// --- garage stand-ins -------------------------------------------------------------------------------
-
-void MainMenuUI::OpenGarage(bool cars) {
-    if (!garagePanel) {
-        // The garage page comes with its own update; say so rather than ignore the tap.
-        Constant::Ensure()->showTip(cars ? "车辆商店即将开放,敬请期待!" : "妹妹商店即将开放,敬请期待!");
-        return;
-    }
-    carMode = cars;
-    CloseAllPanels();
-    Show(mainColumn, false);
-    garageOpen = true;
-    Open(garagePanel);
-    RefreshGarage();
-}
-
-void MainMenuUI::CloseGarage() {
-    garageOpen = false;
-    Close(garagePanel);
-}
-
-void MainMenuUI::RefreshGarage() {}
-
-void MainMenuUI::GarageNext() {
-    if (playFlow) FlowAdvance();
-    else FlowBack();
-}
-
-void MainMenuUI::Browse(int step) {
-    if (carMode) browseCar = std::max(0, browseCar + step);
-    else browseGirl = std::max(0, browseGirl + step);
-    RefreshGarage();
 }
 
 } // namespace Tovrin

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
+#include "game/core/WearSlot.h"
 #include <array>
 #include <functional>
 #include <string>
@@ -11,10 +13,17 @@ class Button;
 class Image;
 class RectTransform;
 class Slider;
+class ScrollRect;
 class Text;
 } // namespace eng
 
 namespace Tovrin {
+
+class CarCatalog;
+class CarRig;
+class GirlCatalog;
+class Turntable;
+class Wardrobe;
 
 // The menu scene's controller. The scene lays the screens out and hands them
 // over as references (every one optional: a missing one is skipped); this
@@ -50,10 +59,38 @@ public:
     // A button on the privacy panel that opens the full policy (the host's page).
     Btn privacyRead;
 
-    // --- the garage and wardrobe (built with their own pages later) ---------------
+    // --- the garage (MainMenuGarage.cpp) ------------------------------------------------
+    R<CarRig> preview;
+    const CarCatalog* cars = nullptr;
+    const GirlCatalog* girls = nullptr;
+    R<Turntable> turntable;
+    Obj menuBackground;
+    // Menu pieces that would show through the garage (reward buttons, the lesson
+    // summary, the host's buttons): hidden while it is open, then put back as they were.
+    std::vector<Obj> garageHides;
+    std::vector<bool> garageHidWasOn;
     Btn garageBack, garageNext, selectButton, prevButton, nextButton, carTab, girlTab, buyButton, unlockAdButton;
     Lbl garageName, garageInfo, carName, selectLabel, girlTabLabel, carTabLabel, buyLabel;
-    Obj titleCar, titleSister, wearTabRoot, wearBar;
+    Obj titleCar, titleSister, specsBox, infoBox;
+    R<eng::RectTransform> speedFill, handlingFill;
+
+    // --- the wardrobe page (MainMenuWardrobe.cpp), built by BuildWear -------------------
+    static constexpr int WearMax = 8, WearColumns = 2;
+    static constexpr float WearCardW = 150.f, WearCardH = 172.f, WearGap = 12.f;
+    static const std::array<const char*, 4> WearCaptions;
+    int wearSlot = 0;
+    bool wearOpen = false;
+    int wearTry = -1;
+    Obj wearTabRoot, wearBar;
+    std::array<Btn, 4> wearTabs;
+    Lbl wearTitle, wearBuyLabel;
+    Btn wearClose, wearBuy, wearAd;
+    R<eng::RectTransform> wearContent;
+    R<eng::ScrollRect> wearScroll;
+    std::array<Btn, WearMax> wearItems;
+    std::array<R<eng::Image>, WearMax> wearCards, wearThumbs;
+    std::array<Lbl, WearMax> wearTags;
+    std::array<Obj, WearMax> wearRings, wearLocks;
 
     // --- lesson and conditions ---------------------------------------------------------
     std::vector<Btn> levelButtons;
@@ -92,6 +129,16 @@ public:
     bool carMode = true;
     int browseCar = 0, browseGirl = 0;
     bool garageOpen = false;
+    eng::Vec3 homePos{0.f};
+    eng::Quat homeRot{1.f, 0.f, 0.f, 0.f};
+    R<eng::Camera> garageCamera;
+    eng::Vec3 garageCamPos{0.f};
+    eng::Quat garageCamRot{1.f, 0.f, 0.f, 0.f};
+    eng::CameraClearFlags garageClear = eng::CameraClearFlags::Skybox;
+    eng::Color garageColor;
+    // The showroom is closed in: the far plane comes in while the garage has the camera.
+    float garageFar = 0.f;
+    static constexpr float GarageFarClip = 40.f;
     float nextCashTap = 0;
     int modeChoice = -1, mapChoice = -1;
     bool localSpinning = false;
@@ -129,12 +176,37 @@ public:
     // What the player sees now: "main", a panel's name, "garage" or "loading".
     std::string OpenPage() const;
 
-    // Garage (its page comes later; these keep the flow and the buttons working).
-    void OpenGarage(bool cars);
+    // Garage.
+    void OpenGarage(bool carFirst);
     void CloseGarage();
     void RefreshGarage();
+    void UpdatePreview();
+    void ShowOnly();
     void GarageNext();
-    void Browse(int step);
+    void Browse(int dir);
+    void BuyBrowsed();
+    void WatchGarageUnlock();
+    bool BrowsedOwned() const;
+    int BrowsedPrice() const;
+    // The preview's turn while the garage shows the car list (degrees this frame).
+    void TurnPreview(float dt);
+
+    // Wardrobe.
+    void BuildWear(eng::Transform* root);
+    void OpenWear(int slot);
+    void CloseWear();
+    void TakeOffTry();
+    void RefreshWear();
+    void LayoutWear(int count);
+    void StyleWearCard(int i, bool hers, bool picked);
+    void PickWear(int item);
+    void BuyWear();
+    void UnlockWear();
+    static eng::Image* WearArt(const std::string& name, eng::Transform* parent, const std::string& sprite,
+                               eng::Vec2 min, eng::Vec2 max);
+    // The browsed sister's wardrobe on the preview (none without one) and her name.
+    Wardrobe* Closet() const;
+    std::string BrowsedGirl() const;
 
     // Lesson and conditions.
     void RefreshLevels();

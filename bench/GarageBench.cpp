@@ -1,0 +1,109 @@
+// The garage drawn in a 1280 x 720 window: the showroom with the car turning on the
+// turntable (car list) or the sister standing with the wardrobe page open (sister
+// list), frames timed as the game loop runs them. The argument is the render scale
+// in percent (0: dynamic resolution aiming at 60 fps). For the 2-core software-GL
+// figure run it as
+//   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" \
+//       build/tovrin_bench --benchmark_filter=Garage
+// all_threads_cpu_ms is the CPU of every thread per frame (ours and the rasteriser's);
+// fps_2core_cpu_bound estimates two idle cores even when the machine is busy.
+// Measured 2026-12-26 on the shared machine in a busy hour, pinned to 2 cores, llvmpipe,
+// dynamic scale (it settles at the 0.5 floor); the city lesson (LessonBench) gave
+// 31.5 ms / 31 fps in the same minutes:
+//   car list, first build: 44-48 ms CPU over all threads a frame, 15-21 fps; without the
+//     two soft lights 26 ms (the light loop ran over every lit pixel of the studio)
+//   after drawing what no point light reaches without the light loop, the studio's wall
+//     and outer floor in sectors beyond the lights' reach, and the far plane at 40 m while
+//     the garage has the camera: 35-41 ms, 23-28 fps (fps_2core_cpu_bound 49-57)
+//   wardrobe page open (sister standing, 13k triangles): 46 ms before the same changes
+#include <benchmark/benchmark.h>
+#include "bench/ProcessCpu.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Scene.h"
+#include "game/menu/MainMenuUI.h"
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+using namespace eng;
+using namespace Tovrin;
+
+namespace {
+
+constexpr float Dt = 1.f / 60.f;
+
+void Garage(benchmark::State& state, bool cars) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display (run under Xvfb)");
+        return;
+    }
+    Log::SetEcho(false);
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/tovrin-garage-bench-XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    Paths::SetDataDir(dir);
+    Engine::ResetForTests();
+    if (!Window::Open("Tovrin bench", 1280, 720)) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    Graphics::SetVSync(false);
+    const int cap = Window::targetFrameRate;
+    Window::targetFrameRate = 0;
+    Graphics::overlapFrames = true;
+    Graphics::dynamicResolution = state.range(0) == 0;
+    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
+    SceneManager::LoadSceneNow("MainMenu");
+    auto frame = [] {
+        Input::BeginFrame();
+        Engine::Frame(Dt);
+        Window::Present();
+    };
+    frame();
+    MainMenuUI* ui = MainMenuUI::Instance;
+    if (!ui) {
+        state.SkipWithError("no menu");
+        Window::Close();
+        return;
+    }
+    ui->OpenGarage(cars);
+    if (!cars) ui->OpenWear(0);
+    for (int i = 0; i < 60; ++i) frame();
+    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worstMs = std::max(worstMs, ms);
+        scaleSum += Graphics::stats().renderScale;
+        ++frames;
+    }
+    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["all_threads_cpu_ms"] = allThreads;
+    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
+    state.counters["worst_frame_ms"] = worstMs;
+    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    state.counters["triangles"] = Graphics::stats().triangles;
+    state.counters["draw_calls"] = Graphics::stats().drawCalls + Graphics::stats().shadowDrawCalls;
+    Graphics::dynamicResolution = false;
+    Graphics::overlapFrames = false;
+    Graphics::renderScale = 1.f;
+    Window::targetFrameRate = cap;
+    Window::Close();
+}
+
+void BM_GarageCars(benchmark::State& state) { Garage(state, true); }
+void BM_GarageWardrobe(benchmark::State& state) { Garage(state, false); }
+BENCHMARK(BM_GarageCars)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_GarageWardrobe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,88 @@
+// The garage's pieces in-process: the camera and preview given back exactly,
+// re-opening on the other list, the turntable's return to a heading, the
+// sister's showroom place, and the wardrobe's clamping and shared parts.
+#include "tests/TestSupport.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "game/car/CarRig.h"
+#include "game/core/GameSettings.h"
+#include "game/menu/MainMenuUI.h"
+#include "game/menu/Turntable.h"
+#include "game/sister/SisterAvatar.h"
+#include "game/sister/Wardrobe.h"
+#include <cmath>
+
+using namespace eng;
+using namespace Tovrin;
+
+TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeepsThem) {
+    PlayerPrefs::DeleteAll();
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
+    Frame();
+    MainMenuUI* ui = MainMenuUI::Instance;
+    ASSERT_NE(ui, nullptr);
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam && ui->preview && ui->turntable);
+    cam->clearFlags = CameraClearFlags::Skybox;
+    cam->backgroundColor = Color(0.1f, 0.2f, 0.3f, 0.4f);
+    const Vec3 camPos = cam->transform()->position(), carPos = ui->preview->transform()->position();
+    const Quat camRot = cam->transform()->rotation(), carRot = ui->preview->transform()->rotation();
+
+    ui->OpenGarage(true);
+    EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor);
+    EXPECT_LT(glm::length(ui->preview->transform()->position() - ui->turntable->transform()->position()), 1e-4f);
+    EXPECT_TRUE(ui->turntable->spinning);
+    for (int i = 0; i < 5; ++i) Frame(); // the preview turns and the camera is the garage's
+    ui->OpenGarage(false);               // switching shop: what was remembered stays
+    EXPECT_FALSE(ui->turntable->spinning) << "the sister list stands still";
+    auto* look = ui->preview->GetComponent<GarageLook>();
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(look->lights);
+    EXPECT_TRUE(look->lights->activeSelf());
+    EXPECT_EQ(look->lights->GetComponentsInChildren<Light>().size(), 2u);
+    SisterAvatar* av = ui->preview->Avatar();
+    ASSERT_NE(av, nullptr);
+    EXPECT_TRUE(av->showroom) << "in the sister list she stands beside the car";
+
+    ui->CloseGarage();
+    EXPECT_EQ(cam->clearFlags, CameraClearFlags::Skybox);
+    EXPECT_EQ(cam->backgroundColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_LT(glm::length(cam->transform()->position() - camPos), 1e-4f);
+    EXPECT_GT(std::fabs(glm::dot(cam->transform()->rotation(), camRot)), 0.99999f);
+    EXPECT_LT(glm::length(ui->preview->transform()->position() - carPos), 1e-4f);
+    EXPECT_GT(std::fabs(glm::dot(ui->preview->transform()->rotation(), carRot)), 0.99999f);
+    EXPECT_FALSE(look->lights->activeSelf());
+    EXPECT_FALSE(av->showroom) << "back in her seat";
+    EXPECT_EQ(ui->OpenPage(), "main");
+}
+
+TEST_F(EngineTest, TurntableEasesBackToItsHeadingTheShortWayAndArrivesExactly) {
+    auto* t = GameObject::Create("Table")->AddComponent<Turntable>();
+    t->spinSpeed = 90.f;
+    t->transform()->SetRotation(math::AngleAxis(170.f, Vec3(0, 1, 0)));
+    t->Face(-170.f, false); // 20 degrees away across the wrap
+    auto yaw = [&] {
+        Vec3 f = t->transform()->forward();
+        return std::atan2(f.x, f.z) * Rad2Deg;
+    };
+    t->Step(0.1f); // 9 degrees
+    EXPECT_NEAR(std::remainder(yaw() - 179.f, 360.f), 0.f, 1e-3f) << "turns through 180, not back round";
+    t->Step(1.f); // more than the rest: lands exactly
+    EXPECT_NEAR(std::remainder(yaw() + 170.f, 360.f), 0.f, 1e-3f);
+    t->Spin();
+    t->Step(0.5f);
+    EXPECT_NEAR(std::remainder(yaw() + 125.f, 360.f), 0.f, 1e-3f);
+}
+
+TEST_F(EngineTest, WardrobeClampsTheIndexAndKeepsPartsTwoItemsShare) {
+    auto* w = GameObject::Create("Girl")->AddComponent<Wardrobe>();
+    GameObject *shared = GameObject::Create("Skirt"), *a = GameObject::Create("TopA"), *b = GameObject::Create("TopB");
+    w->dresses = {WearItem{"A", {shared, a}, {}, {}, {}}, WearItem{"B", {shared, b}, {}, {}, {}}};
+    w->Wear(WearSlot::Dress, 5);
+    EXPECT_TRUE(shared->activeSelf() && b->activeSelf() && !a->activeSelf()) << "past the end: the last item";
+    w->Wear(WearSlot::Dress, -3);
+    EXPECT_TRUE(shared->activeSelf() && a->activeSelf() && !b->activeSelf()) << "negative: item 0";
+    w->Wear(WearSlot::Shoes, 1); // an empty slot changes nothing
+    EXPECT_TRUE(a->activeSelf());
+}

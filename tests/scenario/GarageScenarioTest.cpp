@@ -1,0 +1,135 @@
+// The garage and the wardrobe played by the real executable headless, by button
+// names: browsing both lists with wrap-around, buying with too few and with
+// enough coins, the advert unlock, choosing, trying clothes on and off, buying
+// and the advert for clothes, and the choice reaching the lesson and surviving
+// a restart of the game.
+#include <gtest/gtest.h>
+#include "tests/ScriptRunner.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A fresh store for each test; later runs in the same folder are restarts of the game.
+std::string Fresh(const std::string& folder) {
+    const char* base = std::getenv("TOVRIN_DATA_DIR");
+    std::filesystem::remove_all(std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+                                folder);
+    return folder;
+}
+
+ScriptRun Menu(const std::string& folder, const std::string& script) {
+    return RunTovrinScript(folder, "--scene MainMenu", "wait 0.05\n" + script);
+}
+
+bool HasButton(const nlohmann::json& s, const std::string& name) {
+    auto& b = s["ui"]["buttons"];
+    return std::find(b.begin(), b.end(), name) != b.end();
+}
+
+const nlohmann::json& G(const ScriptRun& r, size_t i) { return r.states.at(i)["menu"]["garage"]; }
+
+TEST(GarageScenario, BrowseBuyUnlockAndChooseThenTheLessonDrivesTheChoice) {
+    std::string f = Fresh("garage-cars");
+    ScriptRun r = Menu(f, "pref Tovrin.Coins 150\n"
+                          "click carShopButton\nstate\n"                      // 0 car 0
+                          "click prevButton\nstate\n"                         // 1 wrapped to the last car
+                          "click nextButton\nclick nextButton\nclick nextButton\nclick nextButton\nstate\n" // 2 car 3
+                          "click buyButton\nstate\n"                          // 3 too few coins
+                          "pref Tovrin.Coins 1000\nclick buyButton\nstate\n"  // 4 bought
+                          "click nextButton\nclick unlockAdButton\nwait 3.2\nstate\n" // 5 car 4 by advert
+                          "click selectButton\nstate\n"                       // 6 chosen, back in the menu
+                          "click sisterShopButton\nclick nextButton\nstate\n" // 7 sister 1, not hers
+                          "click selectButton\nstate\n"                       // 8 not chosen
+                          "click continueButton\nwait 1.5\nstate\n");         // 9 the lesson
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 10u);
+    EXPECT_EQ(G(r, 0)["open"], true);
+    EXPECT_EQ(G(r, 0)["list"], "cars");
+    EXPECT_EQ(G(r, 0)["buyLabel"], "已拥有");
+    EXPECT_FALSE(HasButton(r.states[0], "buyButton")) << "car 0 is always owned: nothing to buy";
+    EXPECT_FALSE(HasButton(r.states[0], "unlockAdButton"));
+    EXPECT_EQ(G(r, 1)["browseCar"], 8) << "back from the first car shows the last";
+    EXPECT_EQ(G(r, 2)["browseCar"], 3);
+    EXPECT_EQ(G(r, 2)["price"], 450);
+    EXPECT_NE(G(r, 2)["previewCar"], G(r, 0)["previewCar"]) << "the turntable shows the browsed car";
+    EXPECT_TRUE(HasButton(r.states[2], "buyButton"));
+    EXPECT_EQ(G(r, 3)["info"], "金币不足,还差 300 枚.");
+    EXPECT_EQ(r.states[3]["coins"], 150) << "too few coins change nothing";
+    EXPECT_EQ(G(r, 3)["owned"], false);
+    EXPECT_EQ(r.states[4]["coins"], 550);
+    EXPECT_EQ(G(r, 4)["owned"], true);
+    EXPECT_EQ(G(r, 4)["selectedCar"], 0) << "buying does not choose";
+    EXPECT_EQ(G(r, 5)["browseCar"], 4);
+    EXPECT_EQ(G(r, 5)["owned"], true) << "the watched advert unlocks the car";
+    EXPECT_EQ(r.states[5]["coins"], 550);
+    EXPECT_EQ(r.states[6]["menu"]["page"], "main");
+    EXPECT_EQ(G(r, 6)["selectedCar"], 4);
+    EXPECT_EQ(G(r, 6)["previewCar"], G(r, 5)["previewCar"]) << "the menu shows the chosen car";
+    EXPECT_EQ(G(r, 7)["list"], "girls");
+    EXPECT_EQ(G(r, 7)["browseGirl"], 1);
+    EXPECT_EQ(G(r, 7)["price"], 150);
+    EXPECT_EQ(G(r, 8)["selectedGirl"], 0) << "a sister not owned is not chosen";
+    EXPECT_EQ(G(r, 8)["browseGirl"], 0) << "and the garage browses back to the chosen one";
+    EXPECT_EQ(r.states[9]["scene"], "tovrin env");
+    EXPECT_EQ(r.states[9]["rig"]["car"], 4) << "the lesson builds the chosen car";
+    EXPECT_EQ(r.states[9]["rig"]["girl"], 0);
+}
+
+TEST(GarageScenario, WardrobeTriesOnBuysAndStoresPerSisterAndSlotAcrossARestart) {
+    std::string f = Fresh("garage-wear");
+    ScriptRun r = Menu(f, "pref Tovrin.Coins 250\n"
+                          "click sisterShopButton\nclick 服装\nstate\n"        // 0 page open on dresses
+                          "click Item2\nstate\n"                              // 1 tried on
+                          "click wearBuy\nstate\n"                            // 2 too few coins
+                          "click wearClose\nstate\n"                          // 3 try taken off
+                          "pref Tovrin.Coins 1000\nclick 服装\nclick Item2\nclick wearBuy\nstate\n" // 4 bought and worn
+                          "click 发型\nclick Item1\nclick wearAd\nwait 3.2\nstate\n" // 5 hair by advert
+                          "press escape\nstate\n"                            // 6 back: the page closes first
+                          "click 鞋子\nclick Item3\nclick garageBack\nstate\n"); // 7 shoes tried, then left
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 8u);
+    EXPECT_EQ(G(r, 0)["wearOpen"], true);
+    EXPECT_EQ(G(r, 0)["wearTry"], 0) << "the stored item starts as the try";
+    EXPECT_EQ(G(r, 0)["wearButton"], "已穿戴");
+    EXPECT_EQ(G(r, 1)["wearButton"], "购买 300");
+    EXPECT_TRUE(HasButton(r.states[1], "wearAd")) << "an item she does not own can be had by advert";
+    EXPECT_EQ(r.states[1]["outfit"]["Dress"], 2) << "the tap puts it on the preview at once";
+    EXPECT_EQ(G(r, 2)["wearTitle"], "金币不足");
+    EXPECT_EQ(r.states[2]["coins"], 250);
+    EXPECT_EQ(G(r, 2)["worn"]["Dress"], 0);
+    EXPECT_EQ(r.states[2]["outfit"]["Dress"], 2) << "the try stays on after a failed purchase";
+    EXPECT_EQ(G(r, 3)["wearOpen"], false);
+    EXPECT_EQ(r.states[3]["outfit"]["Dress"], 0) << "closing the page puts the stored dress back";
+    EXPECT_EQ(r.states[4]["coins"], 700);
+    EXPECT_EQ(G(r, 4)["worn"]["Dress"], 2);
+    EXPECT_EQ(G(r, 4)["wearButton"], "已穿戴");
+    EXPECT_EQ(G(r, 5)["worn"]["Hair"], 1);
+    EXPECT_EQ(r.states[5]["coins"], 700) << "the advert item costs nothing";
+    EXPECT_EQ(r.states[6]["menu"]["page"], "garage");
+    EXPECT_EQ(G(r, 6)["wearOpen"], false);
+    EXPECT_EQ(r.states[7]["menu"]["page"], "main");
+    EXPECT_EQ(G(r, 7)["worn"]["Shoes"], 0);
+    EXPECT_EQ(r.states[7]["outfit"]["Shoes"], 0) << "leaving the garage takes the shoes only tried off";
+    EXPECT_EQ(r.states[7]["outfit"]["Dress"], 2);
+
+    // A restart: the menu's sister wears what was stored; another sister keeps her own;
+    // the lesson dresses her the same way.
+    ScriptRun s = Menu(f, "state\n"
+                          "click sisterShopButton\nclick nextButton\nclick buyButton\nstate\n"
+                          "click prevButton\nclick selectButton\nclick continueButton\nwait 1.5\nstate\n");
+    ASSERT_EQ(s.exitCode, 0) << s.errors;
+    ASSERT_EQ(s.states.size(), 3u);
+    EXPECT_EQ(s.states[0]["outfit"]["Dress"], 2);
+    EXPECT_EQ(s.states[0]["outfit"]["Hair"], 1);
+    EXPECT_EQ(G(s, 1)["browseGirl"], 1);
+    EXPECT_EQ(G(s, 1)["worn"]["Dress"], 0) << "worn items are stored per sister";
+    EXPECT_EQ(s.states[1]["outfit"]["Dress"], 0);
+    EXPECT_EQ(s.states[2]["scene"], "tovrin env");
+    EXPECT_EQ(s.states[2]["outfit"]["Dress"], 2);
+    EXPECT_EQ(s.states[2]["outfit"]["Hair"], 1);
+}
+
+} // namespace
