@@ -226,16 +226,30 @@ TEST_F(UiScreenshotTest, LayerRedrawsOnlyWhatChanged) {
 }
 
 // Real window events: SDL mouse, wheel, text input and keys reach the controls.
+// Windowed tests share one X server and its one pointer: another test's window moving
+// it would drag our slider. Pointer events here carry our own mouse id, and the filter
+// below drops every pointer event without it.
+constexpr Uint32 OurMouse = 77;
+int OnlyOurPointer(void*, SDL_Event* e) {
+    switch (e->type) {
+    case SDL_MOUSEMOTION: return e->motion.which == OurMouse;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.which == OurMouse;
+    case SDL_MOUSEWHEEL: return e->wheel.which == OurMouse;
+    default: return 1;
+    }
+}
+
 void PushMouse(Uint32 type, Vec2 screen, int button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
     e.type = type;
     int x = int(screen.x), y = Screen::height() - int(screen.y);
-    // Move the real pointer too, so motion the X server reports on its own agrees with ours.
-    SDL_WarpMouseInWindow(Window::Handle(), x, y);
     if (type == SDL_MOUSEMOTION) {
+        e.motion.which = OurMouse;
         e.motion.x = x;
         e.motion.y = y;
     } else {
+        e.button.which = OurMouse;
         e.button.button = Uint8(button);
         e.button.x = x;
         e.button.y = y;
@@ -245,6 +259,10 @@ void PushMouse(Uint32 type, Vec2 screen, int button = SDL_BUTTON_LEFT) {
 }
 
 TEST_F(UiScreenshotTest, ControlsAnswerWindowEvents) {
+    SDL_SetEventFilter(OnlyOurPointer, nullptr);
+    struct Unfilter {
+        ~Unfilter() { SDL_SetEventFilter(nullptr, nullptr); }
+    } unfilter;
     ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
     Capture(2);
     auto centre = [](const char* name) { return GameObject::Find(name)->GetComponent<RectTransform>()->WorldRect().center(); };
@@ -284,6 +302,7 @@ TEST_F(UiScreenshotTest, ControlsAnswerWindowEvents) {
     PushMouse(SDL_MOUSEMOTION, centre("List"));
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.which = OurMouse;
     wheel.wheel.y = -4;
     SDL_PushEvent(&wheel);
     Capture(2);
