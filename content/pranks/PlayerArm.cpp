@@ -114,14 +114,14 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         const float z0 = 0.06f, z1 = -0.42f;
         auto radius = [](float t) { return (0.064f - 0.010f * t) * kit::Capped(t, 0.04f); };
         // Folds: a few soft ripples around the elbow.
-        auto spec = Straight({0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
-        spec.shape = [](float t, float a, const Vec3& p) {
+        auto tube = Straight({0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
+        tube.shape = [](float t, float a, const Vec3& p) {
             float ripple = 0.0035f * std::sin(t * 38.f + std::sin(a * 2.f)) * (t > 0.45f && t < 0.85f ? 1.f : 0.3f);
             Vec3 out(p.x, p.y, 0.f);
             float l = glm::length(out);
             return l > 1e-6f ? p + out / l * ripple : p;
         };
-        kit::Tube(m, spec, 0, Color::White());
+        kit::Tube(m, tube, 0, Color::White());
         auto cuff = Straight({0, 0, z1 + 0.035f}, {0, 0, z1 - 0.03f},
                              [](float t) { return 0.058f * kit::Capped(t, 0.3f); },
                              [](float t) { return 0.055f * kit::Capped(t, 0.3f); }, 10, 20);
@@ -132,9 +132,9 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
     {
         kit::KitMesh m;
         auto side = [](float t) { return (0.041f - 0.011f * t) * kit::Capped(t, 0.05f); };
-        auto spec = Straight({0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; },
+        auto tube = Straight({0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; },
                              18, 18);
-        kit::Tube(m, spec, 0, Color::White());
+        kit::Tube(m, tube, 0, Color::White());
         Piece("Arm forearm", r, bones, m, armSegs, {skinMat}, 6.f);
     }
     // The palm: a rounded slab, wider at the knuckles, with the heel of the hand under it.
@@ -142,8 +142,8 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         kit::KitMesh m;
         auto side = [](float t) { return (0.034f + 0.012f * std::sin(t * 2.2f)) * kit::Capped(t, 0.22f); };
         auto front = [](float t) { return (0.017f + 0.004f * (1.f - t)) * kit::Capped(t, 0.22f); };
-        auto spec = Straight({0, -0.002f, WristZ + 0.01f}, {0, -0.002f, -0.668f}, side, front, 16, 22);
-        kit::Tube(m, spec, 0, Color::White());
+        auto tube = Straight({0, -0.002f, WristZ + 0.01f}, {0, -0.002f, -0.668f}, side, front, 16, 22);
+        kit::Tube(m, tube, 0, Color::White());
         kit::Ellipsoid(m, {0.022f, -0.012f, -0.598f}, {0.019f, 0.012f, 0.026f}, Quat(1, 0, 0, 0), 8, 12, 0,
                        Color::White());
         Piece("Arm palm", r, bones, m, {{1, elbowAt, wristAt}, {2, wristAt, {0, 0, -0.65f}}}, {skinMat}, 10.f);
@@ -156,17 +156,17 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         Vec3 upAx = glm::normalize(glm::cross(dir, sideAx));
         if (upAx.y < 0) upAx = -upAx;
         kit::KitMesh m;
-        kit::TubeDesc spec;
+        kit::TubeDesc tube;
         Vec3 a = fd.base - dir * 0.006f, b = tips[f];
-        spec.centre = [a, b](float t) { return a + (b - a) * t; };
+        tube.centre = [a, b](float t) { return a + (b - a) * t; };
         float rad = fd.radius;
-        spec.side = [rad](float t) { return rad * (1.f - 0.18f * t) * kit::Capped(t, 0.16f); };
-        spec.front = [rad](float t) { return rad * 0.86f * (1.f - 0.2f * t) * kit::Capped(t, 0.16f); };
-        spec.sideAxis = sideAx;
-        spec.frontAxis = upAx;
-        spec.rings = 14;
-        spec.segments = 12;
-        kit::Tube(m, spec, 0, Color::White());
+        tube.side = [rad](float t) { return rad * (1.f - 0.18f * t) * kit::Capped(t, 0.16f); };
+        tube.front = [rad](float t) { return rad * 0.86f * (1.f - 0.2f * t) * kit::Capped(t, 0.16f); };
+        tube.sideAxis = sideAx;
+        tube.frontAxis = upAx;
+        tube.rings = 14;
+        tube.segments = 12;
+        kit::Tube(m, tube, 0, Color::White());
         Vec3 nailAt = tips[f] - dir * (fd.dist * 0.32f) + upAx * (rad * 0.62f);
         Quat nailRot = eng::math::LookRotation(dir, upAx);
         kit::Ellipsoid(m, nailAt, {rad * 0.66f, rad * 0.22f, fd.dist * 0.3f}, nailRot, 6, 10, 1, Color::White());
