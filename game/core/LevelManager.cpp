@@ -490,7 +490,7 @@ eng::AutomationState lessonState("lesson", [](nlohmann::json& state) {
     if (!lm) return;
     state["lesson"] = {{"state", StateName(lm->State)}, {"current", lm->Current},     {"strikes", lm->Strikes},
                        {"time", lm->LevelTime},         {"toast", lm->ToastTime > 0 ? lm->Toast : std::string()},
-                       {"coinReward", lm->CoinReward}};
+                       {"coinReward", lm->CoinReward},  {"levels", int(lm->levels.size())}};
 });
 
 } // namespace
