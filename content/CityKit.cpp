@@ -4,6 +4,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
 #include <map>
 
 namespace Tovrin::Kit {
@@ -130,6 +131,28 @@ eng::MaterialPtr MaterialOf(const Paint& paint) {
         m->SetColor(paint.color);
     }
     return m;
+}
+
+eng::Camera* MainCamera(float nearClip, float farClip) {
+    eng::GameObject* go = eng::GameObject::Create("Main Camera");
+    go->tag = "MainCamera";
+    auto* cam = go->AddComponent<eng::Camera>();
+    cam->nearClipPlane = nearClip;
+    cam->farClipPlane = farClip;
+    return cam;
+}
+
+eng::Light* Sun(eng::Vec3 euler, eng::Color color, float intensity, eng::LightShadows shadows, float shadowStrength) {
+    eng::GameObject* go = eng::GameObject::Create("Sun");
+    go->transform()->SetRotation(eng::math::Euler(euler.x, euler.y, euler.z));
+    auto* light = go->AddComponent<eng::Light>();
+    light->type = eng::LightType::Directional;
+    light->color = color;
+    light->intensity = intensity;
+    light->shadows = shadows;
+    light->shadowStrength = shadowStrength;
+    eng::RenderSettings::sun = light;
+    return light;
 }
 
 eng::GameObject* Node(const std::string& name, eng::Transform* parent, eng::Vec3 pos, float yaw) {

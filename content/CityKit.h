@@ -3,6 +3,8 @@
 // a named paint and an optional collider. Every paint name is one shared
 // material for the scene ("Roads", "base" and the rest).
 #include "engine/core/Math.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/scene/Component.h"
 #include <memory>
 #include <string>
@@ -53,6 +55,13 @@ inline const Paint Canopy{"Canopy", {0.95f, 0.95f, 0.95f, 1}};
 
 enum class Shape { Cube, Cylinder, Sphere, Capsule };
 enum class Solid { None, Static, Kinematic, Dynamic, Trigger };
+
+// The scene's "Main Camera" (tagged so that look-ups find it).
+eng::Camera* MainCamera(float nearClip, float farClip);
+// The scene's "Sun": a directional light at the given angles (degrees), which the
+// render settings light the world with.
+eng::Light* Sun(eng::Vec3 euler, eng::Color color, float intensity, eng::LightShadows shadows = eng::LightShadows::None,
+                float shadowStrength = 1.f);
 
 // An empty object at a world position and yaw (degrees) under parent.
 eng::GameObject* Node(const std::string& name, eng::Transform* parent, eng::Vec3 pos, float yaw = 0.f);

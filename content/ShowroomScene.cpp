@@ -3,6 +3,7 @@
 // sister. Keys: Left/Right the car, Up/Down the sister, S seats her in the
 // car or stands her up again, Space stops or starts the turning, C moves the
 // camera to the passenger's eye, Escape quits.
+#include "content/CityKit.h"
 #include "content/cars/Cars.h"
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
@@ -117,22 +118,9 @@ void BuildShowroom() {
     RenderSettings::ambientEquatorColor = Color(0.62f, 0.6f, 0.58f);
     RenderSettings::ambientGroundColor = Color(0.45f, 0.42f, 0.38f);
 
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->nearClipPlane = 0.05f;
-    cam->farClipPlane = 300.f;
+    Camera* cam = Kit::MainCamera(0.05f, 300.f);
 
-    GameObject* sunGo = GameObject::Create("Sun");
-    auto* sun = sunGo->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->color = Color(1.f, 0.95f, 0.86f);
-    sun->intensity = 1.1f;
-    sun->shadows = LightShadows::Soft;
-    sun->shadowStrength = 0.55f;
-    sunGo->transform()->SetRotation(math::Euler(42.f, 215.f, 0.f));
-    RenderSettings::sun = sun;
-
+    Kit::Sun({42.f, 215.f, 0.f}, Color(1.f, 0.95f, 0.86f), 1.1f, LightShadows::Soft, 0.55f);
     auto grass = Material::Create("Standard");
     grass->SetColor(Color(0.52f, 0.74f, 0.38f));
     Shape("Ground", PrimitiveType::Plane, Vec3(0), Vec3(8, 1, 8), grass);
@@ -150,7 +138,7 @@ void BuildShowroom() {
     auto* rig = car->AddComponent<CarRig>();
     rig->cars = &CarsCatalog();
     rig->girls = &SisterCatalog();
-    rig->lookTarget = camGo->transform();
+    rig->lookTarget = cam->transform();
 
     // Two soft lights either side, as in the garage.
     GameObject* lights = GameObject::Create(CarRig::ShowroomLights, car->transform());

@@ -3,6 +3,7 @@
 // that the arms, her reactions and the traces can be looked at from outside the
 // car. Keys: 1 shake, 2 hair mess, 3 slap; V the view from the passenger's eye
 // (as in the car). `makeup N` works here as in the lesson.
+#include "content/CityKit.h"
 #include "content/sister/Sisters.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
@@ -46,13 +47,7 @@ public:
 };
 
 void BuildPrankLook() {
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetRotation(math::Euler(50, -35, 0));
-    auto* light = sun->AddComponent<Light>();
-    light->type = LightType::Directional;
-    light->color = Color(1.f, 0.96f, 0.88f);
-    light->intensity = 1.1f;
-    RenderSettings::sun = light;
+    Kit::Sun({50.f, -35.f, 0.f}, Color(1.f, 0.96f, 0.88f), 1.1f);
 
     GameObject* ground = Primitives::Create(PrimitiveType::Plane, "Ground");
     ground->GetComponent<MeshRenderer>()->material()->SetColor(Color(0.55f, 0.75f, 0.45f));

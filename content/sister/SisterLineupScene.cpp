@@ -2,6 +2,7 @@
 // side by side. Keys: Space the row, 1..9 and 0 a close-up of that sister's face, B her
 // whole body, P her face from the passenger's side, V the row from behind,
 // E steps every face through the expressions, S sits them all down, Escape quits.
+#include "content/CityKit.h"
 #include "content/sister/Sisters.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
@@ -155,21 +156,9 @@ void BuildLineup() {
     RenderSettings::ambientEquatorColor = Color(0.60f, 0.60f, 0.58f);
     RenderSettings::ambientGroundColor = Color(0.46f, 0.42f, 0.36f);
 
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->nearClipPlane = 0.05f;
-    cam->farClipPlane = 300.f;
+    Camera* cam = Kit::MainCamera(0.05f, 300.f);
 
-    GameObject* sunGo = GameObject::Create("Sun");
-    auto* sun = sunGo->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->color = Color(1.f, 0.95f, 0.86f);
-    sun->intensity = 1.15f;
-    sun->shadows = LightShadows::Soft;
-    sun->shadowStrength = 0.6f;
-    sunGo->transform()->SetRotation(math::Euler(38.f, 200.f, 0.f));
-    RenderSettings::sun = sun;
+    Kit::Sun({38.f, 200.f, 0.f}, Color(1.f, 0.95f, 0.86f), 1.15f, LightShadows::Soft, 0.6f);
 
     auto grass = Material::Create("Standard");
     grass->SetColor(Color(0.52f, 0.74f, 0.38f));
