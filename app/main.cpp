@@ -13,11 +13,9 @@
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
 #include "game/shell/DesktopHost.h"
-#include <SDL.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
-#include <epoxy/gl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -83,8 +81,7 @@ void Shutdown() {
     AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
     PlayerPrefs::Close(); // whatever was changed but not yet saved
     CheckLeaksNow();
-    Window::Close();
-    SDL_Quit();
+    Window::Shutdown();
 }
 
 int Fail(const std::string& msg) {
@@ -100,9 +97,7 @@ void WindowFrame(float dt) {
     bool anyRenderer = false;
     for (ISystem* s : Engine::Systems()) anyRenderer |= s->Order() >= 1000;
     if (!anyRenderer) {
-        glViewport(0, 0, Screen::width(), Screen::height());
-        glClearColor(0.35f, 0.55f, 0.80f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Window::ClearFrame(0.35f, 0.55f, 0.80f);
     }
     Window::Present();
     Input::BeginFrame();

@@ -26,7 +26,6 @@
 #include "game/audio/MusicPlayer.h"
 #include "game/core/GameSettings.h"
 #include "game/core/LevelManager.h"
-#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <thread>

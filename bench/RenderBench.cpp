@@ -68,7 +68,6 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
-#include <epoxy/gl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +184,7 @@ void BM_CityFrame(benchmark::State& state) {
         Engine::Frame(1.f / 60.f);
         Window::Present();
     }
-    glFinish();
+    Window::WaitForGpu();
     // TOVRIN_BENCH_SHOT=city.png keeps a picture of the first frame to look at.
     if (const char* shot = std::getenv("TOVRIN_BENCH_SHOT")) {
         Engine::Frame(1.f / 60.f);

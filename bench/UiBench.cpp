@@ -13,7 +13,6 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSystem.h"
-#include <epoxy/gl.h>
 #include <cstdlib>
 
 using namespace eng;
@@ -98,7 +97,7 @@ void BM_UiFrameWithGl(benchmark::State& state) {
     for (auto _ : state) {
         UiRenderer::Draw(UiSystem::BuildFrame());
         state.PauseTiming();
-        glFinish();
+        Window::WaitForGpu();
         state.ResumeTiming();
     }
     state.counters["drawCalls"] = UiRenderer::lastDrawCalls;

@@ -9,7 +9,9 @@ if(POCKETSPHINX_FOUND)
   if(NOT POCKETSPHINX_MODELDIR)
     set(POCKETSPHINX_MODELDIR /usr/share/pocketsphinx/model)
   endif()
-  target_compile_definitions(tovrin_game PUBLIC TOVRIN_HAVE_POCKETSPHINX=1
+  # The recognizer is the game's own (game/voice/PhraseRecognizer.cpp): nothing above
+  # the game sees pocketsphinx's headers, the final links take its library.
+  target_compile_definitions(tovrin_game PRIVATE TOVRIN_HAVE_POCKETSPHINX=1
     TOVRIN_POCKETSPHINX_MODELDIR="${POCKETSPHINX_MODELDIR}")
   # Debian's .pc names an include folder that the package does not ship: keep the real ones.
   set(ps_includes)
@@ -18,20 +20,23 @@ if(POCKETSPHINX_FOUND)
       list(APPEND ps_includes ${d})
     endif()
   endforeach()
-  target_include_directories(tovrin_game SYSTEM PUBLIC ${ps_includes})
-  target_link_libraries(tovrin_game PUBLIC ${POCKETSPHINX_LINK_LIBRARIES})
+  target_include_directories(tovrin_game SYSTEM PRIVATE ${ps_includes})
+  target_link_libraries(tovrin_game PRIVATE ${POCKETSPHINX_LINK_LIBRARIES})
+  foreach(lib ${POCKETSPHINX_LINK_LIBRARIES})
+    target_link_libraries(tovrin_game INTERFACE $<LINK_ONLY:${lib}>)
+  endforeach()
 endif()
 
 add_executable(tovrin_lines tools/ListSisterLines.cpp)
 target_compile_options(tovrin_lines PRIVATE ${TOVRIN_WARNINGS})
+# The catalogue is game code alone: linking it without content keeps the game from
+# coming to need content's symbols.
 target_link_libraries(tovrin_lines PRIVATE tovrin_game tovrin_engine)
 
 if(ESPEAK_LIBRARY)
-  add_executable(tovrin_voicegen tools/VoicePackGen.cpp engine/audio/SpeechSynth.cpp)
+  add_executable(tovrin_voicegen tools/VoicePackGen.cpp)
   target_compile_options(tovrin_voicegen PRIVATE ${TOVRIN_WARNINGS})
-  target_include_directories(tovrin_voicegen PRIVATE ${CMAKE_SOURCE_DIR} ${ESPEAK_INCLUDE_DIR})
-  target_compile_definitions(tovrin_voicegen PRIVATE TOVRIN_HAVE_ESPEAK=1)
-  target_link_libraries(tovrin_voicegen PRIVATE ${ESPEAK_LIBRARY} nlohmann_json::nlohmann_json)
+  target_link_libraries(tovrin_voicegen PRIVATE tovrin_engine)
   # The generator runs at build time in the sanitizer build too; keep it quiet there.
   set(VOICE_ENV ASAN_OPTIONS=detect_leaks=0)
 

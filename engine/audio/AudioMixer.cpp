@@ -51,6 +51,11 @@ void AudioMixer::ReleaseSdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioMixer::ReleaseAllSdlAudio() {
+    while (SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 bool AudioMixer::OpenOutput() {
     if (gDevice) return true;
     Instance().triedOpen = true;

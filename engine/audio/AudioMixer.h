@@ -41,6 +41,9 @@ public:
     // re-chosen (SDL_AUDIODRIVER) once every user has let go.
     static bool AcquireSdlAudio();
     static void ReleaseSdlAudio();
+    // Lets go of SDL audio however often it was taken, so that the next user opens it
+    // afresh with the driver SDL_AUDIODRIVER names (tests switch to the disk driver so).
+    static void ReleaseAllSdlAudio();
 
 private:
     std::vector<AudioSource*> sources;

@@ -1,5 +1,5 @@
 // Components and statics of Physics.h; the world itself is in PhysicsWorld.cpp.
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>

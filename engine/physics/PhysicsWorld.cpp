@@ -1,4 +1,4 @@
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 #include "engine/scene/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"

@@ -322,4 +322,26 @@ void Window::Present() {
     last = now;
 }
 
+void Window::ClearFrame(float r, float g, float b) {
+    if (!gWindow) return;
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glClearColor(r, g, b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::WaitForGpu() {
+    if (gContext) glFinish();
+}
+
+void Window::SetScreenSaverAllowed(bool allowed) {
+    if (!gWindow) return;
+    if (allowed) SDL_EnableScreenSaver();
+    else SDL_DisableScreenSaver();
+}
+
+void Window::Shutdown() {
+    Close();
+    SDL_Quit();
+}
+
 } // namespace eng

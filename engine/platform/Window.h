@@ -31,6 +31,14 @@ public:
     static void* GLContext();
     // Counts the contexts made so far (GPU objects of an older one are gone).
     static int ContextSerial();
+    // Fills the whole frame with one colour (a frame with no renderer in its scene).
+    static void ClearFrame(float r, float g, float b);
+    // Blocks until the GPU has done every command given so far (benches time whole frames).
+    static void WaitForGpu();
+    // Whether the desktop may blank the screen while the game runs (allowed by default).
+    static void SetScreenSaverAllowed(bool allowed);
+    // At exit: closes the window and lets go of every device the platform layer opened.
+    static void Shutdown();
     // Without vsync (swap interval 0) Present sleeps to hold this rate; 0 means no cap.
     static int targetFrameRate;
     // Escape closes the window unless a scene takes Escape for itself.

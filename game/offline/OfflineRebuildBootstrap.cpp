@@ -26,7 +26,6 @@
 #include "game/offline/OfflineFollowCamera.h"
 #include "game/offline/OfflineHoldButton.h"
 #include "game/offline/OfflineTrafficCar.h"
-#include <SDL.h>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -219,7 +218,7 @@ void OfflineRebuildBootstrap::Awake() {
     eng::Window::escapeQuits = false;
     // Paced to the display (60 frames a second) and the screen never dims while it runs.
     eng::Graphics::SetVSync(true);
-    if (eng::Window::IsOpen()) SDL_DisableScreenSaver();
+    eng::Window::SetScreenSaverAllowed(false);
 
     LoadSave();
 

@@ -8,7 +8,6 @@
 #include "engine/platform/Paths.h"
 #include "game/audio/CarRadio.h"
 #include "game/car/SisterPilot.h"
-#include <SDL.h>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -29,8 +28,7 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         eng::Microphone::SetBackend(nullptr); // let go of SDL audio so the driver is chosen again
-        while (SDL_WasInit(SDL_INIT_AUDIO))
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        eng::AudioMixer::ReleaseAllSdlAudio();
         file = eng::Paths::DataDir() + "/mix-out.raw";
         std::filesystem::remove(file);
         setenv("SDL_AUDIODRIVER", "disk", 1);

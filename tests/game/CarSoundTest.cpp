@@ -11,7 +11,6 @@
 #include "game/car/DashDials.h"
 #include "game/car/SisterCar.h"
 #include "game/core/GameSettings.h"
-#include <SDL.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -98,8 +97,7 @@ protected:
         EngineTest::SetUp();
         out = fs::path(eng::Paths::DataDir()) / "car-sound.raw";
         fs::remove(out);
-        while (SDL_WasInit(SDL_INIT_AUDIO))
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        eng::AudioMixer::ReleaseAllSdlAudio();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
         GameSettings::SetSoundVolume(1.f);

@@ -4,20 +4,13 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/PngCodec.h"
 #include "game/offline/OfflineDriveCar.h"
 #include "game/offline/OfflineRebuildBootstrap.h"
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace eng;
 using Game = Tovrin::OfflineRebuildBootstrap;
@@ -59,7 +52,7 @@ protected:
     void Save(const std::string& name) {
         std::string dir = std::string(TOVRIN_BUILD_DIR) + "/screenshots";
         std::filesystem::create_directories(dir);
-        stbi_write_png((dir + "/" + name).c_str(), W, H, 4, px.data(), W * 4);
+        png::Write(dir + "/" + name, W, H, px.data());
     }
     // The pixel at fractions of the screen, measured from the bottom-left as the layout is.
     Color At(float fx, float fy) const {

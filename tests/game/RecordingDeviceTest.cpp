@@ -1,6 +1,7 @@
 // The real capture path: SDL's "disk" audio driver stands in for the microphone
 // by reading prepared samples, and independent tools check the file we write.
 #include "tests/TestSupport.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/platform/Paths.h"
@@ -8,7 +9,6 @@
 #include "game/recording/Examples/RecordingExample.h"
 #include "game/recording/Recording.h"
 #include "tests/ScriptRunner.h"
-#include <SDL.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -75,8 +75,7 @@ protected:
         }
         out.close();
         eng::Microphone::SetBackend(nullptr); // drop any SDL audio held so the driver is chosen again
-        while (SDL_WasInit(SDL_INIT_AUDIO))
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        eng::AudioMixer::ReleaseAllSdlAudio();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);

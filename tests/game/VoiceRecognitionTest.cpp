@@ -7,6 +7,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/ui/Text.h"
 #include "game/hud/GameHUD.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/audio/SpeechSynth.h"
@@ -18,7 +19,6 @@
 #include "game/recording/Recording.h"
 #include "game/voice/PhraseRecognizer.h"
 #include "game/voice/VoiceInput.h"
-#include <SDL.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,8 +119,7 @@ public:
         out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
         out.close();
         eng::Microphone::SetBackend(nullptr);
-        while (SDL_WasInit(SDL_INIT_AUDIO))
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        eng::AudioMixer::ReleaseAllSdlAudio();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);

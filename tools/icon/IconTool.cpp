@@ -1,8 +1,7 @@
 // Writes the game's icon as PNG files for the desktop: tovrin_icon OUTDIR SIZE...
 // gives OUTDIR/SIZExSIZE/apps/<name>.png, the layout of the hicolor icon theme.
 #include "content/GameIcon.h"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "engine/render/PngCodec.h"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +26,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir, ec);
         std::string file = (dir / (name + ".png")).string();
         auto px = Tovrin::DrawGameIcon(size);
-        if (!stbi_write_png(file.c_str(), size, size, 4, px.data(), size * 4)) {
+        if (!eng::png::Write(file, size, size, px.data())) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }

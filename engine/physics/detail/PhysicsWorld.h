@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/detail/EngineOnly.h"
 // Internal: the Bullet world behind Physics.h. One per process; it plugs into
 // the engine as a system and steps once per fixed step.
 #include "engine/physics/Physics.h"
