@@ -12,7 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 
-namespace content {
+namespace Tovrin::Kit {
 using namespace eng;
 
 namespace {
@@ -213,4 +213,4 @@ void RenderTestScene::Build() {
 
 static SceneRegistration gRenderTest("render-test", &RenderTestScene::Build);
 
-} // namespace content
+} // namespace Tovrin::Kit
