@@ -211,6 +211,6 @@ void RenderTestScene::Build() {
     anim->burst = ps;
 }
 
-static SceneRegistration gRenderTest("render-test", &RenderTestScene::Build);
+static SceneRegistration reg("render-test", &RenderTestScene::Build);
 
 } // namespace Tovrin::Kit
