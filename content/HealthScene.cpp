@@ -37,6 +37,11 @@ LocalizationManager::TextRegistration langTable(LocalizationManager::TablePath, 
                        "tap=快速点击领取奖励!=Tap fast to claim the reward!\n");
 });
 
+// Type sizes of the start-up screen (pixels of the 1280 x 720 canvas) and the loading
+// arc's turn (negative: clockwise).
+constexpr int TitleSize = 120, TaglineSize = 34, NoticeTitleSize = 28, NoticeSize = 20;
+constexpr float SpinnerDegreesPerSecond = -240.f;
+
 Text* Label(Transform* parent, const std::string& name, const std::string& text, int size, const Color& color,
             float x0, float y0, float x1, float y1) {
     Text* t = ui::CreateText(parent, text, size, color, TextAnchor::MiddleCenter, ChineseLocalization::Font(), name);
@@ -61,26 +66,27 @@ void BuildHealth() {
         band->raycastTarget = false;
     }
 
-    Text* title = Label(root, "Title", GameSettings::GameTitle, 120, Color(1.f, 0.86f, 0.2f, 1.f), 0.1f, 0.58f, 0.9f,
-                        0.86f);
+    Text* title = Label(root, "Title", GameSettings::GameTitle, TitleSize, Color(1.f, 0.86f, 0.2f, 1.f), 0.1f, 0.58f,
+                        0.9f, 0.86f);
     title->fontStyle = FontStyle::Bold;
     auto* o = title->gameObject()->AddComponent<Outline>();
     o->effectColor = Color(0.55f, 0.2f, 0.05f, 0.9f);
     o->effectDistance = Vec2(4.f, -4.f);
-    Label(root, "Tagline", "教妹妹学开车", 34, Color::White(), 0.2f, 0.5f, 0.8f, 0.58f);
+    Label(root, "Tagline", "教妹妹学开车", TaglineSize, Color::White(), 0.2f, 0.5f, 0.8f, 0.58f);
 
     // The notice card: owner and registration number, plus the usual advice.
     Image* card = ui::CreatePanel(root, Color(0.05f, 0.08f, 0.16f, 0.78f), "HealthNotice", 24);
     card->rectTransform()->SetAnchorRect(0.2f, 0.1f, 0.8f, 0.44f);
-    Text* head = Label(card->transform(), "NoticeTitle", "", 28, Color(1.f, 0.86f, 0.3f, 1.f), 0.05f, 0.78f, 0.95f,
-                       0.96f);
+    Text* head = Label(card->transform(), "NoticeTitle", "", NoticeTitleSize, Color(1.f, 0.86f, 0.3f, 1.f), 0.05f,
+                       0.78f, 0.95f, 0.96f);
     head->gameObject()->AddComponent<LocalizationText>()->key = "notice";
-    Text* advice = Label(card->transform(), "Advice", "", 20, Color(0.85f, 0.9f, 1.f, 1.f), 0.05f, 0.40f, 0.95f, 0.78f);
+    Text* advice =
+        Label(card->transform(), "Advice", "", NoticeSize, Color(0.85f, 0.9f, 1.f, 1.f), 0.05f, 0.40f, 0.95f, 0.78f);
     advice->gameObject()->AddComponent<LocalizationText>()->key = "advice";
     GameObject* agency = ui::CreateRect(card->transform(), "Agency", 0.05f, 0.22f, 0.95f, 0.38f);
-    Label(agency->transform(), "Text", "著作权人：", 20, Color::White(), 0, 0, 1, 1);
+    Label(agency->transform(), "Text", "著作权人：", NoticeSize, Color::White(), 0, 0, 1, 1);
     GameObject* software = ui::CreateRect(card->transform(), "Software", 0.05f, 0.05f, 0.95f, 0.21f);
-    Label(software->transform(), "Text", "登记号：", 20, Color::White(), 0, 0, 1, 1);
+    Label(software->transform(), "Text", "登记号：", NoticeSize, Color::White(), 0, 0, 1, 1);
 
     // The loading arc in the corner.
     GameObject* spin = ui::CreateRect(root, "Spinner", 0.915f, 0.04f, 0.975f, 0.146f);
@@ -88,8 +94,8 @@ void BuildHealth() {
     arc->SetSprite(MenuArt::Get("uiart/arc"), Image::Type::Simple);
     arc->preserveAspect = true;
     arc->raycastTarget = false;
-    spin->AddComponent<Spinner>()->degreesPerSecond = -240.f;
-    Text* loading = Label(root, "Loading", "", 20, Color::White(), 0.78f, 0.06f, 0.91f, 0.12f);
+    spin->AddComponent<Spinner>()->degreesPerSecond = SpinnerDegreesPerSecond;
+    Text* loading = Label(root, "Loading", "", NoticeSize, Color::White(), 0.78f, 0.06f, 0.91f, 0.12f);
     loading->gameObject()->AddComponent<LocalizationText>()->key = "loading";
 
     GameObject* go = GameObject::Create("Health");

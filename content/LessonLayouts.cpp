@@ -29,6 +29,14 @@ const Kit::Paint Shirts[] = {
     {"Shirt Navy", {0.15f, 0.2f, 0.45f, 1}},
 };
 
+// The finish gates: an arch to drive through, or a bay to stop in, held still
+// for BayHold seconds and square to the bay within the lesson's angle (degrees).
+const Vec3 ArchGate{5.f, 3.f, 1.5f};
+const Vec3 ParkingBay{2.6f, 2.f, 5.6f};
+const Vec3 PumpBay{2.8f, 2.2f, 5.6f};
+constexpr float BayHold = 1.5f;
+constexpr float ParkingSquareTo = 15.f, PumpSquareTo = 20.f, TestBoxSquareTo = 20.f;
+
 eng::Transform* Spawn(eng::Transform* root, Vec3 pos, float heading) {
     return Kit::Node("Spawn", root, pos + Vec3(0, 0.02f, 0), heading)->transform();
 }
@@ -45,22 +53,22 @@ std::vector<Vec3> LoopA() { return Loop(V1 + LaneOffset, V2 - LaneOffset, H1 + L
 std::vector<Vec3> LoopC() { return Loop(V1 + LaneOffset, V2 - LaneOffset, H2 + LaneOffset, H3 - LaneOffset); }
 std::vector<Vec3> LoopD() { return Loop(V2 + LaneOffset, V3 - LaneOffset, H2 + LaneOffset, H3 - LaneOffset); }
 
-int carPaint = 0;
+int gCarPaint = 0;
 void Traffic(eng::Transform* root, const std::string& name, std::vector<Vec3> points, int cars, float speed, float offset = 0) {
     CityLane* lane = Models::Lane(name, root, std::move(points));
     for (int i = 0; i < cars; ++i) {
         float start = offset + lane->Length() * float(i) / float(cars);
-        Models::TrafficCar(name + " Car " + std::to_string(i), root, lane, speed, start, CarPaints[carPaint++ % 6]);
+        Models::TrafficCar(name + " Car " + std::to_string(i), root, lane, speed, start, CarPaints[gCarPaint++ % 6]);
     }
 }
 
 // Pedestrians walking a pavement there and back.
-int shirt = 0;
+int gShirt = 0;
 void Walkers(eng::Transform* root, const std::string& name, Vec3 a, Vec3 b, int people, float speed) {
     CityLane* lane = Models::Lane(name, root, {a, b, a});
     for (int i = 0; i < people; ++i)
         Models::Pedestrian(name + " Walker " + std::to_string(i), root, lane, lane->Length() * float(i) / float(people),
-                           speed + 0.15f * float(i % 2), false, Shirts[shirt++ % 4]);
+                           speed + 0.15f * float(i % 2), false, Shirts[gShirt++ % 4]);
 }
 
 // Cones either side of a driving line, `half` metres out, every `every` metres from `from`.
@@ -150,13 +158,11 @@ Twist* Surprise(eng::Transform* root, const std::string& name, Vec3 pos, Vec3 si
 void FirstDrive(eng::Transform* root, LevelDef& def) {
     float x = Strip(0);
     def.spawn = Spawn(root, {x, 0, 22}, 0);
-    def.goal = Models::Gate("Goal", root, {x, 0, 60}, 0, {5.f, 3.f, 1.5f});
+    def.goal = Models::Gate("Goal", root, {x, 0, 60}, 0, ArchGate);
     for (float z = 30; z <= 70; z += 8) {
         Models::Cone(root, {x - 4, 0, z});
         Models::Cone(root, {x + 4, 0, z});
     }
-    def.checklist = true;
-    def.reactionDelay = 0.6f;
 }
 
 void SCourse(eng::Transform* root, LevelDef& def) {
@@ -164,8 +170,7 @@ void SCourse(eng::Transform* root, LevelDef& def) {
     def.spawn = Spawn(root, plan.start, plan.heading);
     LineCones(root, plan, 2.7f, 3.f, 6.f);
     Vec3 end = EndOf(plan);
-    def.goal = Models::Gate("Goal", root, end - Vec3(0, 0, 2), 0, {5.f, 3.f, 1.5f});
-    def.reactionDelay = 0.5f;
+    def.goal = Models::Gate("Goal", root, end - Vec3(0, 0, 2), 0, ArchGate);
 }
 
 void MineField(eng::Transform* root, LevelDef& def) {
@@ -178,27 +183,25 @@ void MineField(eng::Transform* root, LevelDef& def) {
     for (float z = 34; z < end.z - 4; z += 2.6f, ++row)
         for (float x = x0 + (row % 2) * 1.3f; x <= x1; x += 2.6f)
             if (DistanceToLine(line, {x, 0, z}) > 2.6f) Models::Mine(root, {x, 0, z});
-    def.goal = Models::Gate("Goal", root, end - Vec3(0, 0, 2), 0, {5.f, 3.f, 1.5f});
-    def.reactionDelay = 0.5f;
+    def.goal = Models::Gate("Goal", root, end - Vec3(0, 0, 2), 0, ArchGate);
 }
 
 void Parking(eng::Transform* root, LevelDef& def) {
     float x = Strip(3);
     def.spawn = Spawn(root, {x, 0, 22}, 0);
-    def.goal = Models::Gate("Goal", root, {x, 0, 65}, 0, {2.6f, 2.f, 5.6f}, true, 1.5f, 15.f);
+    def.goal = Models::Gate("Goal", root, {x, 0, 65}, 0, ParkingBay, true, BayHold, ParkingSquareTo);
     GreenBay(root, {x, 0, 65}, 0, {2.8f, 0, 5.8f});
     Models::ParkedCar("Lamborghini", root, {x + 3, 0, 65}, 0, P::Lambo, true);
     Models::ParkedCar("Parked Car", root, {x - 3, 0, 65.3f}, 0, CarPaints[0]);
     Models::ParkedCar("Parked Car", root, {x + 6, 0, 64.8f}, 180, CarPaints[4]);
     eng::GameObject* wall = Kit::Block("Back Wall", root, {x, 0.6f, 73.25f}, {16.f, 1.2f, 0.5f}, P::Wall);
     wall->AddComponent<Hazard>()->kind = Hazard::Kind::Wall;
-    def.reactionDelay = 0.5f;
 }
 
 void CityRoad(eng::Transform* root, LevelDef& def) {
     Plans::Plan plan = Plans::CityRoad();
     def.spawn = Spawn(root, plan.start, plan.heading);
-    def.goal = Models::Gate("Goal", root, EndOf(plan), 90, {5.f, 3.f, 1.5f});
+    def.goal = Models::Gate("Goal", root, EndOf(plan), 90, ArchGate);
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
     Traffic(root, "Loop C", LoopC(), 3, 6.5f, 10.f);
     Traffic(root, "Loop D", LoopD(), 3, 5.5f, 20.f);
@@ -206,14 +209,13 @@ void CityRoad(eng::Transform* root, LevelDef& def) {
     Walkers(root, "Block A West", {V1 + 6.5f, 0.12f, 27}, {V1 + 6.5f, 0.12f, 71}, 2, 1.2f);
     Walkers(root, "Block A East", {V2 - 6.5f, 0.12f, 27}, {V2 - 6.5f, 0.12f, 71}, 2, 1.1f);
     Walkers(root, "Block D West", {V2 + 6.5f, 0.12f, 85}, {V2 + 6.5f, 0.12f, 126}, 2, 1.3f);
-    def.reactionDelay = 0.4f;
     def.wrongLaneLimit = 3.f;
 }
 
 void DuckCrossing(eng::Transform* root, LevelDef& def) {
     float lane = V2 + LaneOffset;
     def.spawn = Spawn(root, {lane, 0, 88}, 0);
-    def.goal = Models::Gate("Goal", root, {lane, 0, 126}, 0, {5.f, 3.f, 1.5f});
+    def.goal = Models::Gate("Goal", root, {lane, 0, 126}, 0, ArchGate);
     Twist* ducks = Surprise(root, "Ducks Crossing", {V2, 0, 95}, {10.f, 3.f, 2.f}, "ducks");
     ducks->sound = "Quack";
     ducks->speed = 1.6f;
@@ -232,14 +234,13 @@ void DuckCrossing(eng::Transform* root, LevelDef& def) {
     Walkers(root, "V2 East Pavement", {V2 + 6.5f, 0.12f, 124}, {V2 + 6.5f, 0.12f, 86}, 2, 1.1f);
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
     Traffic(root, "V3 North", {{V3 + LaneOffset, 0, 16}, {V3 + LaneOffset, 0, 137}}, 2, 7.f);
-    def.reactionDelay = 0.4f;
 }
 
 void GasStation(eng::Transform* root, LevelDef& def) {
     Plans::Plan plan = Plans::GasStation();
     def.spawn = Spawn(root, plan.start, plan.heading);
     Vec3 bay{58, 0, 51};
-    def.goal = Models::Gate("Goal", root, bay, 90, {2.8f, 2.2f, 5.6f}, true, 1.5f, 20.f);
+    def.goal = Models::Gate("Goal", root, bay, 90, PumpBay, true, BayHold, PumpSquareTo);
     GreenBay(root, bay, 90, {3.f, 0, 6.f});
     Twist* backing = Surprise(root, "Car Backing Out", {33, 0, H1 - LaneOffset}, {2.f, 3.f, 5.f}, "backingCar");
     backing->sound = "ReverseBeep";
@@ -254,13 +255,12 @@ void GasStation(eng::Transform* root, LevelDef& def) {
     Traffic(root, "Loop C", LoopC(), 3, 6.f);
     Traffic(root, "Loop D", LoopD(), 2, 5.5f);
     Walkers(root, "Block A East", {V2 - 6.5f, 0.12f, 30}, {V2 - 6.5f, 0.12f, 70}, 2, 1.2f);
-    def.reactionDelay = 0.4f;
 }
 
 void CarWash(eng::Transform* root, LevelDef& def) {
     Plans::Plan plan = Plans::CarWash();
     def.spawn = Spawn(root, plan.start, plan.heading);
-    def.goal = Models::Gate("Goal", root, {22, 0, 96}, 180, {5.f, 3.f, 1.5f});
+    def.goal = Models::Gate("Goal", root, {22, 0, 96}, 180, ArchGate);
     for (float z : {117.f, 111.f, 105.f}) {
         eng::GameObject* zone = Kit::Node("Foam Zone", root, {22, 0, z});
         auto* box = zone->AddComponent<eng::BoxCollider>();
@@ -275,13 +275,12 @@ void CarWash(eng::Transform* root, LevelDef& def) {
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
     Traffic(root, "Loop D", LoopD(), 3, 6.f, 15.f);
     Walkers(root, "Block C West", {V1 + 6.5f, 0.12f, 86}, {V1 + 6.5f, 0.12f, 126}, 2, 1.2f);
-    def.reactionDelay = 0.4f;
 }
 
 void CowRoad(eng::Transform* root, LevelDef& def) {
     Plans::Plan plan = Plans::CowRoad();
     def.spawn = Spawn(root, plan.start, plan.heading);
-    def.goal = Models::Gate("Goal", root, {V3 + LaneOffset, 0, 122}, 0, {5.f, 3.f, 1.5f});
+    def.goal = Models::Gate("Goal", root, {V3 + LaneOffset, 0, 122}, 0, ArchGate);
     Twist* cow = Surprise(root, "Cow On The Road", {V3, 0, 34}, {10.f, 3.f, 2.f}, "cow");
     cow->sound = "Moo";
     cow->speed = 0.7f;
@@ -292,7 +291,6 @@ void CowRoad(eng::Transform* root, LevelDef& def) {
     Traffic(root, "Loop A", LoopA(), 3, 6.f);
     Traffic(root, "Loop C", LoopC(), 3, 6.f, 12.f);
     Walkers(root, "V3 West Pavement", {V3 - 6.5f, 0.12f, 86}, {V3 - 6.5f, 0.12f, 126}, 2, 1.1f);
-    def.reactionDelay = 0.4f;
 }
 
 void DrivingTest(eng::Transform* root, LevelDef& def) {
@@ -328,57 +326,69 @@ void DrivingTest(eng::Transform* root, LevelDef& def) {
     dog->movers.push_back(d->transform());
     dog->moveBy.push_back({13.f, 0, 0});
     Vec3 box{plan.start.x, 0, 115};
-    def.goal = Models::Gate("Goal", root, box, 0, {2.6f, 2.f, 5.6f}, true, 1.5f, 20.f);
+    def.goal = Models::Gate("Goal", root, box, 0, ParkingBay, true, BayHold, TestBoxSquareTo);
     GreenBay(root, box, 0, {2.8f, 0, 5.8f});
     eng::GameObject* wall = Kit::Block("Back Wall", root, {plan.start.x, 0.6f, 123.f}, {8.f, 1.2f, 0.5f}, P::Wall);
     wall->AddComponent<Hazard>()->kind = Hazard::Kind::Wall;
-    def.checklist = true;
-    def.reactionDelay = 0.3f;
 }
 
+// Each lesson's texts with the numbers that set how hard it is: how long the sister
+// takes to act on a command (seconds), and whether she starts with the engine off and
+// no belt, so that the player has to ask for both first.
 struct LessonInfo {
     const char* root;
     const char* title;
     const char* objective;
+    float reactionDelay;
+    bool checklist;
     void (*build)(eng::Transform*, LevelDef&);
 };
 
+constexpr bool Checklist = true, Ready = false;
+
 const LessonInfo Lessons[10] = {
     {"Lesson 0 First Drive", "First Drive",
-     "Ask her to put her seat belt on and start the engine, then drive straight to the green gate.", FirstDrive},
-    {"Lesson 1 S Course", "S Course", "Complete the S-shaped course. Don't knock over the cones.", SCourse},
-    {"Lesson 2 Mine Field", "Mine Field", "Guide her through the mine field to the gate. One touch = BOOM.", MineField},
-    {"Lesson 3 Parking", "Parking", "Park in the green spot and stop. Do NOT touch the Lamborghini.", Parking},
+     "Ask her to put her seat belt on and start the engine, then drive straight to the green gate.", 0.6f, Checklist,
+     FirstDrive},
+    {"Lesson 1 S Course", "S Course", "Complete the S-shaped course. Don't knock over the cones.", 0.5f, Ready,
+     SCourse},
+    {"Lesson 2 Mine Field", "Mine Field", "Guide her through the mine field to the gate. One touch = BOOM.", 0.5f,
+     Ready, MineField},
+    {"Lesson 3 Parking", "Parking", "Park in the green spot and stop. Do NOT touch the Lamborghini.", 0.5f, Ready,
+     Parking},
     {"Lesson 4 City Road", "City Road",
      "Into real traffic: follow the road round the bend, turn right at the junction and drive up the street to the green arch.",
-     CityRoad},
+     0.4f, Ready, CityRoad},
     {"Lesson 5 Duck Crossing", "Duck Crossing",
-     "Drive up the street to the green arch. STOP for anything that crosses the road!", DuckCrossing},
+     "Drive up the street to the green arch. STOP for anything that crosses the road!", 0.4f, Ready, DuckCrossing},
     {"Lesson 6 Gas Station", "Gas Station",
      "Follow the road round the bend, turn right into the gas station and stop in the green spot by the pump. Watch for cars backing out!",
-     GasStation},
+     0.4f, Ready, GasStation},
     {"Lesson 7 Car Wash", "Car Wash",
      "Turn right at the junction, then right again into the car wash. Drive slowly through it and out the other side - keep it straight!",
-     CarWash},
+     0.4f, Ready, CarWash},
     {"Lesson 8 Cow Road", "Cow Road",
      "Drive down the street, straight over the junction, to the green gate. If something blocks your lane, steer round it.",
-     CowRoad},
+     0.4f, Ready, CowRoad},
     {"Lesson 9 Driving Test", "Driving Test",
-     "THE DRIVING TEST: belt, engine, cone slalom, watch out for surprises, then park in the green box and STOP.", DrivingTest},
+     "THE DRIVING TEST: belt, engine, cone slalom, watch out for surprises, then park in the green box and STOP.", 0.3f,
+     Checklist, DrivingTest},
 };
 
 } // namespace
 
 void BuildLesson(int index, eng::Transform* lessonsRoot, LevelDef& def) {
     if (index == 0) {
-        carPaint = 0;
-        shirt = 0;
+        gCarPaint = 0;
+        gShirt = 0;
     }
     const LessonInfo& info = Lessons[index];
     eng::GameObject* root = eng::GameObject::Create(info.root, lessonsRoot);
     def.root = root;
     def.title = info.title;
     def.objective = info.objective;
+    def.reactionDelay = info.reactionDelay;
+    def.checklist = info.checklist;
     info.build(root->transform(), def);
 }
 

@@ -9,6 +9,6 @@ void BuildOfflineScene() {
     go->AddComponent<Tovrin::OfflineRebuildBootstrap>();
 }
 
-eng::SceneRegistration offlineScene("offline", &BuildOfflineScene);
+eng::SceneRegistration reg("offline", &BuildOfflineScene);
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 
-namespace content {
+namespace Tovrin::Kit {
 using namespace eng;
 
 namespace {
@@ -211,6 +211,6 @@ void RenderTestScene::Build() {
     anim->burst = ps;
 }
 
-static SceneRegistration gRenderTest("render-test", &RenderTestScene::Build);
+static SceneRegistration reg("render-test", &RenderTestScene::Build);
 
-} // namespace content
+} // namespace Tovrin::Kit

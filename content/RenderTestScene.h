@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 
-namespace content {
+namespace Tovrin::Kit {
 
 // Where the "render-test" scene puts things; the screenshot tests read the same numbers.
 struct RenderTestScene {
@@ -33,4 +33,4 @@ struct RenderTestScene {
     static float BulgeWeight(float t); // 0..100
 };
 
-} // namespace content
+} // namespace Tovrin::Kit

@@ -13,6 +13,7 @@
 #include "game/car/CarRig.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
+#include "game/core/GameSettings.h"
 #include "game/core/LevelManager.h"
 #include "game/world/BakedEnv.h"
 #include "game/sister/Pranks.h"
@@ -20,6 +21,9 @@
 namespace Tovrin {
 
 namespace {
+
+// Strikes a lesson allows; the HUD shows one pip for each.
+constexpr int MaxStrikes = 3;
 
 void BuildTovrinEnv() {
     // Escape pauses the lesson here; it does not close the window.
@@ -60,8 +64,8 @@ void BuildTovrinEnv() {
     if (auto* rig = car->GetComponent<CarRig>()) rig->lookTarget = cam->transform();
 
     eng::GameObject* lessons = eng::GameObject::Create("Lessons");
-    std::vector<LevelDef> defs(10);
-    for (int i = 0; i < 10; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
+    std::vector<LevelDef> defs(GameSettings::LevelCount);
+    for (int i = 0; i < GameSettings::LevelCount; ++i) BuildLesson(i, lessons->transform(), defs[size_t(i)]);
 
     Kit::FinishScene();
 
@@ -70,14 +74,14 @@ void BuildTovrinEnv() {
 
     // The HUD canvas, and the cockpit camera on the main camera. Built before the controller:
     // the HUD must be listening when the sister says her first line at the lesson's start.
-    GameHUD* hud = BuildLessonHud(3);
+    GameHUD* hud = BuildLessonHud(MaxStrikes);
     AddLessonVoice(car, hud);
 
     // The controller comes last so that everything it looks up already exists.
     eng::GameObject* game = eng::GameObject::Create("LevelManager");
     auto* lm = game->AddComponent<LevelManager>();
     lm->levels = std::move(defs);
-    lm->maxStrikes = 3;
+    lm->maxStrikes = MaxStrikes;
     lm->car = car->GetComponent<SisterCar>();
     lm->sister = car->GetComponent<SisterPilot>();
 

@@ -38,6 +38,8 @@ struct Outline {
 };
 
 // Names and colours follow the garage's table; the bodies are nine different toys.
+// One car a row pair, so that a column reads down the table: kept out of the formatter.
+// clang-format off
 const Outline Outlines[] = {
     {"red_rocket", "Red Rocket", Kind::Hatchback, {0.86f, 0.1f, 0.12f}, {0.95f, 0.95f, 0.95f}, {0.25f, 0.25f, 0.3f},
      3.8f, 1.78f, 0.3f, 0.62f, 0.98f, 1.56f, -1.55f, 0.55f, 0.86f, 0.55f, 0.12f, 0.98f, 0.22f, 1.25f, 1.f, 2, 3},
@@ -58,6 +60,7 @@ const Outline Outlines[] = {
     {"pearl_racer", "Pearl Racer", Kind::Racer, {0.95f, 0.94f, 0.9f}, {0.1f, 0.45f, 0.95f}, {0.1f, 0.3f, 0.75f},
      4.45f, 1.98f, 0.2f, 0.44f, 0.7f, 1.26f, -0.85f, 0.45f, 0.72f, 0.42f, 0.3f, 0.72f, 0.16f, 1.45f, 1.02f, 5, 5},
 };
+// clang-format on
 constexpr int CarCount = int(std::size(Outlines));
 constexpr float TyreRadius = 0.36f;
 

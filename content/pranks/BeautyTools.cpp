@@ -40,11 +40,11 @@ void Dress(int kind, eng::GameObject* tool) {
     const Vec3 ls = tool->transform()->localScale();
     go->transform()->SetLocalScale({1.f / std::max(ls.x, 1e-4f), 1.f / std::max(ls.y, 1e-4f), 1.f / std::max(ls.z, 1e-4f)});
     eng::Transform* m = go->transform();
-    auto body = kit::Toon(main, 0.5f);
-    auto gold = kit::Toon(Color(0.95f, 0.78f, 0.35f), 0.5f);
-    auto white = kit::Toon(Color(0.98f, 0.97f, 0.95f), 0.5f);
-    auto dark = kit::Toon(Color(0.12f, 0.1f, 0.12f), 0.5f);
-    auto silver = kit::Toon(Color(0.82f, 0.84f, 0.88f), 0.5f);
+    auto body = Kit::Toon(main, 0.5f);
+    auto gold = Kit::Toon(Color(0.95f, 0.78f, 0.35f), 0.5f);
+    auto white = Kit::Toon(Color(0.98f, 0.97f, 0.95f), 0.5f);
+    auto dark = Kit::Toon(Color(0.12f, 0.1f, 0.12f), 0.5f);
+    auto silver = Kit::Toon(Color(0.82f, 0.84f, 0.88f), 0.5f);
     switch (kind) {
     case 0: // lipstick: a gold case, a red bullet with a rounded slanted tip
         Part(m, PrimitiveType::Cylinder, {0, -0.012f, 0}, {0.017f, 0.03f, 0.017f}, gold);
@@ -55,7 +55,7 @@ void Dress(int kind, eng::GameObject* tool) {
     case 1: // blush brush: a slim handle, a silver ferrule, a fluffy head
         Part(m, PrimitiveType::Cylinder, {0, -0.02f, 0}, {0.008f, 0.07f, 0.008f}, body);
         Part(m, PrimitiveType::Cylinder, {0, 0.02f, 0}, {0.011f, 0.014f, 0.011f}, silver);
-        Part(m, PrimitiveType::Sphere, {0, 0.036f, 0}, {0.024f, 0.032f, 0.024f}, kit::Toon(Color(0.93f, 0.7f, 0.62f), 0.5f));
+        Part(m, PrimitiveType::Sphere, {0, 0.036f, 0}, {0.024f, 0.032f, 0.024f}, Kit::Toon(Color(0.93f, 0.7f, 0.62f), 0.5f));
         break;
     case 2: // mascara: the tube, a black cap and the bristled wand
         Part(m, PrimitiveType::Cylinder, {0, -0.02f, 0}, {0.012f, 0.05f, 0.012f}, body);

@@ -40,11 +40,11 @@ constexpr int FingerCount = 5;
 
 // A skinned piece under root bound to every bone; segs pick the weights.
 void Piece(const std::string& name, eng::Transform* root, const std::vector<eng::Transform*>& bones,
-           const kit::KitMesh& m, const std::vector<kit::BoneSeg>& segs, std::vector<eng::MaterialPtr> mats,
+           const Kit::KitMesh& m, const std::vector<Kit::BoneSeg>& segs, std::vector<eng::MaterialPtr> mats,
            float sharpness) {
     eng::GameObject* go = eng::GameObject::Create(name, root);
     auto mesh = m.Finish(name.c_str());
-    kit::WeightFromBones(mesh->vertices(), segs, mesh->boneWeights, sharpness);
+    Kit::WeightFromBones(mesh->vertices(), segs, mesh->boneWeights, sharpness);
     const eng::Mat4& self = go->transform()->localToWorldMatrix();
     for (auto* b : bones) mesh->bindposes.push_back(glm::inverse(b->localToWorldMatrix()) * self);
     auto* r = go->AddComponent<eng::SkinnedMeshRenderer>();
@@ -60,9 +60,9 @@ eng::Transform* Bone(const char* name, eng::Transform* parent, const Vec3& at, c
     return go->transform();
 }
 
-kit::TubeDesc Straight(const Vec3& a, const Vec3& b, std::function<float(float)> side,
+Kit::TubeDesc Straight(const Vec3& a, const Vec3& b, std::function<float(float)> side,
                        std::function<float(float)> front, int rings, int segments) {
-    kit::TubeDesc s;
+    Kit::TubeDesc s;
     s.centre = [a, b](float t) { return a + (b - a) * t; };
     s.side = std::move(side);
     s.front = std::move(front);
@@ -102,17 +102,17 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
 
     const Color skin(0.99f, 0.80f, 0.68f), hoodie(0.30f, 0.52f, 0.86f), cuffCol(0.95f, 0.95f, 0.97f),
         nail(1.f, 0.74f, 0.74f);
-    auto skinMat = kit::Toon(skin, 0.6f, "Arm skin");
-    auto hoodieMat = kit::Toon(hoodie, 0.6f, "Arm sleeve");
-    auto cuffMat = kit::Toon(cuffCol, 0.6f, "Arm cuff");
-    auto nailMat = kit::Toon(nail, 0.f, "Arm nails");
-    const std::vector<kit::BoneSeg> armSegs{{0, shoulderAt, elbowAt}, {1, elbowAt, wristAt}, {2, wristAt, wristAt}};
+    auto skinMat = Kit::Toon(skin, 0.6f, "Arm skin");
+    auto hoodieMat = Kit::Toon(hoodie, 0.6f, "Arm sleeve");
+    auto cuffMat = Kit::Toon(cuffCol, 0.6f, "Arm cuff");
+    auto nailMat = Kit::Toon(nail, 0.f, "Arm nails");
+    const std::vector<Kit::BoneSeg> armSegs{{0, shoulderAt, elbowAt}, {1, elbowAt, wristAt}, {2, wristAt, wristAt}};
 
     // The sleeve, rolled up to the forearm, with a soft cuff at its end.
     {
-        kit::KitMesh m;
+        Kit::KitMesh m;
         const float z0 = 0.06f, z1 = -0.42f;
-        auto radius = [](float t) { return (0.064f - 0.010f * t) * kit::Capped(t, 0.04f); };
+        auto radius = [](float t) { return (0.064f - 0.010f * t) * Kit::Capped(t, 0.04f); };
         // Folds: a few soft ripples around the elbow.
         auto tube = Straight({0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
         tube.shape = [](float t, float a, const Vec3& p) {
@@ -121,30 +121,30 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
             float l = glm::length(out);
             return l > 1e-6f ? p + out / l * ripple : p;
         };
-        kit::Tube(m, tube, 0, Color::White());
+        Kit::Tube(m, tube, 0, Color::White());
         auto cuff = Straight({0, 0, z1 + 0.035f}, {0, 0, z1 - 0.03f},
-                             [](float t) { return 0.058f * kit::Capped(t, 0.3f); },
-                             [](float t) { return 0.055f * kit::Capped(t, 0.3f); }, 10, 20);
-        kit::Tube(m, cuff, 1, Color::White());
+                             [](float t) { return 0.058f * Kit::Capped(t, 0.3f); },
+                             [](float t) { return 0.055f * Kit::Capped(t, 0.3f); }, 10, 20);
+        Kit::Tube(m, cuff, 1, Color::White());
         Piece("Arm sleeve", r, bones, m, armSegs, {hoodieMat, cuffMat}, 6.f);
     }
     // The forearm, slimming to the wrist and a touch flatter than round.
     {
-        kit::KitMesh m;
-        auto side = [](float t) { return (0.041f - 0.011f * t) * kit::Capped(t, 0.05f); };
+        Kit::KitMesh m;
+        auto side = [](float t) { return (0.041f - 0.011f * t) * Kit::Capped(t, 0.05f); };
         auto tube = Straight({0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; },
                              18, 18);
-        kit::Tube(m, tube, 0, Color::White());
+        Kit::Tube(m, tube, 0, Color::White());
         Piece("Arm forearm", r, bones, m, armSegs, {skinMat}, 6.f);
     }
     // The palm: a rounded slab, wider at the knuckles, with the heel of the hand under it.
     {
-        kit::KitMesh m;
-        auto side = [](float t) { return (0.034f + 0.012f * std::sin(t * 2.2f)) * kit::Capped(t, 0.22f); };
-        auto front = [](float t) { return (0.017f + 0.004f * (1.f - t)) * kit::Capped(t, 0.22f); };
+        Kit::KitMesh m;
+        auto side = [](float t) { return (0.034f + 0.012f * std::sin(t * 2.2f)) * Kit::Capped(t, 0.22f); };
+        auto front = [](float t) { return (0.017f + 0.004f * (1.f - t)) * Kit::Capped(t, 0.22f); };
         auto tube = Straight({0, -0.002f, WristZ + 0.01f}, {0, -0.002f, -0.668f}, side, front, 16, 22);
-        kit::Tube(m, tube, 0, Color::White());
-        kit::Ellipsoid(m, {0.022f, -0.012f, -0.598f}, {0.019f, 0.012f, 0.026f}, Quat(1, 0, 0, 0), 8, 12, 0,
+        Kit::Tube(m, tube, 0, Color::White());
+        Kit::Ellipsoid(m, {0.022f, -0.012f, -0.598f}, {0.019f, 0.012f, 0.026f}, Quat(1, 0, 0, 0), 8, 12, 0,
                        Color::White());
         Piece("Arm palm", r, bones, m, {{1, elbowAt, wristAt}, {2, wristAt, {0, 0, -0.65f}}}, {skinMat}, 10.f);
     }
@@ -155,21 +155,21 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         Vec3 sideAx = glm::normalize(glm::cross(Vec3(0, 1, 0), dir));
         Vec3 upAx = glm::normalize(glm::cross(dir, sideAx));
         if (upAx.y < 0) upAx = -upAx;
-        kit::KitMesh m;
-        kit::TubeDesc tube;
+        Kit::KitMesh m;
+        Kit::TubeDesc tube;
         Vec3 a = fd.base - dir * 0.006f, b = tips[f];
         tube.centre = [a, b](float t) { return a + (b - a) * t; };
         float rad = fd.radius;
-        tube.side = [rad](float t) { return rad * (1.f - 0.18f * t) * kit::Capped(t, 0.16f); };
-        tube.front = [rad](float t) { return rad * 0.86f * (1.f - 0.2f * t) * kit::Capped(t, 0.16f); };
+        tube.side = [rad](float t) { return rad * (1.f - 0.18f * t) * Kit::Capped(t, 0.16f); };
+        tube.front = [rad](float t) { return rad * 0.86f * (1.f - 0.2f * t) * Kit::Capped(t, 0.16f); };
         tube.sideAxis = sideAx;
         tube.frontAxis = upAx;
         tube.rings = 14;
         tube.segments = 12;
-        kit::Tube(m, tube, 0, Color::White());
+        Kit::Tube(m, tube, 0, Color::White());
         Vec3 nailAt = tips[f] - dir * (fd.dist * 0.32f) + upAx * (rad * 0.62f);
         Quat nailRot = eng::math::LookRotation(dir, upAx);
-        kit::Ellipsoid(m, nailAt, {rad * 0.66f, rad * 0.22f, fd.dist * 0.3f}, nailRot, 6, 10, 1, Color::White());
+        Kit::Ellipsoid(m, nailAt, {rad * 0.66f, rad * 0.22f, fd.dist * 0.3f}, nailRot, 6, 10, 1, Color::White());
         int prox = 3 + 2 * f;
         Piece(std::string("Arm finger ") + fd.name, r, bones, m,
               {{2, wristAt, fd.base}, {prox, fd.base, joints[f]}, {prox + 1, joints[f], tips[f]}}, {skinMat, nailMat},

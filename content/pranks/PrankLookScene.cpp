@@ -1,4 +1,4 @@
-// "prank look": the first sister seated on her own in afternoon light, seen from
+// "prank-look": the first sister seated on her own in afternoon light, seen from
 // the front and to her right, with the player's eye where the passenger sits, so
 // that the arms, her reactions and the traces can be looked at from outside the
 // car. Keys: 1 shake, 2 hair mess, 3 slap; V the view from the passenger's eye
@@ -88,7 +88,7 @@ void BuildPrankLook() {
     look->face = face;
 }
 
-SceneRegistration reg("prank look", &BuildPrankLook);
+SceneRegistration reg("prank-look", &BuildPrankLook);
 
 } // namespace
 } // namespace Tovrin

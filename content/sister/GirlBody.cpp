@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 namespace {
 
@@ -478,4 +478,4 @@ Worn BuildShoes(ShoeKind k, const Color& main, const Color& sole, eng::Transform
     return out;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

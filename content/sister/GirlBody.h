@@ -4,7 +4,7 @@
 #include "content/sister/GirlParts.h"
 #include <vector>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 // Built parts of one outfit or pair of shoes (their objects, for the wardrobe).
 struct Worn {
@@ -22,4 +22,4 @@ enum class ShoeKind { Sneakers, Boots, Flats, Count };
 Worn BuildShoes(ShoeKind k, const Color& main, const Color& sole, eng::Transform* root, const Skeleton& s,
                 const std::string& name);
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 namespace {
 
@@ -365,4 +365,4 @@ FaceBuild BuildFace(const GirlRecipe& r, eng::Transform* root, const Skeleton& s
     return out;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 namespace {
 
@@ -342,4 +342,4 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
     return out;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -7,7 +7,7 @@
 #include "game/sister/Wardrobe.h"
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 namespace {
 
@@ -198,4 +198,4 @@ eng::GameObject* BuildGirl(const GirlRecipe& r, eng::Transform* parent, const st
     return root;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -6,7 +6,7 @@
 #include "engine/scene/Component.h"
 #include <string>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 enum class HairStyle { Bob, Ponytail, Buns, Long, Curls, Pigtails, Braid, Pixie, Count };
 enum class Outfit { Sundress, TeeShorts, Hoodie, Overalls, Blouse, Track, Count };
@@ -34,4 +34,4 @@ struct GirlRecipe {
 // Builds the whole model (rig, wardrobe, idle motion) under parent.
 eng::GameObject* BuildGirl(const GirlRecipe& recipe, eng::Transform* parent, const std::string& name);
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 Vec3 HeadSurface::Point(float lon, float lat) const {
     float cl = std::cos(lat), sl = std::sin(lat);
@@ -89,4 +89,4 @@ eng::GameObject* RigidPart(const std::string& name, eng::Transform* bone, const 
     return go;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

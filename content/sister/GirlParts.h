@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 // A toon material of that colour; outline 0 draws none.
 eng::MaterialPtr Toon(const Color& c, float outline = 1.f, const std::string& name = "");
@@ -59,4 +59,4 @@ HairBuild BuildHair(HairStyle style, const Color& hair, const Color& tie, eng::T
 
 FaceBuild BuildFace(const GirlRecipe& r, eng::Transform* root, const Skeleton& s);
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

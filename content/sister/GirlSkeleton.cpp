@@ -1,6 +1,6 @@
 #include "content/sister/GirlSkeleton.h"
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 using eng::Quat;
 using eng::math::Euler;
@@ -158,4 +158,4 @@ void SetUpRig(ToonGirl& rig, const Skeleton& s) {
     (void)j;
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -6,7 +6,7 @@
 #include "game/sister/ToonGirl.h"
 #include <vector>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 enum Bone {
     Pelvis, Spine, Chest, Neck, Head, ShoulderL, UpperArmL, ForeArmL, HandL, ShoulderR, UpperArmR, ForeArmR, HandR,
@@ -34,4 +34,4 @@ Skeleton BuildSkeleton(eng::Transform* root, const Joints& j);
 // Fills the rig's bone references and its two poses.
 void SetUpRig(ToonGirl& rig, const Skeleton& s);
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 namespace {
 constexpr float Pi = 3.14159265f;
@@ -215,4 +215,4 @@ void WeightFromBones(const std::vector<Vec3>& verts, const std::vector<BoneSeg>&
     for (size_t i = 0; i < verts.size(); ++i) out[i] = WeightOne(verts[i], bones, sharpness);
 }
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace Tovrin::kit {
+namespace Tovrin::Kit {
 
 using eng::Color;
 using eng::Vec3;
@@ -76,4 +76,4 @@ eng::BoneWeight WeightOne(const Vec3& p, const std::vector<BoneSeg>& bones, floa
 // Rounded profile: 0 at the ends, 1 in the middle, with capped ends of the given share.
 float Capped(float t, float endShare = 0.12f);
 
-} // namespace Tovrin::kit
+} // namespace Tovrin::Kit

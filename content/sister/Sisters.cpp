@@ -8,15 +8,15 @@ namespace Tovrin {
 namespace {
 
 using eng::Color;
-using kit::Eyewear;
-using kit::HairStyle;
-using kit::Outfit;
+using Kit::Eyewear;
+using Kit::HairStyle;
+using Kit::Outfit;
 
 struct Entry {
     const char* name;
     const char* tagline;
     float height, pitch;
-    kit::GirlRecipe recipe;
+    Kit::GirlRecipe recipe;
 };
 
 const char* LookName(HairStyle h) {
@@ -32,9 +32,9 @@ const char* EyewearName(Eyewear e) {
     return n[int(e)];
 }
 
-kit::GirlRecipe Recipe(Color skin, Color hair, Color iris, HairStyle style, Outfit outfit, Color top, Color accent,
+Kit::GirlRecipe Recipe(Color skin, Color hair, Color iris, HairStyle style, Outfit outfit, Color top, Color accent,
                        Color legs, Color shoes, Eyewear eyes, float build, float legLength, unsigned seed) {
-    kit::GirlRecipe r;
+    Kit::GirlRecipe r;
     r.skin = skin;
     r.hair = hair;
     r.iris = iris;
@@ -121,9 +121,9 @@ GirlCatalog Make() {
         s.look.feetTint = e.recipe.shoes;
         s.look.eyes = "Big";
         s.look.glasses = EyewearName(e.recipe.eyewear);
-        kit::GirlRecipe recipe = e.recipe;
+        Kit::GirlRecipe recipe = e.recipe;
         std::string name = std::string("Sister ") + e.name;
-        s.bodyModel = [recipe, name](eng::Transform* parent) { return kit::BuildGirl(recipe, parent, name); };
+        s.bodyModel = [recipe, name](eng::Transform* parent) { return Kit::BuildGirl(recipe, parent, name); };
         c.girls.push_back(std::move(s));
     }
     return c;

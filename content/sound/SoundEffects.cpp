@@ -13,6 +13,9 @@ namespace {
 
 constexpr float Peak = 0.5f;
 
+// The recipes keep each tone's settings together on a line or two, the way a sound
+// designer reads them, so the formatter leaves them as written.
+// clang-format off
 Samples Default() {
     // A friendly "bloop".
     Samples b = Blank(0.16f);
@@ -192,6 +195,8 @@ Samples Click() {
                 .decay = 70});
     return b;
 }
+
+// clang-format on
 
 struct Entry {
     Samples (*make)();

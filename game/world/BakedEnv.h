@@ -74,8 +74,8 @@ public:
     void SetRain(bool on);
 
     // What the last look was (night lamps and headlights follow it).
-    bool isNight() const { return lookNight; }
-    bool isRain() const { return lookRain; }
+    bool IsNight() const { return lookNight; }
+    bool IsRain() const { return lookRain; }
     // Where the street lamps shine at night (world positions of their heads).
     const std::vector<eng::Vec3>& LampHeads() const { return lampHeads; }
     // Warm light the lamps add to the light map at night, linear, at full strength.

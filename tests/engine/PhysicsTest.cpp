@@ -560,7 +560,7 @@ void BuildPhysicsScene() {
     crate->AddComponent<BoxCollider>();
     crate->transform()->SetPosition(Vec3(0, 2, 0));
 }
-SceneRegistration physicsScene("physics-test", &BuildPhysicsScene);
+SceneRegistration reg("physics-test", &BuildPhysicsScene);
 
 TEST_F(PhysicsTest, SceneBuiltObjectsSimulateAndUnloadCleanly) {
     ASSERT_TRUE(SceneManager::LoadSceneNow("physics-test"));

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 
 using namespace eng;
-using content::RenderTestScene;
+using Tovrin::Kit::RenderTestScene;
 
 namespace {
 

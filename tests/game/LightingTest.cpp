@@ -149,7 +149,7 @@ TEST_F(LightingTest, NightAndRainSetTheTableValues) {
         bool raining = Rain() && Rain()->gameObject()->activeSelf() && Rain()->isPlaying();
         EXPECT_EQ(raining, c.rain);
         // The headlights follow the night.
-        EXPECT_EQ(env->isNight(), night);
+        EXPECT_EQ(env->IsNight(), night);
         eng::Transform* beams = nullptr;
         for (auto* car : eng::FindObjectsOfType<SisterCar>()) beams = car->transform()->Find("Headlights");
         ASSERT_NE(beams, nullptr);

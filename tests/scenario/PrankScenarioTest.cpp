@@ -356,7 +356,7 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
 TEST(PrankLookScene, KeysPlayThePranksOnTheSeatedSister) {
     eng::Engine::ResetForTests();
     eng::Engine::SetHeadless(true);
-    ASSERT_TRUE(eng::SceneManager::LoadSceneNow("prank look"));
+    ASSERT_TRUE(eng::SceneManager::LoadSceneNow("prank-look"));
     Pranks* pranks = eng::FindObjectOfType<Pranks>();
     ASSERT_NE(pranks, nullptr);
     eng::Engine::Advance(0.2f, 1.f / 60.f);
