@@ -11,7 +11,9 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/car/SisterPilot.h"
 #include "game/hud/GameHUD.h"
+#include "game/hud/HudHooks.h"
 #include "game/voice/SisterVoice.h"
 #include "game/voice/SisterVoiceSelector.h"
 #include "game/voice/VoiceInput.h"
@@ -156,6 +158,9 @@ VoiceShop* BuildVoiceShop(Transform* canvas) {
 
 void AddLessonVoice(GameObject* car, GameHUD* hud) {
     if (car && !car->GetComponent<SisterVoice>()) car->AddComponent<SisterVoice>();
+    // The player's push-to-talk input sits with her, unless the scene brought its own.
+    if (car && !FindObjectOfType<IVoiceInput>(true))
+        if (auto* pilot = car->GetComponentInChildren<SisterPilot>(true)) pilot->gameObject()->AddComponent<VoiceInput>();
     if (!SisterVoiceSelector::Instance && !FindObjectOfType<SisterVoiceSelector>())
         GameObject::Create("VoiceSelector")->AddComponent<SisterVoiceSelector>();
     if (!hud) return;

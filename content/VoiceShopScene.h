@@ -14,8 +14,9 @@ class VoiceShop;
 // scene's voice selector (made when there is none).
 VoiceShop* BuildVoiceShop(eng::Transform* canvas);
 
-// The sister's voice in a lesson: her voice player on the car, the voice
-// selector, and the shop reached from the HUD's settings panel.
+// The sister's voice in a lesson: her voice player on the car, the player's
+// push-to-talk input, the voice selector, and the shop reached from the HUD's
+// settings panel.
 void AddLessonVoice(eng::GameObject* car, GameHUD* hud);
 
 } // namespace Tovrin

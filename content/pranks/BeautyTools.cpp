@@ -2,6 +2,7 @@
 // brush, a mascara wand, a hairbrush and a powder puff. Each dresses the plain
 // shape SisterMakeup makes (whose renderer it hides), sized in the head's own
 // units whatever the shape's scale, upright along the head's up axis.
+#include "content/pranks/BeautyTools.h"
 #include "content/sister/GirlParts.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -75,9 +76,10 @@ void Dress(int kind, eng::GameObject* tool) {
     }
 }
 
-struct Register {
-    Register() { SisterMakeup::Detail = &Dress; }
-} registerTools;
-
 } // namespace
+
+void BeautyTools::Dress(int kind, eng::GameObject* tool) {
+    if (tool) Tovrin::Dress(kind, tool);
+}
+
 } // namespace Tovrin

@@ -3,6 +3,7 @@
 #include "content/sister/GirlKit.h"
 #include "content/sister/GirlBody.h"
 #include "content/sister/GirlParts.h"
+#include "content/pranks/BeautyTools.h"
 #include "game/sister/ToonIdle.h"
 #include "game/sister/Wardrobe.h"
 #include <cmath>
@@ -149,6 +150,8 @@ eng::GameObject* BuildGirl(const GirlRecipe& r, eng::Transform* parent, const st
     rig->headAnchor = f.anchor;
     SetUpRig(*rig, s);
     auto* closet = root->AddComponent<Wardrobe>();
+    // Her makeup routine dresses its tools through this.
+    root->AddComponent<BeautyTools>();
 
     // Dresses: hers, hers in another colour, and two other outfits.
     Worn mine = BuildOutfit(r.outfit, r.top, r.accent, r.legs, r, root->transform(), s, "Outfit");

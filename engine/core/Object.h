@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace eng {
 
@@ -32,8 +33,12 @@ protected:
     bool destroyRequested = false;
 };
 
-// Weak handle to a scene object. Empty after the target is destroyed
-// (including when destruction is pending at the end of the frame).
+// Weak handle to a scene object, or to an interface that a scene object
+// implements (Ref<ILevelHud> to a component that is also an ILevelHud): one
+// field says both "which collaborator" and "is it still there". Empty after the
+// object is destroyed (including when destruction is pending at the end of the
+// frame). An interface whose object is not an eng::Object cannot be watched and
+// is never held: the handle stays empty.
 template <typename T>
 class Ref {
 public:
@@ -41,14 +46,16 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) { Set(p); }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) : ptr(o.ptr), life(o.life) {}
+    Ref(const Ref<U>& o) : ptr(o.ptr), obj(o.obj), life(o.life) {}
 
     Ref& operator=(T* p) {
         Set(p);
         return *this;
     }
 
-    T* Get() const { return (ptr && life && life->alive && !static_cast<const Object*>(ptr)->DestroyRequested()) ? ptr : nullptr; }
+    T* Get() const { return (life && life->alive && !obj->DestroyRequested()) ? ptr : nullptr; }
+    // The object being watched (for an interface, the component behind it); null once gone.
+    Object* Target() const { return Get() ? const_cast<Object*>(obj) : nullptr; }
     explicit operator bool() const { return Get() != nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
@@ -57,6 +64,7 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
     void Reset() {
         ptr = nullptr;
+        obj = nullptr;
         life.reset();
     }
 
@@ -64,10 +72,20 @@ private:
     template <typename U>
     friend class Ref;
     void Set(T* p) {
+        Reset();
+        if (!p) return;
+        if constexpr (std::is_base_of_v<Object, T>) {
+            obj = static_cast<const Object*>(p);
+        } else {
+            static_assert(std::is_polymorphic_v<T>, "a Ref to an interface needs a virtual destructor");
+            obj = dynamic_cast<const Object*>(p);
+            if (!obj) return;
+        }
         ptr = p;
-        life = p ? static_cast<const Object*>(p)->Life() : nullptr;
+        life = obj->Life();
     }
     T* ptr = nullptr;
+    const Object* obj = nullptr;
     std::shared_ptr<ObjectLife> life;
 };
 

@@ -85,7 +85,7 @@ void UpdateDrawableSize() {
 // The name of the installed desktop entry (org.tovrin.Tovrin.desktop).
 static const char* AppId = "org.tovrin.Tovrin";
 
-bool Window::escapeQuits = true;
+SceneSetting<bool> Window::escapeQuits{true};
 bool Window::pauseOnFocusLoss = false;
 int Window::targetFrameRate = 60;
 static int gContextSerial = 0;

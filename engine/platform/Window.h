@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/scene/SceneSetting.h"
 #include <functional>
 #include <cstdint>
 #include <string>
@@ -41,8 +42,9 @@ public:
     static void Shutdown();
     // Without vsync (swap interval 0) Present sleeps to hold this rate; 0 means no cap.
     static int targetFrameRate;
-    // Escape closes the window unless a scene takes Escape for itself.
-    static bool escapeQuits;
+    // Escape closes the window unless a scene takes Escape for itself (until it
+    // unloads) or a persistent object holds it.
+    static SceneSetting<bool> escapeQuits;
     // The game pauses while its window is without the focus (or the app is in the
     // background). Only for play by hand: scripted and test runs share one display whose
     // focus moves between their windows.

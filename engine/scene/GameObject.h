@@ -243,4 +243,8 @@ template <typename T> T* Component::GetComponentInChildren(bool inc) const {
 template <typename T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
     return owner ? owner->GetComponentsInChildren<T>(inc) : std::vector<T*>{};
 }
+
+// The component behind a handle to one of its interfaces (for its transform or
+// its object); null once it is gone.
+template <typename T> Component* ComponentOf(const Ref<T>& r) { return TypeCast<Component>(r.Target()); }
 } // namespace eng

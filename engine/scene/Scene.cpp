@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/SceneSetting.h"
 #include <algorithm>
 
 namespace eng {
@@ -103,6 +104,8 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     if (!S().active.name.empty()) sceneUnloading.Invoke(S().active.name);
     for (ISystem* sys : std::vector<ISystem*>(Engine::Systems())) sys->SceneUnloading();
     UnloadScene(S().active);
+    // After the scene's own OnDestroy handlers, which may still assign them.
+    detail::SceneSettingBase::ResetAll();
     S().active.name = name;
     size_t first = S().comps.size();
     S().loading = true;
@@ -119,6 +122,8 @@ void SceneManager::LoadEmpty(const std::string& name) {
     if (!S().active.name.empty()) sceneUnloading.Invoke(S().active.name);
     for (ISystem* sys : std::vector<ISystem*>(Engine::Systems())) sys->SceneUnloading();
     UnloadScene(S().active);
+    // After the scene's own OnDestroy handlers, which may still assign them.
+    detail::SceneSettingBase::ResetAll();
     S().active.name = name;
     for (ISystem* sys : std::vector<ISystem*>(Engine::Systems())) sys->SceneLoaded();
     sceneLoaded.Invoke(name);
@@ -128,6 +133,7 @@ void SceneManager::UnloadAll() {
     if (!S().active.name.empty()) sceneUnloading.Invoke(S().active.name);
     UnloadScene(S().active);
     UnloadScene(S().persistent);
+    detail::SceneSettingBase::ResetAll();
     S().active.name.clear();
     S().hasPending = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/scene/GameObject.h"
 #include "engine/core/Event.h"
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +100,34 @@ template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = f
     }
     return out;
 }
+
+// A collaborator looked up in the scene while it is missing. Once found it is
+// kept as a Ref, so it reads empty when destroyed; while missing, the scene is
+// searched again only after its hierarchy changed, so asking every frame costs
+// next to nothing. Assigning one (a scene builder, a test) stands in for the search.
+template <typename T> class SceneLookup {
+public:
+    SceneLookup() = default;
+    SceneLookup(T* p) : ref(p) {}
+    SceneLookup& operator=(T* p) {
+        ref = p;
+        return *this;
+    }
+    T* Get() const {
+        const uint64_t generation = SceneManager::HierarchyGeneration();
+        if (!ref && searched != generation) {
+            searched = generation;
+            ref = FindObjectOfType<T>();
+        }
+        return ref.Get();
+    }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    mutable Ref<T> ref;
+    mutable uint64_t searched = UINT64_MAX;
+};
 
 // Registers a scene builder at static-initialisation time:
 //   static eng::SceneRegistration reg("sandbox", &BuildSandbox);

@@ -10,7 +10,7 @@
 
 namespace eng {
 
-Color UiSystem::background{0.35f, 0.55f, 0.80f, 1.f};
+SceneSetting<Color> UiSystem::background{Color{0.35f, 0.55f, 0.80f, 1.f}};
 
 namespace {
 MeshBuilder& Frame() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/scene/Engine.h"
+#include "engine/scene/SceneSetting.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include <functional>
@@ -38,8 +39,9 @@ public:
     static MeshBuilder& BuildFrame();
     static const MeshBuilder& LastFrame();
 
-    // Clear colour used when no world renderer drew this frame.
-    static Color background;
+    // Clear colour used when no world renderer drew this frame; a scene's own
+    // colour lasts until it unloads.
+    static SceneSetting<Color> background;
 };
 
 } // namespace eng

@@ -228,7 +228,8 @@ void SisterCar::SetWheels(const std::vector<Transform*>& front, const std::vecto
 }
 
 void SisterCar::KeyboardStep(float dt, float now) {
-    bool keys = !(KeyboardBlocked && KeyboardBlocked());
+    const IKeyboardOwner* owner = keyboardOwner.Get();
+    bool keys = !(owner && owner->KeyboardTaken());
     // A game controller's stick steers as the keys do.
     float stick = Gamepad::LeftStick().x;
     bool left = keys && (Input::GetKey(Key::A) || Input::GetKey(Key::LeftArrow) || stick < -0.5f);

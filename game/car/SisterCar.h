@@ -6,6 +6,8 @@
 #include "engine/core/Math.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
+#include "game/car/CarHooks.h"
 #include <functional>
 #include <optional>
 #include <vector>
@@ -79,9 +81,9 @@ public:
     // For listeners of the driver's hand actions; nothing here raises it.
     eng::Event<DriverAction, int> OnDriverAction;
 
-    // While this answers true the car keys are ignored (the HUD sets it while
-    // the player types a command).
-    static inline std::function<bool()> KeyboardBlocked;
+    // While it has the keyboard the car keys are ignored (the HUD, while the
+    // player types a command); found in the scene when not set.
+    eng::SceneLookup<IKeyboardOwner> keyboardOwner;
 
     void SetGear(Gear g);
     void SetSpeed(SpeedKind kind);

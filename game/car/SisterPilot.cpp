@@ -113,10 +113,8 @@ void SisterPilot::StopPanic() {
 void SisterPilot::Say(const std::string& text, float minDuration) {
     if (text.empty()) return;
     float length = TalkSeconds(text, minDuration);
-    if (VoiceClipLength && GameSettings::SisterVoice()) {
-        float clip = VoiceClipLength(text);
-        if (clip > length) length = clip;
-    }
+    if (GameSettings::SisterVoice())
+        if (const ISisterVoice* v = voice.Get()) length = std::max(length, v->ClipLength(text));
     talkUntil = std::max(talkUntil, Time::time() + length);
     lastLine = text;
     OnLine.Invoke(Sister, text);
@@ -207,8 +205,8 @@ const std::vector<SisterPilot::GuideCommand>& SisterPilot::GuideCommands() {
          }},
         // No reply: the lesson's opening line follows the restart.
         {"restart", nullptr,
-         [](SisterPilot&, SisterCar&) {
-             if (RestartLesson) RestartLesson();
+         [](SisterPilot& s, SisterCar&) {
+             if (ILessonCommands* l = s.lesson.Get()) l->RestartLesson();
          }},
     };
     return table;
@@ -254,8 +252,8 @@ const std::vector<SisterPilot::KeywordRule>& SisterPilot::KeywordRules() {
              c.speedLevel = 2;
              c.targetSpeed = c.normalSpeed;
          }},
-        {{"horn", "喇叭", "滴滴"}, "嘀嘀!", [](SisterPilot&, SisterCar&, const std::string&) {
-             if (Honk) Honk();
+        {{"horn", "喇叭", "滴滴"}, "嘀嘀!", [](SisterPilot& s, SisterCar&, const std::string&) {
+             if (ILessonCommands* l = s.lesson.Get()) l->Honk();
          }},
         {{"sorry", "对不起", "抱歉"}, "这次原谅你了.", nullptr},
         {{"hello", "你好"}, "你好呀!", nullptr},

@@ -3,6 +3,8 @@
 // answers with a short line. Hear() is the single entry point for commands.
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
+#include "game/car/CarHooks.h"
 #include "game/car/DriveOrder.h"
 #include "game/car/SisterCar.h"
 #include <functional>
@@ -39,14 +41,11 @@ public:
     // Raised once for every line she says: (who, text), who = "SISTER".
     eng::Event<const std::string&, const std::string&> OnLine;
 
-    // Collaborators built later plug in here; each is simply empty until then.
-    // Length in seconds of the recorded clip the voice bank holds for exactly
-    // this text under the speaker "Sister", or -1 when it has none.
-    static inline std::function<float(const std::string& text)> VoiceClipLength;
-    // Restarts the current lesson; set while a lesson controller exists.
-    static inline std::function<void()> RestartLesson;
-    // Sounds the horn through the car radio; set while a lesson controller exists.
-    static inline std::function<void()> Honk;
+    // Collaborators, found in the scene when not set; each call is skipped while there is none.
+    // Her recorded voice: while it is on, she talks as long as the clip of her line.
+    eng::SceneLookup<ISisterVoice> voice;
+    // The lesson her "restart" and horn commands go to.
+    eng::SceneLookup<ILessonCommands> lesson;
 
     // A whole-phrase command: the lower-cased, trimmed phrase must equal `phrase`.
     struct GuideCommand {

@@ -7,7 +7,8 @@
 //   class CockpitCamera : public eng::Component, public Tovrin::ILessonCamera { ... };
 //
 // LevelManager looks them up in the scene at start (FindObjectOfType<ILevelHud>())
-// unless they were assigned, and every call is skipped when there is none.
+// unless they were assigned, and holds them as weak references (eng::Ref<ILevelHud>):
+// every call is skipped when there is none or once its component is destroyed.
 // In a built scene the controller starts its first lesson when the scene's
 // objects wake, so OnLevelStarted may arrive before the HUD's own Start.
 #include "engine/core/Math.h"

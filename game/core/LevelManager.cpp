@@ -97,24 +97,18 @@ void LevelManager::LocalizeLevels() {
 void LevelManager::FindCollaborators() {
     if (!car) car = eng::FindObjectOfType<SisterCar>();
     if (!sister) sister = eng::FindObjectOfType<SisterPilot>();
-    if (!hudComponent || !hud) {
-        hud = eng::FindObjectOfType<ILevelHud>();
-        hudComponent = dynamic_cast<eng::Component*>(hud);
-    }
-    if (!cameraComponent || !cockpitCamera) {
-        cockpitCamera = eng::FindObjectOfType<ILessonCamera>();
-        cameraComponent = dynamic_cast<eng::Component*>(cockpitCamera);
-    }
+    if (!hud) hud = eng::FindObjectOfType<ILevelHud>();
+    if (!cockpitCamera) cockpitCamera = eng::FindObjectOfType<ILessonCamera>();
     if (!rig) rig = car ? car->GetComponent<CarRig>() : eng::FindObjectOfType<CarRig>();
-    if (hud && hudComponent) hud->SetGame(this);
-    if (cockpitCamera && cameraComponent && car) cockpitCamera->SetCar(car);
+    if (hud) hud->SetGame(this);
+    if (cockpitCamera && car) cockpitCamera->SetCar(car);
 }
 
 void LevelManager::ApplySelection() {
     if (!rig) return;
     rig->Apply(GameSettings::SelectedCar(), GameSettings::SelectedGirl());
     if (rig->Avatar()) avatar = rig->Avatar();
-    if (cockpitCamera && cameraComponent && rig->Car()) cockpitCamera->SetSeatOffset(rig->Car()->passengerEye);
+    if (cockpitCamera && rig->Car()) cockpitCamera->SetSeatOffset(rig->Car()->passengerEye);
 }
 
 void LevelManager::HideAdverts() {
@@ -153,14 +147,8 @@ void LevelManager::SceneStart() {
     for (auto& l : levels)
         if (l.root) CapturePoses(l.root);
     HideAdverts();
-    SisterPilot::RestartLesson = [] {
-        if (Instance) Instance->RestartLevel();
-    };
     MusicPlayer::Ensure();
     CarRadio::Attach(this);
-    SisterPilot::Honk = [] {
-        if (Instance) CarRadio::Attach(Instance)->Honk();
-    };
     Hook();
     if (!GetComponent<OfflineFeatures>()) gameObject()->AddComponent<OfflineFeatures>();
     if (AutoStart) StartLevel(GameSettings::RequestedLevel);
@@ -170,11 +158,11 @@ void LevelManager::OnDestroy() {
     Unhook();
     if (Instance == this) {
         Instance = nullptr;
-        SisterPilot::RestartLesson = nullptr;
-        SisterPilot::Honk = nullptr;
     }
     Time::SetTimeScale(1.f);
 }
+
+void LevelManager::Honk() { CarRadio::Attach(this)->Honk(); }
 
 void LevelManager::ResetObjects(const eng::GameObject* root) {
     CapturePoses(root);
@@ -235,7 +223,7 @@ void LevelManager::StartLevel(int index) {
         sister->ClearQueue();
         sister->Say(l.introLine, 4.f);
     }
-    if (hud && hudComponent) hud->OnLevelStarted();
+    if (hud) hud->OnLevelStarted();
     if (rig && rig->Car() && car) DashDials::Build(rig->transform(), rig->Car(), car->Body());
     DayNight::Apply(GameSettings::NightMode(), this);
     Weather::Apply(GameSettings::RainMode(), this);
@@ -301,7 +289,7 @@ void LevelManager::HandleHit(const eng::Collision&, float impact) {
     float now = Time::time();
     if (now - LastHitTime < 0.6f) return;
     LastHitTime = now;
-    if (cockpitCamera && cameraComponent) cockpitCamera->Shake(eng::math::Clamp(impact * 0.125f, 0.f, 1.f));
+    if (cockpitCamera) cockpitCamera->Shake(eng::math::Clamp(impact * 0.125f, 0.f, 1.f));
     if (impact >= 3.f) AddStrike(HitReason);
 }
 
@@ -323,7 +311,7 @@ void LevelManager::Fail(const std::string& reason, const std::string& sisterLine
     if (car) car->Halt(true);
     if (avatar) avatar->Cry(3.f);
     if (sister && !sisterLine.empty()) sister->Say(sisterLine, 3.f);
-    if (hud && hudComponent) hud->OnLevelFailed();
+    if (hud) hud->OnLevelFailed();
 }
 
 void LevelManager::MineExploded(Mine*) { Fail(MineReason, MineLine); }
@@ -337,7 +325,7 @@ void LevelManager::CompleteLevel() {
     CoinReward = 50 + 10 * Current;
     if (avatar) avatar->Cheer(true);
     GameSettings::SetCoins(GameSettings::Coins() + CoinReward);
-    if (hud && hudComponent) hud->OnLevelComplete();
+    if (hud) hud->OnLevelComplete();
     if (sister) sister->Say(CompleteLine, 3.5f);
     if (Current + 1 < int(levels.size())) GameSettings::UnlockLevel(Current + 1);
     GameSettings::Flush();
@@ -368,7 +356,7 @@ static bool FocusRingShown() {
     return nav && nav->RingVisible();
 }
 
-bool LevelManager::KeysSilent() const { return hud && hudComponent && hud->Typing(); }
+bool LevelManager::KeysSilent() const { return hud && hud->Typing(); }
 
 void LevelManager::Update() {
     if (levels.empty()) return;
@@ -383,7 +371,7 @@ void LevelManager::Update() {
             RestartLevel();
             return;
         }
-        if (keys && Input::GetKeyDown(Key::C) && cockpitCamera && cameraComponent) cockpitCamera->TogglePerspective();
+        if (keys && Input::GetKeyDown(Key::C) && cockpitCamera) cockpitCamera->TogglePerspective();
         UpdatePlaying();
         break;
     case GameState::Complete:

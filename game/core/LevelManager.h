@@ -2,6 +2,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "game/car/CarHooks.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ struct LevelDef {
 // car, resets the lesson's objects, counts time and strikes, fails on too many
 // strikes or a mine, completes at the finish gate and pays coins. In free
 // drive it pays coins per distance instead.
-class LevelManager : public eng::Component {
+class LevelManager : public eng::Component, public ILessonCommands {
 public:
     enum class GameState { Playing = 0, Complete = 1, Failed = 2, Paused = 3 };
 
@@ -64,10 +65,8 @@ public:
     // Taken from the rig once it has built the car.
     eng::Ref<SisterAvatar> avatar;
     // Optional collaborators, found in the scene when not set.
-    ILevelHud* hud = nullptr;
-    ILessonCamera* cockpitCamera = nullptr;
-    eng::Ref<eng::Component> hudComponent;    // keeps hud's lifetime
-    eng::Ref<eng::Component> cameraComponent; // keeps cockpitCamera's lifetime
+    eng::Ref<ILevelHud> hud;
+    eng::Ref<ILessonCamera> cockpitCamera;
 
     // Public state.
     GameState State = GameState::Playing;
@@ -111,6 +110,9 @@ public:
     void AddStrike(const std::string& reason);
     void MineExploded(Mine* mine);
     void DoubleReward();
+    // What the sister's "restart" and horn commands ask of the lesson.
+    void RestartLesson() override { RestartLevel(); }
+    void Honk() override;
     void Revive();
     void ShowToast(const std::string& text);
     void HandleHit(const eng::Collision& collision, float impact);

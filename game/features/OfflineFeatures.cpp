@@ -156,7 +156,7 @@ void OfflineFeatures::Update() {
             Burst(lm.car->transform()->position() + Vec3(0, 2, 0), Color(1.f, 0.92156863f, 0.015686275f, 1.f), 80);
         if (lm.car && lm.State == LevelManager::GameState::Failed) {
             Burst(lm.car->transform()->position() + Vec3(0, 1, 0), Color(0.5f, 0.5f, 0.5f, 1.f), 35);
-            if (lm.cockpitCamera && lm.cameraComponent) lm.cockpitCamera->Shake(0.7f);
+            if (lm.cockpitCamera) lm.cockpitCamera->Shake(0.7f);
         }
         lastState = state;
     }

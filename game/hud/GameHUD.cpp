@@ -119,8 +119,6 @@ bool LevelHudLink::Typing() const {
 void GameHUD::Awake() {
     FindCollaborators();
     if (!cam) cam = eng::FindObjectOfType<CockpitCamera>();
-    // Letters typed into the command field must not drive the car.
-    SisterCar::KeyboardBlocked = [] { return GameHUD::Typing || eng::InputField::AnyFocused(); };
     // Played without a mouse: a focus ring on the panels and the game controller's phrases.
     if (!GetComponent<eng::FocusNavigator>()) gameObject()->AddComponent<eng::FocusNavigator>();
     if (!GetComponent<GamepadCommands>()) gameObject()->AddComponent<GamepadCommands>();
@@ -135,7 +133,6 @@ void GameHUD::OnDisable() {
 
 void GameHUD::OnDestroy() {
     Typing = false;
-    SisterCar::KeyboardBlocked = nullptr;
     if (comicCreated && comicText) eng::Destroy(comicText->gameObject());
 }
 
@@ -144,9 +141,11 @@ void GameHUD::FindCollaborators() {
     if (!sister) sister = eng::FindObjectOfType<SisterPilot>();
 }
 
-IVoiceInput* GameHUD::Voice() const { return voiceComponent ? voice : nullptr; }
+IVoiceInput* GameHUD::Voice() const { return voice.Get(); }
 
-IPranks* GameHUD::Pranks() const { return pranksComponent ? pranks : nullptr; }
+IPranks* GameHUD::Pranks() const { return pranks.Get(); }
+
+bool GameHUD::KeyboardTaken() const { return Typing || eng::InputField::AnyFocused(); }
 
 void GameHUD::Font(eng::Text* t) const {
     if (t) ChineseLocalization::ApplyFont(t);
@@ -156,12 +155,7 @@ void GameHUD::Start() {
     FindCollaborators();
     ChineseLocalization::LocalizeScene();
 
-    if (!Voice()) {
-        IVoiceInput* v = eng::FindObjectOfType<IVoiceInput>();
-        if (!v && sister && AddVoiceInput) v = AddVoiceInput(sister->gameObject());
-        voice = v;
-        voiceComponent = dynamic_cast<eng::Component*>(v);
-    }
+    if (!Voice()) voice = eng::FindObjectOfType<IVoiceInput>();
     if (IVoiceInput* v = Voice()) v->SetSister(sister);
 
     if (micHold) {
@@ -217,20 +211,17 @@ void GameHUD::HookEvents() {
     const uint64_t generation = eng::SceneManager::HierarchyGeneration();
     if (!Pranks() && (!pranksSearched || generation != pranksSearchGeneration)) {
         pranks = eng::FindObjectOfType<IPranks>();
-        pranksComponent = dynamic_cast<eng::Component*>(pranks);
         pranksSearched = true;
         pranksSearchGeneration = generation;
     }
     IPranks* p = Pranks();
-    if (p && pranksComponent.Get() != impactSource.Get()) {
-        if (impactSource) {
-            if (auto* old = dynamic_cast<IPranks*>(impactSource.Get())) old->OnImpact().Unsubscribe(impactToken);
-        }
+    if (p && p != impactSource.Get()) {
+        if (IPranks* old = impactSource.Get()) old->OnImpact().Unsubscribe(impactToken);
         Ref<GameHUD> self(this);
         impactToken = p->OnImpact().Subscribe([self](const std::string& word, const Vec3& at) {
             if (self) self->ShowComic(word, at);
         });
-        impactSource = pranksComponent;
+        impactSource = pranks;
     }
     if (!eventsHooked && sister) {
         Ref<GameHUD> self(this);
@@ -243,8 +234,7 @@ void GameHUD::HookEvents() {
 }
 
 void GameHUD::UnhookEvents() {
-    if (impactSource)
-        if (auto* old = dynamic_cast<IPranks*>(impactSource.Get())) old->OnImpact().Unsubscribe(impactToken);
+    if (IPranks* old = impactSource.Get()) old->OnImpact().Unsubscribe(impactToken);
     impactSource = nullptr;
     impactToken = 0;
     if (eventsHooked && lineSource) lineSource->OnLine.Unsubscribe(lineToken);

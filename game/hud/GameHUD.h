@@ -5,6 +5,7 @@
 // layout hands it ready-made elements; every one of them is optional.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "game/car/CarHooks.h"
 #include "game/core/LevelHooks.h"
 #include <functional>
 #include <string>
@@ -36,7 +37,7 @@ public:
     bool Typing() const override;
 };
 
-class GameHUD : public eng::Component, public LevelHudLink {
+class GameHUD : public eng::Component, public LevelHudLink, public IKeyboardOwner {
 public:
     // Set while the player types a command: keyboard shortcuts elsewhere
     // (lesson keys, car keys, talk, horn, radio) keep quiet then.
@@ -46,14 +47,8 @@ public:
     eng::Ref<LevelManager> game;
     eng::Ref<SisterPilot> sister;
     eng::Ref<CockpitCamera> cam;
-    IVoiceInput* voice = nullptr;
-    eng::Ref<eng::Component> voiceComponent;
-    IPranks* pranks = nullptr;
-    eng::Ref<eng::Component> pranksComponent;
-
-    // Adds a voice input to the sister's object when the scene has none
-    // (set by the push-to-talk module; empty until it exists).
-    static inline std::function<IVoiceInput*(eng::GameObject* sisterObject)> AddVoiceInput;
+    eng::Ref<IVoiceInput> voice;
+    eng::Ref<IPranks> pranks;
 
     // Readouts.
     eng::Ref<eng::Text> levelLabel, objectiveText, speedText, statusText, toastText;
@@ -95,7 +90,7 @@ public:
     bool commandsOpen = false;
     bool wired = false;
     bool eventsHooked = false;
-    eng::Ref<eng::Component> impactSource;
+    eng::Ref<IPranks> impactSource;
     eng::Ref<eng::Canvas> comicCanvas;
     eng::Ref<eng::Text> comicText;
     float comicTime = 0.f;
@@ -143,6 +138,9 @@ public:
     static int StarCount(int strikes);
     static float SubtitleSeconds(const std::string& text);
     static eng::Color PipColor(int pip, int strikes);
+
+    // IKeyboardOwner: letters typed into a field must not drive the car.
+    bool KeyboardTaken() const override;
 
     // ILevelHud
     void SetGame(LevelManager* manager) override { Bind(manager); }

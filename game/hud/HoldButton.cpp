@@ -6,15 +6,9 @@
 
 namespace Tovrin {
 
-void HoldButton::SetVoice(IVoiceInput* v) {
-    voice = v;
-    voiceComponent = dynamic_cast<eng::Component*>(v);
-}
+void HoldButton::SetVoice(IVoiceInput* v) { voice = v; }
 
-IVoiceInput* HoldButton::Voice() {
-    if (!voiceComponent) voice = nullptr;
-    return voice;
-}
+IVoiceInput* HoldButton::Voice() { return voice.Get(); }
 
 void HoldButton::Press() {
     if (!Voice()) SetVoice(eng::FindObjectOfType<IVoiceInput>());

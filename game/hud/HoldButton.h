@@ -9,8 +9,7 @@ class IVoiceInput;
 
 class HoldButton : public eng::Component, public eng::IPointerDownHandler, public eng::IPointerUpHandler {
 public:
-    IVoiceInput* voice = nullptr;
-    eng::Ref<eng::Component> voiceComponent; // keeps voice's lifetime
+    eng::Ref<IVoiceInput> voice;
 
     bool IsHeld = false;
     double PressedAt = 0; // unscaled real time of the last press

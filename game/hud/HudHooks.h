@@ -1,7 +1,8 @@
 #pragma once
 // What the HUD asks of collaborators that come later (push-to-talk, pranks).
 // Their components implement these next to eng::Component; the HUD finds them
-// in the scene and simply skips every step that needs one while there is none.
+// in the scene, holds them as weak references (eng::Ref<IVoiceInput>) and simply
+// skips every step that needs one while there is none or once it is destroyed.
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include <string>

@@ -279,7 +279,6 @@ const std::pair<const char*, const char*> GirlTaglines[] = {
 
 } // namespace
 
-std::function<bool(eng::Text*)> ChineseLocalization::VoiceShopOwns;
 
 namespace {
 
@@ -431,7 +430,6 @@ void ChineseLocalization::LocalizeScene() {
     if (auto sdf = UiResources::LoadFont("KelpSans SDF"))
         for (SdfText* t : FindObjectsOfType<SdfText>(true)) t->font = sdf;
     for (Text* label : FindObjectsOfType<Text>(true)) {
-        if (VoiceShopOwns && VoiceShopOwns(label)) continue;
         ApplyFont(label);
         const std::string& text = label->text;
         std::string zh;

@@ -53,10 +53,6 @@ public:
     static const std::array<std::string, 10> LevelTitles;
     static const std::array<std::string, 10> LevelObjectives;
     static const std::array<std::string, 10> LevelIntros;
-
-    // Labels that belong to a voice shop keep their own text: the voice shop
-    // answers through this look-up once it exists (empty until then).
-    static std::function<bool(eng::Text*)> VoiceShopOwns;
 };
 
 } // namespace Tovrin

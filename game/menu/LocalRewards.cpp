@@ -75,8 +75,12 @@ int LocalRewards::Prize(int r) {
 
 int LocalRewards::Spin() {
     if (!CanSpin()) return 0;
-    int r = Draw ? std::clamp(Draw(), 0, 99) : eng::Random::Global().Range(0, 100);
-    int prize = Prize(r);
+    return Spin(eng::Random::Global().Range(0, 100));
+}
+
+int LocalRewards::Spin(int draw) {
+    if (!CanSpin()) return 0;
+    int prize = Prize(std::clamp(draw, 0, 99));
     GameSettings::SetSpinDay(Today());
     GameSettings::SetCoins(GameSettings::Coins() + prize);
     GameSettings::Flush();

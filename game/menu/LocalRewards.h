@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 
 namespace Tovrin {
 
@@ -17,6 +16,8 @@ public:
     // Coins paid, 0 when not allowed today.
     static int ClaimDaily();
     static int Spin();
+    // The same with the draw fixed (0..99, clamped), for tests.
+    static int Spin(int draw);
     // Prize for a draw r in 0..99: 20 (50 %), 50 (30 %), 100 (15 %), 250 (5 %).
     static int Prize(int r);
 
@@ -24,8 +25,6 @@ public:
     // fixes the day number (TOVRIN_TODAY=YYYY-MM-DD or the script's `today`).
     static void SetToday(int dayNumber);
     static void UseDeviceDate();
-    // The draw for the wheel (tests fix it); uniform 0..99 by default.
-    static inline std::function<int()> Draw;
 };
 
 } // namespace Tovrin

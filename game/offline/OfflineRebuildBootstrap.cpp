@@ -213,9 +213,8 @@ void OfflineRebuildBootstrap::Awake() {
     liveInstance = this;
     liveRaw = this;
     eng::DontDestroyOnLoad(gameObject());
-    // The game takes Escape for its pause screen.
-    previousEscapeQuits = eng::Window::escapeQuits;
-    eng::Window::escapeQuits = false;
+    // The game takes Escape for its pause screen, across scene loads, until it is destroyed.
+    eng::Window::escapeQuits.Hold(this, false);
     // Paced to the display (60 frames a second) and the screen never dims while it runs.
     eng::Graphics::SetVSync(true);
     eng::Window::SetScreenSaverAllowed(false);
@@ -254,7 +253,7 @@ void OfflineRebuildBootstrap::OnDestroy() {
     liveInstance.Reset();
     liveRaw = nullptr;
     LeftHeld = RightHeld = ThrottleHeld = BrakeHeld = false;
-    eng::Window::escapeQuits = previousEscapeQuits;
+    eng::Window::escapeQuits.Release(this);
     // Everything it made goes with it, the canvas and its event system included.
     for (auto& r : runtimeObjects)
         if (r) eng::Destroy(r.Get());

@@ -174,7 +174,6 @@ private:
 
     eng::Ref<eng::GameObject> eventSystemObject; // only when we made it
     bool duplicate = false;
-    bool previousEscapeQuits = true;
 };
 
 } // namespace Tovrin

@@ -52,7 +52,7 @@ int Pranks::RecentCount() const {
 }
 
 eng::Transform* Pranks::HandParent() const {
-    if (game && game->cockpitCamera && game->cameraComponent) return game->cameraComponent->transform();
+    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr) return cam->transform();
     return transform();
 }
 
@@ -183,7 +183,7 @@ eng::Routine Pranks::SayLater(std::string line, float delay) {
 }
 
 void Pranks::ShakeCamera(float amount) {
-    if (game && game->cockpitCamera && game->cameraComponent) game->cockpitCamera->Shake(amount);
+    if (game && game->cockpitCamera) game->cockpitCamera->Shake(amount);
 }
 
 void Pranks::Impact(const std::string& word, const Vec3& at, const std::string& sound, float pitch, float shake) {

@@ -40,7 +40,7 @@ void SisterAvatar::Start() {
     if (!rig) rig = gameObject()->GetComponent<ToonGirl>();
     if (!sister) sister = eng::FindObjectOfType<SisterPilot>();
     if (!car) car = eng::FindObjectOfType<SisterCar>();
-    if (!voice && FindVoice) voice = FindVoice();
+    if (!voice) voice = eng::FindObjectOfType<ISisterVoice>();
     if (rig) {
         if (rig->animator) rig->animator->SetEnabled(false);
         Bind(rig.Get());
@@ -148,7 +148,7 @@ void SisterAvatar::LateUpdate() {
 }
 
 bool SisterAvatar::TalkingNow(float now) const {
-    if (voice) return VoicePlaying && VoicePlaying(voice.Get());
+    if (const ISisterVoice* v = voice.Get()) return v->IsPlaying();
     return sister && now < sister->talkUntil;
 }
 

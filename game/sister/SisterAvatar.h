@@ -3,6 +3,7 @@
 // rotations, blinking, a talking mouth and timed expressions on the face's blend
 // shapes, and the standing showroom pose. Runs after the idle motion (LateUpdate).
 #include "engine/scene/Component.h"
+#include "game/car/CarHooks.h"
 #include "game/sister/GirlCatalog.h"
 #include "game/sister/ToonGirl.h"
 #include <array>
@@ -24,16 +25,13 @@ public:
     static constexpr int ShapeCount = int(Shape::Count);
     static const char* const ShapeNames[ShapeCount];
 
-    // The voice player is built later: it plugs in through these. VoicePlaying says
-    // whether that voice is playing a clip; FindVoice finds the scene's voice.
-    static inline std::function<bool(eng::Component* voice)> VoicePlaying;
-    static inline std::function<eng::Component*()> FindVoice;
-
     eng::Ref<ToonGirl> rig;
     eng::Ref<eng::Transform> spine, head, leftShoulder, rightShoulder, leftHandTarget, rightHandTarget;
     eng::Ref<SisterPilot> sister;
     eng::Ref<SisterCar> car;
-    eng::Ref<eng::Component> voice;
+    // Her recorded voice (found in the scene when not set): the mouth moves while it
+    // plays a clip; without one it moves for as long as she is talking.
+    eng::Ref<ISisterVoice> voice;
     const GirlStyle* style = nullptr;
     // Assigned by the car rig; not used here.
     eng::Ref<eng::Transform> lookAtWhileTalking;

@@ -59,7 +59,8 @@ eng::Routine SisterMakeup::Act(int kind) {
     material = eng::Material::Create("Standard");
     material->SetColor(tool.color);
     go->AddComponent<eng::MeshRenderer>()->SetSharedMaterial(material);
-    if (Detail) Detail(kind, go);
+    if (!tools) tools = GetComponent<IMakeupTools>();
+    if (IMakeupTools* t = tools.Get()) t->Dress(kind, go);
     prop = go;
     if (av->sister) av->sister->Say(Line, 1.5f);
     const float start = eng::Time::time();

@@ -7,6 +7,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
 #include "engine/scene/Component.h"
+#include "game/sister/MakeupHooks.h"
 #include <array>
 #include <functional>
 
@@ -22,9 +23,8 @@ public:
     static const std::array<Tool, 5> Tools;
     static constexpr const char* Line = "等一下,让我整理一下.";
     static constexpr float Seconds = 2.4f;
-    // Content adds the details that make each tool read as what it is (a cap, bristles,
-    // a handle), under the tool object, in its own space.
-    static inline std::function<void(int kind, eng::GameObject* tool)> Detail;
+    // Dresses each tool as what it is; found on her model when not set.
+    eng::Ref<IMakeupTools> tools;
 
     eng::Ref<eng::GameObject> prop;
 

@@ -111,17 +111,12 @@ void SisterVoice::StopSpeaking() {
 
 bool SisterVoice::IsPlaying() const { return source && source->clip && source->isPlaying() && !paused; }
 
-namespace {
-// The sister's face moves her mouth while her voice plays a clip.
-const bool avatarHearsTheVoice = [] {
-    SisterAvatar::FindVoice = []() -> eng::Component* { return eng::FindObjectOfType<SisterVoice>(); };
-    SisterAvatar::VoicePlaying = [](eng::Component* c) {
-        auto* v = dynamic_cast<SisterVoice*>(c);
-        return v && v->IsPlaying();
-    };
-    return true;
-}();
-} // namespace
+float SisterVoice::ClipLength(const std::string& line) const {
+    if (!VoiceBank::Available()) return -1.f; // no pack (yet): nothing to report missing
+    auto clip = VoiceBank::Get(VoiceBank::Sister, line);
+    return clip ? clip->length() : -1.f;
+}
+
 bool SisterVoice::Expecting() const { return source && source->clip && (source->isPlaying() || paused); }
 bool SisterVoice::Available() { return VoiceBank::Available(); }
 

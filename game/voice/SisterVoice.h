@@ -4,6 +4,7 @@
 // the lesson and the application. Lines without a clip stay silent.
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
+#include "game/car/CarHooks.h"
 #include <string>
 
 namespace Tovrin {
@@ -11,7 +12,7 @@ namespace Tovrin {
 class LevelManager;
 class SisterPilot;
 
-class SisterVoice : public eng::Component {
+class SisterVoice : public eng::Component, public ISisterVoice {
 public:
     eng::Ref<SisterPilot> sister;
     bool speak = true;
@@ -29,7 +30,9 @@ public:
     void Speak(const std::string& text);
     void SpeakPlayer(const std::string&) {}
     void StopSpeaking();
-    bool IsPlaying() const;
+    bool IsPlaying() const override;
+    // The sister talks as long as the clip of the line she says.
+    float ClipLength(const std::string& line) const override;
     bool Expecting() const;
     static bool Available();
     // While playing: the text and the playback position as a fraction of the clip.

@@ -86,12 +86,6 @@ std::string VoiceBank::Slug(const std::string& sentence) {
 }
 
 void VoiceBank::Use(const TextAsset* manifest, const std::vector<eng::AudioClipPtr>* clips, const std::string& label) {
-    // The sister's talking time follows the clip of the line she says.
-    SisterPilot::VoiceClipLength = [](const std::string& line) {
-        if (!VoiceBank::Available()) return -1.f; // no pack (yet): nothing to report missing
-        auto clip = VoiceBank::Get(VoiceBank::Sister, line);
-        return clip ? clip->length() : -1.f;
-    };
     byLine.clear();
     missing.clear();
     packageLabel = label;

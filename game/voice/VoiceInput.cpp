@@ -23,13 +23,6 @@ const std::array<const char*, 11> VoiceInput::Phrases = {"系好安全带", "启
                                                          "加速",       "倒车",     "按喇叭"};
 
 namespace {
-// The HUD adds a voice input to the sister when the scene has none.
-struct HudHook {
-    HudHook() {
-        GameHUD::AddVoiceInput = [](eng::GameObject* go) -> IVoiceInput* { return go->AddComponent<VoiceInput>(); };
-    }
-} hudHook;
-
 LevelManager* Lesson() { return LevelManager::Instance; }
 void Toast(const std::string& text) {
     if (LevelManager* lm = Lesson()) lm->ShowToast(text);

@@ -101,12 +101,13 @@ TEST_F(CarRadioTest, HHonksAtTheSoundVolumeAndTypingSilencesTheKeys) {
 }
 
 TEST_F(CarRadioTest, TheSistersHornCommandHonksWhileALessonIsOn) {
-    ASSERT_TRUE(SisterPilot::Honk);
-    SisterPilot::Honk();
+    auto* pilot = eng::GameObject::Create("Sister")->AddComponent<SisterPilot>();
+    ASSERT_EQ(pilot->lesson.Get(), static_cast<ILessonCommands*>(lm)) << "she finds the lesson in the scene";
+    pilot->lesson->Honk();
     EXPECT_TRUE(radio->horn->isPlaying());
     eng::Destroy(lm->gameObject());
     Frame();
-    EXPECT_FALSE(SisterPilot::Honk) << "cleared with the controller";
+    EXPECT_EQ(pilot->lesson.Get(), nullptr) << "gone with the controller";
 }
 
 TEST_F(CarRadioTest, ANewerChoiceDropsAStationStillLoading) {

@@ -108,17 +108,12 @@ TEST_F(ChineseLocalizationTest, LocalizeSceneTranslatesLabelsAndPatterns) {
     auto* sdf = titleGo->AddComponent<SdfText>();
     sdf->text = "PAUSED";
 
-    // A voice shop keeps its own labels.
-    Text* shopLabel = Label("GO");
-    ChineseLocalization::VoiceShopOwns = [shopLabel](Text* t) { return t == shopLabel; };
     ChineseLocalization::LocalizeScene();
-    ChineseLocalization::VoiceShopOwns = nullptr;
 
     for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(labels[i]->text, cases[i].after) << cases[i].before;
         EXPECT_EQ(labels[i]->font, ChineseLocalization::Font());
     }
-    EXPECT_EQ(shopLabel->text, "GO");
     EXPECT_EQ(sdf->font, UiResources::LoadFont("KelpSans SDF"));
     EXPECT_EQ(sdf->text, "PAUSED"); // distance-field captions get the font only
     ASSERT_TRUE(ChineseLocalization::Font());

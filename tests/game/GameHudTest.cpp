@@ -373,22 +373,8 @@ TEST_F(GameHudTest, PanelsReportTheirWindowStates) {
     EXPECT_FALSE(Shown(hud->prankBar));
 }
 
-// The push-to-talk module adds a voice input to the sister when the scene has
-// none; this case takes that away to run the HUD with no voice at all.
-class GameHudNoVoiceTest : public GameHudTest {
-protected:
-    std::function<IVoiceInput*(GameObject*)> saved;
-    void BeforeHud() override {
-        saved = GameHUD::AddVoiceInput;
-        GameHUD::AddVoiceInput = nullptr;
-    }
-    void TearDown() override {
-        GameHUD::AddVoiceInput = saved;
-        GameHudTest::TearDown();
-    }
-};
-
-TEST_F(GameHudNoVoiceTest, RunsWithoutVoiceOrPranks) {
+// The fixture's scene has no voice input (the lesson scene's voice set-up adds one).
+TEST_F(GameHudTest, RunsWithoutVoiceOrPranks) {
     EXPECT_FALSE(hud->MicUsable());
     EXPECT_FALSE(hud->MicHeld());
     hud->micHold->Press(); // nothing to record with: no crash, no capture
@@ -457,6 +443,28 @@ TEST_F(GameHudWithCollaboratorsTest, TalkButtonDrivesTheVoiceInput) {
     Click("pauseButton");
     Frame();
     EXPECT_FLOAT_EQ(hud->micRing->color.a, 0.f);
+}
+
+// The voice input and the pranks go while the lesson runs: the HUD lets go of
+// both and calls neither again.
+TEST_F(GameHudWithCollaboratorsTest, CollaboratorsThatGoAreLetGo) {
+    ASSERT_TRUE(hud->MicUsable());
+    Destroy(voice); // the component alone
+    Frame();
+    EXPECT_FALSE(hud->voice);
+    EXPECT_FALSE(hud->MicUsable());
+    EXPECT_FALSE(hud->micHold->voice);
+    hud->micHold->Press();
+    hud->micHold->Release();
+
+    Destroy(pranks->gameObject()); // the whole object
+    Frame();
+    EXPECT_FALSE(hud->pranks);
+    EXPECT_FALSE(hud->impactSource);
+    Run(1.f); // the HUD looks for pranks again meanwhile
+    Click("prankButton");
+    Click("prank_shake");
+    EXPECT_FALSE(hud->pranks);
 }
 
 TEST_F(GameHudWithCollaboratorsTest, PrankButtonsAndTheComicWord) {

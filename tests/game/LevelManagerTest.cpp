@@ -106,6 +106,26 @@ TEST_F(LevelManagerTest, StartsTheRequestedLessonWithTheLocalizedTexts) {
     EXPECT_EQ(cam->car, car);
 }
 
+// The HUD and the camera go mid-lesson (one component alone, one with its object):
+// the controller lets go of both and runs the lesson on without them.
+TEST_F(LevelManagerTest, HudAndCameraThatGoAreLetGo) {
+    Build(2);
+    ASSERT_EQ(lm->hud.Get(), static_cast<ILevelHud*>(hud));
+    ASSERT_EQ(lm->cockpitCamera.Get(), static_cast<ILessonCamera*>(cam));
+    eng::Destroy(hud);
+    eng::Destroy(cam->gameObject());
+    Frame();
+    EXPECT_FALSE(lm->hud);
+    EXPECT_FALSE(lm->cockpitCamera);
+    Hit(9.f);
+    Press(eng::Key::C); // the camera key
+    lm->Fail("x", "");
+    EXPECT_EQ(lm->State, State::Failed);
+    lm->RestartLevel();
+    lm->CompleteLevel();
+    EXPECT_EQ(lm->State, State::Complete);
+}
+
 TEST_F(LevelManagerTest, LessonIndexIsClampedToTheList) {
     Build(10);
     for (auto [asked, got] : {std::pair{25, 9}, {-3, 0}, {4, 4}}) {
@@ -411,7 +431,7 @@ TEST_F(LevelManagerTest, DestroyingTheControllerLetsGoOfEverything) {
     EXPECT_EQ(LevelManager::Instance, nullptr);
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
     EXPECT_EQ(car->OnHit.Count(), hooked - 1);
-    EXPECT_FALSE(SisterPilot::RestartLesson);
+    EXPECT_FALSE(pilot->lesson) << "her restart command has no lesson to go to";
 }
 
 TEST_F(LevelManagerTest, ScriptCommandAndStateBlock) {

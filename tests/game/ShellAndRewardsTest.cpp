@@ -21,7 +21,6 @@ protected:
     void TearDown() override {
         eng::HostBridge::SetHost(nullptr);
         LocalRewards::UseDeviceDate();
-        LocalRewards::Draw = nullptr;
         LocalizationManager::ResetForTests();
         EngineTest::TearDown();
     }
@@ -35,8 +34,7 @@ TEST_F(ShellTest, DailyLadderDoesNotResetOverSkippedDaysAndADateSetBackAllowsNot
     EXPECT_EQ(LocalRewards::ClaimDaily(), 0) << "once a day";
     LocalRewards::SetToday(day1 + 10);
     EXPECT_EQ(LocalRewards::ClaimDaily(), 30) << "ten days later the next step, not the first";
-    LocalRewards::Draw = [] { return 97; };
-    EXPECT_EQ(LocalRewards::Spin(), 250);
+    EXPECT_EQ(LocalRewards::Spin(97), 250);
     LocalRewards::SetToday(day1 - 5);
     EXPECT_FALSE(LocalRewards::CanDaily());
     EXPECT_FALSE(LocalRewards::CanSpin());

@@ -15,6 +15,11 @@ using Shape = SisterAvatar::Shape;
 
 namespace {
 
+struct FakeVoice : Component, ISisterVoice {
+    bool playing = false;
+    bool IsPlaying() const override { return playing; }
+};
+
 // A small rig: spine and head bones, a face mesh with the blend shapes it is given,
 // and a seated pose that turns the head, so that binding shows.
 class AvatarTest : public EngineTest {
@@ -25,16 +30,6 @@ protected:
     SkinnedMeshRenderer* face = nullptr;
     Transform *spine = nullptr, *head = nullptr;
     Quat sitHead = math::Euler(5, 0, 0);
-
-    // The voice module links its own hooks in; each test starts without them and puts them back.
-    decltype(SisterAvatar::VoicePlaying) savedPlaying = std::exchange(SisterAvatar::VoicePlaying, nullptr);
-    decltype(SisterAvatar::FindVoice) savedFind = std::exchange(SisterAvatar::FindVoice, nullptr);
-
-    void TearDown() override {
-        SisterAvatar::VoicePlaying = savedPlaying;
-        SisterAvatar::FindVoice = savedFind;
-        EngineTest::TearDown();
-    }
 
     void Build(const std::vector<std::string>& shapes) {
         Random::Global().Seed(7);
@@ -162,14 +157,21 @@ TEST_F(AvatarTest, MouthFollowsTalkUntilWithoutVoiceAndOnlyTheVoiceWithOne) {
     EXPECT_EQ(W(Shape::A), 0.f);
 
     // With a voice, only whether it plays a clip counts.
-    bool playing = false;
-    SisterAvatar::VoicePlaying = [&](Component*) { return playing; };
-    av->voice = pilot; // any component stands in for the voice player
+    auto* voice = GameObject::Create("Voice")->AddComponent<FakeVoice>();
+    av->voice = voice;
     pilot->talkUntil = Time::time() + 5.f;
     EXPECT_FALSE(mouthMoves(0.5f));
-    playing = true;
+    voice->playing = true;
     EXPECT_TRUE(mouthMoves(0.5f));
     pilot->talkUntil = 0;
+    EXPECT_TRUE(mouthMoves(0.5f));
+
+    // The voice's object goes: her talking time counts again (and the dead voice is not asked).
+    Destroy(voice->gameObject());
+    Frame();
+    EXPECT_FALSE(av->voice);
+    EXPECT_FALSE(mouthMoves(0.5f));
+    pilot->talkUntil = Time::time() + 1.f;
     EXPECT_TRUE(mouthMoves(0.5f));
 }
 

@@ -213,11 +213,18 @@ TEST_F(CarTest, KeyboardDrivesSteersAndBrakes) {
     Input::SetKey(Key::S, false);
 
     // While the player types, the keys are not the car's.
-    SisterCar::KeyboardBlocked = [] { return true; };
+    struct Typist : Component, IKeyboardOwner {
+        bool KeyboardTaken() const override { return true; }
+    };
+    auto* typist = GameObject::Create("Typist")->AddComponent<Typist>();
     Input::SetKey(Key::W, true);
     Run(0.1f);
-    SisterCar::KeyboardBlocked = nullptr;
     EXPECT_EQ(car->gear, Gear::Reverse);
+    // The typist goes: the keys are the car's again.
+    Destroy(typist->gameObject());
+    Run(0.1f);
+    EXPECT_EQ(car->gear, Gear::Forward);
+    Input::SetKey(Key::W, false);
 }
 
 TEST_F(CarTest, SpeedLevelsStopAtTheirLimits) {

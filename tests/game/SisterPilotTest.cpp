@@ -16,6 +16,18 @@ using M = SisterCar::Maneuver;
 
 namespace {
 
+// The lesson and the voice she asks things of, as counters.
+struct FakeLesson : Component, ILessonCommands {
+    int restarts = 0, honks = 0;
+    void RestartLesson() override { ++restarts; }
+    void Honk() override { ++honks; }
+};
+struct FakeVoice : Component, ISisterVoice {
+    std::function<float(const std::string&)> clip;
+    float ClipLength(const std::string& line) const override { return clip ? clip(line) : -1.f; }
+    bool IsPlaying() const override { return false; }
+};
+
 // A car with distinct tuning numbers (so a wrong level shows) and its driver,
 // without a body: the intentions stay exactly as the phrase left them.
 class PilotTest : public EngineTest {
@@ -23,21 +35,13 @@ protected:
     SisterCar* car = nullptr;
     SisterPilot* pilot = nullptr;
     std::vector<std::pair<std::string, std::string>> lines;
-    int restarts = 0, honks = 0;
 
     void SetUp() override {
         EngineTest::SetUp();
         Build();
     }
-    void TearDown() override {
-        SisterPilot::VoiceClipLength = nullptr;
-        SisterPilot::RestartLesson = nullptr;
-        SisterPilot::Honk = nullptr;
-        EngineTest::TearDown();
-    }
     void Build() {
         lines.clear();
-        restarts = honks = 0;
         GameObject* go = GameObject::Create("SisterCar");
         car = go->AddComponent<SisterCar>();
         car->slowSpeed = 2.f;
@@ -157,8 +161,7 @@ TEST_F(PilotTest, EveryPhraseChangesTheIntentionsAndGetsItsReply) {
         Engine::ResetForTests();
         SceneManager::LoadEmpty("test");
         Build();
-        SisterPilot::RestartLesson = [this] { ++restarts; };
-        SisterPilot::Honk = [this] { ++honks; };
+        auto* lesson = GameObject::Create("Lesson")->AddComponent<FakeLesson>();
         r.before(*car, *pilot);
         bool wasEngine = car->engineOn;
         float now = Time::time();
@@ -205,8 +208,8 @@ TEST_F(PilotTest, EveryPhraseChangesTheIntentionsAndGetsItsReply) {
         if (r.side) {
             EXPECT_EQ(pilot->misheardSide, *r.side);
         }
-        EXPECT_EQ(restarts, std::string(r.phrase) == "restart" ? 1 : 0);
-        EXPECT_EQ(honks, std::string(r.phrase) == "honk the horn" ? 1 : 0);
+        EXPECT_EQ(lesson->restarts, std::string(r.phrase) == "restart" ? 1 : 0);
+        EXPECT_EQ(lesson->honks, std::string(r.phrase) == "honk the horn" ? 1 : 0);
         EXPECT_EQ(pilot->GuideSequenceRunning(), std::string(r.phrase) == "stop. back");
     }
 }
@@ -268,7 +271,8 @@ TEST_F(PilotTest, TalkTimeCountsCharactersNotBytes) {
 TEST_F(PilotTest, RecordedClipLengthCountsWhenTheVoiceIsOn) {
     std::string forty(40, 'x');
     std::string asked;
-    SisterPilot::VoiceClipLength = [&](const std::string& text) {
+    auto* voice = GameObject::Create("Voice")->AddComponent<FakeVoice>();
+    voice->clip = [&](const std::string& text) {
         asked = text;
         return text == forty ? 2.5f : -1.f;
     };
@@ -289,8 +293,17 @@ TEST_F(PilotTest, RecordedClipLengthCountsWhenTheVoiceIsOn) {
     now = Time::time();
     asked.clear();
     pilot->Say(forty, 1.f);
+    EXPECT_TRUE(asked.empty());
     EXPECT_NEAR(pilot->talkUntil - now, 1.8f, 1e-3f);
     GameSettings::SetSisterVoice(true);
+
+    // The voice goes: nothing asks it any more, the character count rules.
+    Destroy(voice->gameObject());
+    Run(3.f);
+    now = Time::time();
+    pilot->Say(forty, 1.f);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_NEAR(pilot->talkUntil - now, 1.8f, 1e-3f);
 }
 
 TEST_F(PilotTest, IdleChatterAfterQuietTime) {

@@ -59,7 +59,6 @@ protected:
     }
     void TearDown() override {
         VoiceBank::Clear();
-        SisterPilot::VoiceClipLength = nullptr;
         EngineTest::TearDown();
     }
 };

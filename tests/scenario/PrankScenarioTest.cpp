@@ -92,7 +92,7 @@ TEST_F(PrankScenarioTest, ShakeReachesHerShouldersAndSheReacts) {
     ASSERT_TRUE(pranks->Busy());
     PlayerHand* right = pranks->hand.Get();
     ASSERT_NE(right, nullptr);
-    eng::Transform* cam = lm->cameraComponent->transform();
+    eng::Transform* cam = ComponentOf(lm->cockpitCamera)->transform();
     EXPECT_EQ(right->transform()->parent(), cam);
     ASSERT_TRUE(Until([&] { return !words.empty(); }, 0.5f));
     EXPECT_EQ(words.front(), "摇摇摇!");
@@ -186,7 +186,7 @@ TEST_F(PrankScenarioTest, SlapGripsHitsTheCheekLeavesAFadingMarkAndTears) {
     Vec3 c, e;
     Pranks::FaceBox(av, c, e);
     const Vec3 right = Pranks::FaceFrame(av) * Vec3(1, 0, 0);
-    const Vec3 toCam = lm->cameraComponent->transform()->position() - c;
+    const Vec3 toCam = ComponentOf(lm->cockpitCamera)->transform()->position() - c;
     EXPECT_GT(glm::dot(mark->position() - c, right) * glm::dot(toCam, right), 0.f);
     EXPECT_TRUE(e.x > 0 && glm::length(mark->position() - c) < glm::length(e) * 1.2f);
     auto* markMat = mark->gameObject()->GetComponent<eng::MeshRenderer>()->sharedMaterial().get();
@@ -332,6 +332,8 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         auto* kit = Avatar()->GetComponent<SisterMakeup>();
         ASSERT_NE(kit, nullptr);
         EXPECT_TRUE(kit->Working());
+        EXPECT_TRUE(kit->tools) << "the kit's beauty tools sit on her model";
+        EXPECT_NE(kit->prop->transform()->Find("Model"), nullptr) << "and dressed the tool";
         // In front of her face, close to it.
         SisterAvatar* av = Avatar();
         const Vec3 fromFace = kit->prop->transform()->position() - Pranks::Head(av)->position();
