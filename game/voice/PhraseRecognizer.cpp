@@ -289,15 +289,26 @@ std::vector<std::string> PhraseRecognizer::AccentVariants(const std::string& pho
     return out;
 }
 
-std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>& samples, int rate) {
+std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>& samples, int rate, size_t* silenceBefore,
+                                                        size_t* silenceAfter) {
+    if (silenceBefore) *silenceBefore = 0;
+    if (silenceAfter) *silenceAfter = 0;
+    // Exact digital silence at the ends (a device that has run dry) is no sound at all: the span and
+    // its margin stay inside the real input, however long the button stayed down.
+    size_t lo = 0, hi = samples.size();
+    while (lo < hi && std::fabs(samples[lo]) < 1e-6f)
+        ++lo;
+    while (hi > lo && std::fabs(samples[hi - 1]) < 1e-6f)
+        --hi;
+    // Frames counted from the first real sample, so that the same sound gives the same frames.
     const size_t frame = size_t(std::max(rate, 100) / 100); // 10 ms
-    const size_t frames = samples.size() / frame;
-    if (frames < 10) return {0, samples.size()};
+    const size_t frames = (hi - lo) / frame;
+    if (frames < 10) return {lo, hi};
     std::vector<double> energy(frames);
     for (size_t f = 0; f < frames; ++f) {
         double e = 0;
         for (size_t k = 0; k < frame; ++k)
-            e += double(samples[f * frame + k]) * samples[f * frame + k];
+            e += double(samples[lo + f * frame + k]) * samples[lo + f * frame + k];
         energy[f] = e / double(frame) + 1e-12;
     }
     // The quiet floor leaves out digital silence (no input at all), so that how long the
@@ -316,8 +327,12 @@ std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>&
         --b;
     if (a == b) return {0, 0};
     size_t margin = size_t(MarginSeconds * float(rate));
-    size_t begin = a * frame > margin ? a * frame - margin : 0;
-    return {begin, std::min(samples.size(), b * frame + margin)};
+    size_t begin = a * frame > margin ? lo + a * frame - margin : lo;
+    size_t end = std::max(begin, std::min(hi, lo + b * frame + margin));
+    // What of the margin fell on digital silence, for the caller to make up with silence of its own.
+    if (silenceBefore) *silenceBefore = margin - std::min(margin, lo + a * frame - begin);
+    if (silenceAfter) *silenceAfter = margin - std::min(margin, end - (lo + b * frame));
+    return {begin, end};
 }
 
 std::vector<float> PhraseRecognizer::Resample16k(const std::vector<float>& in, int rate) {
@@ -327,16 +342,27 @@ std::vector<float> PhraseRecognizer::Resample16k(const std::vector<float>& in, i
     // Cut-off a little under the lower of the two Nyquist frequencies, in cycles per input sample.
     const double cutoff = 0.47 * std::min(1.0, 1.0 / step);
     const int half = int(std::ceil(16.0 * std::max(1.0, step)));
+    // The kernel at 256 fractional offsets, so a sample costs multiply-adds only.
+    constexpr int Phases = 256;
+    std::vector<float> kernel(size_t(Phases) * size_t(2 * half));
+    for (int ph = 0; ph < Phases; ++ph)
+        for (int t = 0; t < 2 * half; ++t) {
+            double x = double(ph) / Phases + double(half - 1 - t); // distance from the tap's sample
+            double window = 0.5 + 0.5 * std::cos(M_PI * x / half);
+            double sinc = std::fabs(x) < 1e-9 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
+            kernel[size_t(ph) * size_t(2 * half) + size_t(t)] = float(sinc * window);
+        }
     const size_t n = size_t(double(in.size()) / step);
     std::vector<float> out(n);
     for (size_t i = 0; i < n; ++i) {
-        double p = double(i) * step, acc = 0;
+        double p = double(i) * step;
         long c = long(p);
-        for (long k = std::max(0L, c - half + 1); k <= std::min(long(in.size()) - 1, c + half); ++k) {
-            double x = p - double(k);
-            double window = 0.5 + 0.5 * std::cos(M_PI * x / half);
-            double sinc = std::fabs(x) < 1e-9 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
-            acc += in[size_t(k)] * sinc * window;
+        int ph = std::min(Phases - 1, int((p - double(c)) * Phases + 0.5));
+        const float* k = &kernel[size_t(ph) * size_t(2 * half)];
+        double acc = 0;
+        for (int t = 0; t < 2 * half; ++t) {
+            long j = c - half + 1 + t;
+            if (j >= 0 && j < long(in.size())) acc += double(in[size_t(j)]) * k[t];
         }
         out[i] = float(acc);
     }
@@ -372,9 +398,12 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
 #ifdef TOVRIN_HAVE_POCKETSPHINX
     // Only the speech and a fixed margin around it: how long the player held the button
     // before and after speaking (or the cabin's hum meanwhile) must not change what is heard.
-    auto [a, b] = SpeechSpan(samples, rate);
-    std::vector<int16_t> pcm =
-        ToPcm(Resample16k(std::vector<float>(samples.begin() + long(a), samples.begin() + long(b)), rate));
+    size_t before = 0, after = 0;
+    auto [a, b] = SpeechSpan(samples, rate, &before, &after);
+    std::vector<float> span(before, 0.f);
+    span.insert(span.end(), samples.begin() + long(a), samples.begin() + long(b));
+    span.resize(span.size() + after, 0.f);
+    std::vector<int16_t> pcm = ToPcm(Resample16k(span, rate));
     std::lock_guard<std::mutex> hold(gLock);
     ps_decoder_t* ps = Decoder();
     if (!ps) return r.error = gDecoderError, r;

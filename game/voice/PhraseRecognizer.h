@@ -50,8 +50,11 @@ public:
     static std::vector<std::string> AccentVariants(const std::string& phones);
     // Where the speech is in a recording, as [begin, end) sample indices with the margin
     // around it: frames far above the recording's own quiet floor and not far below its
-    // loudest, so a held button or the cabin's hum before and after does not count.
-    static std::pair<size_t, size_t> SpeechSpan(const std::vector<float>& samples, int rate);
+    // loudest, so a held button or the cabin's hum before and after does not count. The
+    // span stays inside the real input (exact zeros at the ends are no input); the part of
+    // the margin that fell on them is given in samples, to be made up with silence.
+    static std::pair<size_t, size_t> SpeechSpan(const std::vector<float>& samples, int rate,
+                                                size_t* silenceBefore = nullptr, size_t* silenceAfter = nullptr);
     // Band-limited resampling to 16 kHz (a windowed sinc below the lower Nyquist frequency).
     static std::vector<float> Resample16k(const std::vector<float>& samples, int rate);
 

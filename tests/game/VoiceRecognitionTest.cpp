@@ -10,6 +10,7 @@
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/audio/SpeechSynth.h"
+#include "engine/audio/WavReader.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Paths.h"
 #include "game/car/SisterCar.h"
@@ -27,6 +28,9 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
 
 using namespace Tovrin;
 namespace fs = std::filesystem;
@@ -113,13 +117,26 @@ public:
     // The phrase at 16 kHz with a little silence around it and, when asked, road
     // noise as a car's cabin has it: a low rumble, the engine's hum and some hiss.
     static std::vector<float> Utterance(const Spoken& s, uint64_t seed) {
-        std::vector<float> raw;
-        std::string error;
-        eng::SpeechSynth::Voice v;
-        v.name = s.voice;
-        v.rate = s.rate;
-        EXPECT_TRUE(eng::SpeechSynth::Speak(s.text, v, raw, error)) << error;
-        double step = double(eng::SpeechSynth::Rate()) / 16000.0;
+        // Each phrase from an espeak-ng process of its own: the library carries state from one
+        // phrase to the next (the same call made twice speaks at slightly different lengths), and
+        // the table must sound the same whichever tests ran before it.
+        fs::path wav = fs::path(eng::Paths::DataDir()) / "phrase.wav";
+        std::string rate = std::to_string(s.rate);
+        std::vector<std::string> args = {"espeak-ng", "-v", s.voice, "-s", rate, "-w", wav.string(), s.text};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        int status = -1;
+        if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0) << "espeak-ng " << s.voice << " \"" << s.text << "\"";
+        auto speech = eng::WavReader::LoadFile(wav.string());
+        EXPECT_TRUE(speech.clip) << speech.error;
+        std::vector<float> raw = speech.clip ? speech.clip->Data() : std::vector<float>{};
+        int from = speech.clip ? speech.clip->frequency() : 16000;
+        fs::remove(wav);
+        double step = double(from) / 16000.0;
         std::vector<float> out(4800, 0.f);
         for (double p = 0; p + 1 < double(raw.size()); p += step) {
             size_t a = size_t(p);
