@@ -93,8 +93,19 @@ std::string Join(const std::vector<std::string>& words) {
 
 #ifdef TOVRIN_HAVE_POCKETSPHINX
 ps_decoder_t* gDecoder = nullptr;
+// The free phone loop on a decoder of its own, so that both searches run side by side.
+ps_decoder_t* gLoop = nullptr;
 std::string gDecoderError;
 bool gDecoderTried = false;
+
+ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict) {
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
+    if (!config) return nullptr;
+    ps_decoder_t* ps = ps_init(config);
+    cmd_ln_free_r(config);
+    return ps;
+}
 
 ps_decoder_t* Decoder() {
     if (gDecoderTried) return gDecoder;
@@ -102,11 +113,7 @@ ps_decoder_t* Decoder() {
     std::string root = ModelRoot();
     std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
     if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
-    if (!config) return gDecoderError = "speech model configuration failed", nullptr;
-    ps_decoder_t* ps = ps_init(config);
-    cmd_ln_free_r(config);
+    ps_decoder_t* ps = NewDecoder(hmm, dict);
     if (!ps) return gDecoderError = "speech model failed to load", nullptr;
     // Accents the US dictionary does not spell: every word the grammar can use also
     // gets its variants, so a new rule's words get them too.
@@ -148,7 +155,11 @@ ps_decoder_t* Decoder() {
     }
     // The free phone loop scores the same sound without the grammar: how much
     // worse the grammar fits is the confidence.
-    if (fs::exists(phones)) ps_set_allphone_file(ps, "phones", phones.c_str());
+    if (fs::exists(phones))
+        if ((gLoop = NewDecoder(hmm, dict)) && ps_set_allphone_file(gLoop, "phones", phones.c_str()) < 0) {
+            ps_free(gLoop);
+            gLoop = nullptr;
+        }
     gDecoder = ps;
     return ps;
 }
@@ -187,7 +198,8 @@ void PhraseRecognizer::SetModelDir(const std::string& dir) {
     std::lock_guard<std::mutex> hold(gLock);
 #ifdef TOVRIN_HAVE_POCKETSPHINX
     if (gDecoder) ps_free(gDecoder);
-    gDecoder = nullptr;
+    if (gLoop) ps_free(gLoop);
+    gDecoder = gLoop = nullptr;
     gDecoderTried = false;
 #endif
 }
@@ -411,10 +423,16 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     double grammarScore = 0, loopScore = 0;
     int frames = 0, loopFrames = 0;
     std::string loopHyp;
-    if (!Run(ps, "commands", pcm, r.heard, grammarScore, frames)) return r.error = "decoding failed", r;
+    bool looped = false;
+    // Both searches at once: the phone loop costs more than the grammar, and the player waits for both.
+    std::thread loop;
+    if (gLoop) loop = std::thread([&] { looped = Run(gLoop, "phones", pcm, loopHyp, loopScore, loopFrames); });
+    bool decoded = Run(ps, "commands", pcm, r.heard, grammarScore, frames);
+    if (loop.joinable()) loop.join();
+    if (!decoded) return r.error = "decoding failed", r;
     if (r.heard.empty()) return r;
     r.phrase = PhraseFor(r.heard);
-    if (Run(ps, "phones", pcm, loopHyp, loopScore, loopFrames) && frames > 0) {
+    if (looped && frames > 0) {
         // Per frame, how much worse the grammar's path fits than free phones:
         // near 0 for a command, tens of points for other speech or noise.
         double gap = (grammarScore - loopScore) / frames;
