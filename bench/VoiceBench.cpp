@@ -2,7 +2,9 @@
 // arrived from its worker (what a frame pays when the pack changes), one line's
 // lookup, and the whole read of a pack (worker side, for scale).
 #include <benchmark/benchmark.h>
+#include "engine/audio/SpeechSynth.h"
 #include "game/car/SisterPilot.h"
+#include "game/voice/PhraseRecognizer.h"
 #include "game/voice/SisterLineCatalog.h"
 #include "game/voice/VoiceBank.h"
 #include "game/voice/VoicePack.h"
@@ -37,5 +39,27 @@ void BM_VoicePackReadFromDisk(benchmark::State& state) {
         benchmark::DoNotOptimize(VoicePack::LoadFolder("sleepy"));
 }
 BENCHMARK(BM_VoicePackReadFromDisk)->Unit(benchmark::kMillisecond);
+
+
+// What the player waits for after letting go of the talk key: one spoken command decoded
+// (the grammar and the free phone loop), on the decoder already loaded.
+void BM_RecognizeSpokenCommand(benchmark::State& state) {
+    if (!PhraseRecognizer::ModelInstalled() || !eng::SpeechSynth::Available())
+        return state.SkipWithError("no speech model or espeak-ng");
+    std::vector<float> raw, samples;
+    std::string error;
+    eng::SpeechSynth::Voice voice;
+    voice.name = "en-us";
+    voice.rate = 150;
+    if (!eng::SpeechSynth::Speak(state.range(0) ? "please turn around now" : "go", voice, raw, error))
+        return state.SkipWithError(error.c_str());
+    samples.assign(size_t(eng::SpeechSynth::Rate()) / 2, 0.f); // half a second held before speaking
+    samples.insert(samples.end(), raw.begin(), raw.end());
+    samples.resize(samples.size() + size_t(eng::SpeechSynth::Rate()) / 2, 0.f);
+    PhraseRecognizer::Decode(samples, eng::SpeechSynth::Rate()); // loads the decoder
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PhraseRecognizer::Decode(samples, eng::SpeechSynth::Rate()));
+}
+BENCHMARK(BM_RecognizeSpokenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include <SDL.h>
+#include <mutex>
 #include <utility>
 
 namespace eng {
@@ -10,6 +11,12 @@ namespace {
 std::vector<std::string>& Calls() {
     static std::vector<std::string> v;
     return v;
+}
+// Platform-object calls may come from the host's UI thread.
+std::mutex gCallsLock;
+void Record(std::string call) {
+    std::lock_guard<std::mutex> hold(gCallsLock);
+    Calls().push_back(std::move(call));
 }
 IHost*& CurrentHost() {
     static IHost* h = nullptr;
@@ -61,6 +68,30 @@ int HostBridge::CallInt(const std::string& method, int fallback) {
 std::string HostBridge::CallString(const std::string& method, const std::string& fallback) {
     Calls().push_back(method);
     return Host() ? Host()->CallString(method, fallback) : fallback;
+}
+
+long long HostBridge::CurrentActivity() {
+    Record("currentActivity");
+    return Host() ? Host()->CurrentActivity() : 0;
+}
+void HostBridge::RunOnUiThread(long long activity, std::function<void()> step) {
+    Record("runOnUiThread");
+    if (Host()) Host()->RunOnUiThread(activity, std::move(step));
+}
+long long HostBridge::NewObject(const std::string& javaClass, const std::vector<HostValue>& args) {
+    Record("new " + javaClass);
+    return Host() ? Host()->NewObject(javaClass, args) : 0;
+}
+long long HostBridge::NewProxy(const std::string& javaInterface, HostProxyHandler handler) {
+    Record("proxy " + javaInterface);
+    return Host() ? Host()->NewProxy(javaInterface, std::move(handler)) : 0;
+}
+HostValue HostBridge::CallObject(long long object, const std::string& method, const std::vector<HostValue>& args) {
+    Record(method);
+    return Host() ? Host()->CallObject(object, method, args) : HostValue{};
+}
+void HostBridge::ReleaseObject(long long object) {
+    if (Host() && object) Host()->ReleaseObject(object);
 }
 
 void HostBridge::Post(const std::string& target, const std::string& message) {

@@ -1,8 +1,10 @@
 #pragma once
 // Speaks a text with the device's own offline text to speech, in Chinese. On
-// the desktop that is espeak-ng's Mandarin voice: the speech is made on a
-// worker thread and played through an audio source; a new Speak or Stop cuts
-// off what is being said.
+// Android that is the platform's text-to-speech engine, reached through the
+// host bridge: made on the UI thread, the first voice that needs no network,
+// each utterance flushing the last. On the desktop it is espeak-ng's Mandarin
+// voice: the speech is made on a worker thread and played through an audio
+// source; a new Speak or Stop cuts off what is being said.
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
 #include <atomic>
@@ -15,9 +17,16 @@ namespace Tovrin {
 
 class LocalAndroidVoice : public eng::Component {
 public:
+    static constexpr const char* UtteranceId = "offline-sister";
     // The engine reported a successful start (read on the main thread).
     bool ready = false;
     eng::Ref<eng::AudioSource> source;
+    // Through the host bridge's platform objects (Android) rather than espeak-ng. Set before Start.
+    bool useHostBridge;
+    // The platform's text-to-speech object; 0 before it is made and after shutdown.
+    long long Engine() const { return host->tts; }
+
+    LocalAndroidVoice();
 
     void Speak(const std::string& text);
     void Stop();
@@ -31,12 +40,20 @@ public:
     void OnDestroy() override;
 
 private:
+    void StartOnHost();
+    void SpeakOnHost(const std::string& text);
     // Dropping a job waits for its worker, which a cancel ends within one buffer of speech.
     struct Job {
         std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
         std::future<std::vector<float>> samples;
     };
     std::shared_ptr<Job> job;
+    // Written by the platform's UI thread (the engine) and its own thread (the start report).
+    struct HostState {
+        std::atomic<long long> tts{0};
+        std::atomic<bool> started{false};
+    };
+    std::shared_ptr<HostState> host = std::make_shared<HostState>();
     std::future<bool> starting;
 };
 

@@ -2,6 +2,7 @@
 #include "game/car/SisterPilot.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -62,31 +63,49 @@ bool IsFiller(const std::string& w) {
     return false;
 }
 
-std::vector<int16_t> To16k(const std::vector<float>& in, int rate) {
+// 16-bit samples for the decoder, with a least-significant bit of fixed
+// pseudo-random dither: stretches of exact digital silence (a muted or emptied
+// input) would otherwise give the features log(0) and spoil the utterance's mean.
+std::vector<int16_t> ToPcm(const std::vector<float>& in) {
     std::vector<int16_t> out;
-    if (in.empty() || rate <= 0) return out;
-    double step = double(rate) / PhraseRecognizer::Rate;
-    size_t n = size_t(double(in.size()) / step);
-    out.reserve(n);
-    // A least-significant bit of fixed pseudo-random dither: stretches of exact
-    // digital silence (a muted or emptied input) would otherwise give the
-    // features log(0) and spoil the utterance's mean.
+    out.reserve(in.size());
     uint32_t noise = 0x2545F491u;
-    for (size_t i = 0; i < n; ++i) {
+    for (float v : in) {
         noise = noise * 1664525u + 1013904223u;
         double lsb = (double((noise >> 16) & 0xFF) / 255.0 - 0.5) * 2.0 / 32767.0;
-        double p = double(i) * step;
-        size_t a = std::min(size_t(p), in.size() - 1), b = std::min(a + 1, in.size() - 1);
-        double x = in[a] + (in[b] - in[a]) * (p - double(a)) + lsb;
-        out.push_back(int16_t(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0)));
+        out.push_back(int16_t(std::lround(std::clamp(double(v) + lsb, -1.0, 1.0) * 32767.0)));
     }
+    return out;
+}
+
+bool IsVowel(const std::string& p) {
+    static const std::set<std::string> vowels = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
+                                                 "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
+    return vowels.count(p) > 0;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string out;
+    for (auto& w : words)
+        out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
 #ifdef TOVRIN_HAVE_POCKETSPHINX
 ps_decoder_t* gDecoder = nullptr;
+// The free phone loop on a decoder of its own, so that both searches run side by side.
+ps_decoder_t* gLoop = nullptr;
 std::string gDecoderError;
 bool gDecoderTried = false;
+
+ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict) {
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
+    if (!config) return nullptr;
+    ps_decoder_t* ps = ps_init(config);
+    cmd_ln_free_r(config);
+    return ps;
+}
 
 ps_decoder_t* Decoder() {
     if (gDecoderTried) return gDecoder;
@@ -94,12 +113,31 @@ ps_decoder_t* Decoder() {
     std::string root = ModelRoot();
     std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
     if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
-    if (!config) return gDecoderError = "speech model configuration failed", nullptr;
-    ps_decoder_t* ps = ps_init(config);
-    cmd_ln_free_r(config);
+    ps_decoder_t* ps = NewDecoder(hmm, dict);
     if (!ps) return gDecoderError = "speech model failed to load", nullptr;
+    // Accents the US dictionary does not spell: every word the grammar can use also
+    // gets its variants, so a new rule's words get them too.
+    std::set<std::string> vocabulary(std::begin(PhraseRecognizer::Fillers), std::end(PhraseRecognizer::Fillers));
+    for (auto& [phrase, spoken] : PhraseRecognizer::Commands())
+        for (auto& w : Words(spoken))
+            vocabulary.insert(w);
+    for (auto& w : vocabulary) {
+        std::set<std::string> have;
+        int next = 2;
+        for (;; ++next) {
+            std::string name = next == 2 ? w : w + "(" + std::to_string(next - 1) + ")";
+            char* p = ps_lookup_word(ps, name.c_str());
+            if (!p) break;
+            have.insert(p);
+            ckd_free(p);
+        }
+        if (have.empty()) continue;
+        next = int(have.size()) + 1;
+        for (auto& base : std::set<std::string>(have))
+            for (auto& v : PhraseRecognizer::AccentVariants(base))
+                if (have.insert(v).second)
+                    ps_add_word(ps, (w + "(" + std::to_string(next++) + ")").c_str(), v.c_str(), FALSE);
+    }
     std::vector<std::string> known;
     for (auto& [phrase, spoken] : PhraseRecognizer::Commands()) {
         bool all = true;
@@ -117,7 +155,11 @@ ps_decoder_t* Decoder() {
     }
     // The free phone loop scores the same sound without the grammar: how much
     // worse the grammar fits is the confidence.
-    if (fs::exists(phones)) ps_set_allphone_file(ps, "phones", phones.c_str());
+    if (fs::exists(phones))
+        if ((gLoop = NewDecoder(hmm, dict)) && ps_set_allphone_file(gLoop, "phones", phones.c_str()) < 0) {
+            ps_free(gLoop);
+            gLoop = nullptr;
+        }
     gDecoder = ps;
     return ps;
 }
@@ -126,7 +168,10 @@ ps_decoder_t* Decoder() {
 bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, std::string& hyp, double& ascr,
          int& frames) {
     if (ps_set_search(ps, search) < 0) return false;
-    if (ps_start_utt(ps) < 0) return false;
+    // A new stream for every utterance: the noise estimate and the silence detector
+    // otherwise carry over from the last one, and the same sound would be heard
+    // differently depending on what was said before.
+    if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) return false;
     ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE);
     ps_end_utt(ps);
     int32 score = 0;
@@ -153,7 +198,8 @@ void PhraseRecognizer::SetModelDir(const std::string& dir) {
     std::lock_guard<std::mutex> hold(gLock);
 #ifdef TOVRIN_HAVE_POCKETSPHINX
     if (gDecoder) ps_free(gDecoder);
-    gDecoder = nullptr;
+    if (gLoop) ps_free(gLoop);
+    gDecoder = gLoop = nullptr;
     gDecoderTried = false;
 #endif
 }
@@ -182,9 +228,11 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
     std::set<std::string> spoken;
     for (auto& [phrase, words] : Commands())
         if (knownOnly.empty() || keep.count(phrase)) spoken.insert(words);
-    std::string fill;
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "/%g/ ", double(FillerWeight));
+    std::string fill = "/1/ <NULL>";
     for (const char* f : Fillers)
-        fill += (fill.empty() ? "" : " | ") + std::string(f);
+        fill += " | " + std::string(weight) + f;
     // A phrase made only of other commands ("stop back") is down-weighted: a
     // clipped or slurred single command must not be heard as the compound.
     auto compound = [&](const std::string& s) {
@@ -197,7 +245,8 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
     std::string alts;
     for (auto& s : spoken)
         alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
-    return "#JSGF V1.0;\ngrammar commands;\npublic <command> = [" + fill + "] (" + alts + ") [" + fill + "];\n";
+    return "#JSGF V1.0;\ngrammar commands;\n<filler> = " + fill + ";\npublic <command> = <filler> (" + alts +
+           ") <filler>;\n";
 }
 
 std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
@@ -215,6 +264,121 @@ std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
     for (auto& [phrase, spoken] : Commands())
         if (spoken == core) return phrase;
     return "";
+}
+
+std::vector<std::string> PhraseRecognizer::AccentVariants(const std::string& phones) {
+    const std::vector<std::string> base = Words(phones);
+    // The r after a vowel goes unless a vowel follows it; "ER" becomes a plain schwa.
+    auto nonRhotic = [](const std::vector<std::string>& x) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < x.size(); ++i) {
+            bool vowelNext = i + 1 < x.size() && IsVowel(x[i + 1]);
+            if (x[i] == "ER") {
+                out.push_back("AH");
+                if (vowelNext) out.push_back("R");
+            } else if (!(x[i] == "R" && i > 0 && IsVowel(x[i - 1]) && !vowelNext)) {
+                out.push_back(x[i]);
+            }
+        }
+        return out;
+    };
+    // The short o of "stop" said rounded; not the long a of "start".
+    auto rounded = [](std::vector<std::string> x) {
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i] == "AA" && !(i + 1 < x.size() && x[i + 1] == "R")) x[i] = "AO";
+        return x;
+    };
+    auto broadA = [](std::vector<std::string> x) {
+        for (auto& p : x)
+            if (p == "AE") p = "AA";
+        return x;
+    };
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& v : {nonRhotic(base), rounded(base), broadA(base), broadA(nonRhotic(rounded(base)))}) {
+        std::string s = Join(v);
+        if (!v.empty() && v != base && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
+}
+
+std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>& samples, int rate, size_t* silenceBefore,
+                                                        size_t* silenceAfter) {
+    if (silenceBefore) *silenceBefore = 0;
+    if (silenceAfter) *silenceAfter = 0;
+    // Exact digital silence at the ends (a device that has run dry) is no sound at all: the span and
+    // its margin stay inside the real input, however long the button stayed down.
+    size_t lo = 0, hi = samples.size();
+    while (lo < hi && std::fabs(samples[lo]) < 1e-6f)
+        ++lo;
+    while (hi > lo && std::fabs(samples[hi - 1]) < 1e-6f)
+        --hi;
+    // Frames counted from the first real sample, so that the same sound gives the same frames.
+    const size_t frame = size_t(std::max(rate, 100) / 100); // 10 ms
+    const size_t frames = (hi - lo) / frame;
+    if (frames < 10) return {lo, hi};
+    std::vector<double> energy(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        double e = 0;
+        for (size_t k = 0; k < frame; ++k)
+            e += double(samples[lo + f * frame + k]) * samples[lo + f * frame + k];
+        energy[f] = e / double(frame) + 1e-12;
+    }
+    // The quiet floor leaves out digital silence (no input at all), so that how long the
+    // button stayed down after the sound ended does not move it.
+    std::vector<double> sorted;
+    for (double e : energy)
+        if (e > 1e-10) sorted.push_back(e);
+    if (sorted.empty()) return {0, 0};
+    std::sort(sorted.begin(), sorted.end());
+    // 10 dB over the quietest tenth, and within 30 dB of the loudest frame.
+    double level = std::max(sorted[sorted.size() / 10] * 10.0, sorted.back() * 1e-3);
+    size_t a = 0, b = frames;
+    while (a < b && energy[a] < level)
+        ++a;
+    while (b > a && energy[b - 1] < level)
+        --b;
+    if (a == b) return {0, 0};
+    size_t margin = size_t(MarginSeconds * float(rate));
+    size_t begin = a * frame > margin ? lo + a * frame - margin : lo;
+    size_t end = std::max(begin, std::min(hi, lo + b * frame + margin));
+    // What of the margin fell on digital silence, for the caller to make up with silence of its own.
+    if (silenceBefore) *silenceBefore = margin - std::min(margin, lo + a * frame - begin);
+    if (silenceAfter) *silenceAfter = margin - std::min(margin, end - (lo + b * frame));
+    return {begin, end};
+}
+
+std::vector<float> PhraseRecognizer::Resample16k(const std::vector<float>& in, int rate) {
+    if (rate == Rate || in.empty()) return rate == Rate ? in : std::vector<float>{};
+    if (rate <= 0) return {};
+    const double step = double(rate) / Rate;
+    // Cut-off a little under the lower of the two Nyquist frequencies, in cycles per input sample.
+    const double cutoff = 0.47 * std::min(1.0, 1.0 / step);
+    const int half = int(std::ceil(16.0 * std::max(1.0, step)));
+    // The kernel at 256 fractional offsets, so a sample costs multiply-adds only.
+    constexpr int Phases = 256;
+    std::vector<float> kernel(size_t(Phases) * size_t(2 * half));
+    for (int ph = 0; ph < Phases; ++ph)
+        for (int t = 0; t < 2 * half; ++t) {
+            double x = double(ph) / Phases + double(half - 1 - t); // distance from the tap's sample
+            double window = 0.5 + 0.5 * std::cos(M_PI * x / half);
+            double sinc = std::fabs(x) < 1e-9 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
+            kernel[size_t(ph) * size_t(2 * half) + size_t(t)] = float(sinc * window);
+        }
+    const size_t n = size_t(double(in.size()) / step);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        double p = double(i) * step;
+        long c = long(p);
+        int ph = std::min(Phases - 1, int((p - double(c)) * Phases + 0.5));
+        const float* k = &kernel[size_t(ph) * size_t(2 * half)];
+        double acc = 0;
+        for (int t = 0; t < 2 * half; ++t) {
+            long j = c - half + 1 + t;
+            if (j >= 0 && j < long(in.size())) acc += double(in[size_t(j)]) * k[t];
+        }
+        out[i] = float(acc);
+    }
+    return out;
 }
 
 #ifdef TOVRIN_HAVE_POCKETSPHINX
@@ -244,17 +408,14 @@ void PhraseRecognizer::Warm() {
 PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samples, int rate) {
     Result r;
 #ifdef TOVRIN_HAVE_POCKETSPHINX
-    // Near-silent lead-in and tail (the button held before or after speaking) are cut to a
-    // fixed margin, so how long the player held on does not change what is heard.
-    size_t a = 0, b = samples.size();
-    while (a < b && std::fabs(samples[a]) < QuietLevel)
-        ++a;
-    while (b > a && std::fabs(samples[b - 1]) < QuietLevel)
-        --b;
-    size_t margin = size_t(std::max(rate, 1)) * 3 / 10;
-    a = a > margin ? a - margin : 0;
-    b = std::min(samples.size(), b + margin);
-    std::vector<int16_t> pcm = To16k(std::vector<float>(samples.begin() + long(a), samples.begin() + long(b)), rate);
+    // Only the speech and a fixed margin around it: how long the player held the button
+    // before and after speaking (or the cabin's hum meanwhile) must not change what is heard.
+    size_t before = 0, after = 0;
+    auto [a, b] = SpeechSpan(samples, rate, &before, &after);
+    std::vector<float> span(before, 0.f);
+    span.insert(span.end(), samples.begin() + long(a), samples.begin() + long(b));
+    span.resize(span.size() + after, 0.f);
+    std::vector<int16_t> pcm = ToPcm(Resample16k(span, rate));
     std::lock_guard<std::mutex> hold(gLock);
     ps_decoder_t* ps = Decoder();
     if (!ps) return r.error = gDecoderError, r;
@@ -262,10 +423,16 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     double grammarScore = 0, loopScore = 0;
     int frames = 0, loopFrames = 0;
     std::string loopHyp;
-    if (!Run(ps, "commands", pcm, r.heard, grammarScore, frames)) return r.error = "decoding failed", r;
+    bool looped = false;
+    // Both searches at once: the phone loop costs more than the grammar, and the player waits for both.
+    std::thread loop;
+    if (gLoop) loop = std::thread([&] { looped = Run(gLoop, "phones", pcm, loopHyp, loopScore, loopFrames); });
+    bool decoded = Run(ps, "commands", pcm, r.heard, grammarScore, frames);
+    if (loop.joinable()) loop.join();
+    if (!decoded) return r.error = "decoding failed", r;
     if (r.heard.empty()) return r;
     r.phrase = PhraseFor(r.heard);
-    if (Run(ps, "phones", pcm, loopHyp, loopScore, loopFrames) && frames > 0) {
+    if (looped && frames > 0) {
         // Per frame, how much worse the grammar's path fits than free phones:
         // near 0 for a command, tens of points for other speech or noise.
         double gap = (grammarScore - loopScore) / frames;

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tovrin {
@@ -25,9 +26,11 @@ public:
     // Below this the sister answers that she did not hear.
     static constexpr float Threshold = 0.3f;
     static constexpr int Rate = 16000;
-    // Below this level at the ends of a recording there is nothing to hear.
-    static constexpr float QuietLevel = 0.003f;
     static constexpr const char* Fillers[] = {"please", "now", "okay"};
+    // A filler weighs this much against none, so that "slow down" is not heard as "slow" + "now".
+    static constexpr float FillerWeight = 0.1f;
+    // Sound kept before and after the loud part of a recording.
+    static constexpr float MarginSeconds = 0.3f;
 
     // The acoustic model and dictionary are installed (Debian's pocketsphinx-en-us).
     static bool ModelInstalled();
@@ -41,6 +44,19 @@ public:
     static std::string Grammar(const std::vector<std::string>& knownWordsOnlyFrom = {});
     // Maps decoded words back to the command they speak ("please u turn now" -> "u-turn").
     static std::string PhraseFor(const std::string& heard);
+    // Other ways the same word is said (dictionary phones in, phones out): without the r
+    // after a vowel ("HH AO R N" -> "HH AO N"), with a rounded short o ("S T AA P" ->
+    // "S T AO P") and with a broad a ("B AE K" -> "B AA K"), and all of them at once.
+    static std::vector<std::string> AccentVariants(const std::string& phones);
+    // Where the speech is in a recording, as [begin, end) sample indices with the margin
+    // around it: frames far above the recording's own quiet floor and not far below its
+    // loudest, so a held button or the cabin's hum before and after does not count. The
+    // span stays inside the real input (exact zeros at the ends are no input); the part of
+    // the margin that fell on them is given in samples, to be made up with silence.
+    static std::pair<size_t, size_t> SpeechSpan(const std::vector<float>& samples, int rate,
+                                                size_t* silenceBefore = nullptr, size_t* silenceAfter = nullptr);
+    // Band-limited resampling to 16 kHz (a windowed sinc below the lower Nyquist frequency).
+    static std::vector<float> Resample16k(const std::vector<float>& samples, int rate);
 
     // Loads the decoder in the background, so the first press answers quickly.
     static void Warm();

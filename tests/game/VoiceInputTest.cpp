@@ -10,6 +10,8 @@
 #include "game/recording/Recording.h"
 #include "game/voice/VoiceInput.h"
 #include "game/audio/MusicPlayer.h"
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <chrono>
 #include <set>
@@ -233,7 +235,8 @@ TEST(PhraseGrammarTest, CommandsComeFromHerTablesAndMapBack) {
     EXPECT_EQ(commands["stop. back"], "stop back");
     std::string g = PhraseRecognizer::Grammar();
     EXPECT_NE(g.find("/0.1/ stop back"), std::string::npos) << "compounds of commands weigh less";
-    EXPECT_NE(g.find("[please | now | okay]"), std::string::npos);
+    EXPECT_NE(g.find("<filler> = /1/ <NULL> | /0.1/ please | /0.1/ now | /0.1/ okay;"), std::string::npos)
+        << "a filler weighs less than none";
     struct Row {
         const char* heard;
         const char* phrase;
@@ -244,3 +247,74 @@ TEST(PhraseGrammarTest, CommandsComeFromHerTablesAndMapBack) {
 }
 
 } // namespace
+
+namespace {
+bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+} // namespace
+
+TEST(PhraseGrammarTest, AccentVariantsOfDictionaryWords) {
+    struct Row {
+        const char* phones;
+        std::vector<const char*> has, hasNot;
+    };
+    const Row rows[] = {
+        {"HH AO R N", {"HH AO N"}, {}},                           // horn without its r
+        {"S T AA P", {"S T AO P"}, {}},                           // stop, rounded
+        {"S T AA R T", {"S T AA T"}, {"S T AO T", "S T AO R T"}}, // start keeps its long a
+        {"ER AW N D", {"AH R AW N D"}, {"AH AW N D"}},            // the r before a vowel stays
+        {"B AE K", {"B AA K"}, {}},                               // back, broad a
+        {"F AE S T ER", {"F AA S T AH", "F AE S T AH"}, {"F AE S T ER"}},
+    };
+    for (const Row& r : rows) {
+        auto v = PhraseRecognizer::AccentVariants(r.phones);
+        for (const char* s : r.has)
+            EXPECT_TRUE(Has(v, s)) << r.phones << " -> " << s;
+        for (const char* s : r.hasNot)
+            EXPECT_FALSE(Has(v, s)) << r.phones << " -/-> " << s;
+    }
+    EXPECT_TRUE(PhraseRecognizer::AccentVariants("G OW").empty()) << "a word said one way has no variants";
+}
+
+// The span handed to the decoder: the loud part and a fixed margin, whatever hum lies around it.
+TEST(PhraseGrammarTest, SpeechSpanIgnoresHumAroundTheSpeech) {
+    const int rate = 16000;
+    std::vector<float> s(size_t(rate) * 3 / 2);
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / rate;
+        s[i] = float(0.01 * std::sin(2 * M_PI * 90 * t)); // the cabin's hum throughout
+        if (t >= 0.5 && t < 0.8) s[i] += float(0.4 * std::sin(2 * M_PI * 300 * t));
+    }
+    auto [a, b] = PhraseRecognizer::SpeechSpan(s, rate);
+    const double margin = PhraseRecognizer::MarginSeconds;
+    EXPECT_NEAR(double(a) / rate, 0.5 - margin, 0.011);
+    EXPECT_NEAR(double(b) / rate, 0.8 + margin, 0.011);
+
+    std::vector<float> hum(s.size());
+    for (size_t i = 0; i < hum.size(); ++i)
+        hum[i] = float(0.01 * std::sin(2 * M_PI * 90 * double(i) / rate));
+    auto none = PhraseRecognizer::SpeechSpan(hum, rate);
+    EXPECT_EQ(none.first, none.second) << "an even hum holds no speech";
+}
+
+// A 48 kHz microphone: what is below 8 kHz passes, what is above must not fold back into the speech band.
+TEST(PhraseGrammarTest, ResamplingTo16kHzIsBandLimited) {
+    auto tone = [](double hz, int rate) {
+        std::vector<float> s(size_t(rate) / 2);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
+        return s;
+    };
+    auto rms = [](const std::vector<float>& s) {
+        double e = 0;
+        for (size_t i = 200; i + 200 < s.size(); ++i) // away from the ends
+            e += double(s[i]) * s[i];
+        return std::sqrt(e / double(s.size() - 400));
+    };
+    auto low = PhraseRecognizer::Resample16k(tone(1000, 48000), 48000);
+    EXPECT_EQ(low.size(), 8000u);
+    EXPECT_NEAR(rms(low), 0.5 / std::sqrt(2.0), 0.02);
+    auto high = PhraseRecognizer::Resample16k(tone(10000, 48000), 48000);
+    EXPECT_LT(rms(high), 0.01) << "10 kHz would alias to 6 kHz";
+    auto same = tone(440, 16000);
+    EXPECT_EQ(PhraseRecognizer::Resample16k(same, 16000), same);
+}

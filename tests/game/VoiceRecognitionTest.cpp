@@ -11,12 +11,14 @@
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/audio/SpeechSynth.h"
+#include "engine/audio/WavReader.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Paths.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/recording/AndroidRecordRunner.h"
 #include "game/recording/Recording.h"
+#include "game/recording/WavUtility.h"
 #include "game/voice/PhraseRecognizer.h"
 #include "game/voice/VoiceInput.h"
 #include <chrono>
@@ -24,7 +26,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
 
 using namespace Tovrin;
 namespace fs = std::filesystem;
@@ -39,6 +45,7 @@ struct Spoken {
     const char* expected; // phrase the sister must get; nullptr: she must not obey anything
 };
 
+// The phrases the recognizer was tuned on.
 const Spoken Table[] = {
     {"go", "en-us", 150, 0.f, "go"},
     {"stop", "en+m3", 170, 0.f, "stop"},
@@ -55,6 +62,26 @@ const Spoken Table[] = {
     // Not commands: she must answer that she did not catch it.
     {"the weather is lovely today", "en-us", 160, 0.f, nullptr},
     {"banana pancakes", "en+m3", 150, 0.02f, nullptr},
+};
+
+// Voices, speeds and noise levels nothing was tuned on: how it does on speech it has not met.
+const Spoken HeldOut[] = {
+    {"go", "en-gb-x-gbclan", 170, 0.02f, "go"},
+    {"stop", "en-us-nyc", 140, 0.f, "stop"},
+    {"back", "en+f3", 130, 0.f, "back"},
+    {"little left", "en-gb-x-gbcwmd", 155, 0.03f, "little left"},
+    {"little right", "en-us+f3", 170, 0.f, "little right"},
+    {"faster", "en-gb-x-rp", 200, 0.035f, "faster"},
+    {"slow down", "en+m1", 120, 0.f, "slow down"},
+    {"turn around", "en-gb-scotland", 145, 0.f, "turn around"},
+    {"belt please", "en-029", 165, 0.f, "belt"},
+    {"u turn", "en-us+m4", 180, 0.03f, "u-turn"},
+    {"go now", "en+f5", 210, 0.02f, "go"},
+    {"start", "en", 150, 0.04f, "start"},
+    {"horn", "en-us-nyc", 150, 0.025f, "horn"},
+    {"reverse", "en+m2", 165, 0.f, "reverse"},
+    {"what a beautiful morning", "en", 170, 0.f, nullptr},
+    {"purple elephants", "en-us+f3", 150, 0.03f, nullptr},
 };
 
 class VoiceRecognitionTest : public EngineTest {
@@ -90,13 +117,26 @@ public:
     // The phrase at 16 kHz with a little silence around it and, when asked, road
     // noise as a car's cabin has it: a low rumble, the engine's hum and some hiss.
     static std::vector<float> Utterance(const Spoken& s, uint64_t seed) {
-        std::vector<float> raw;
-        std::string error;
-        eng::SpeechSynth::Voice v;
-        v.name = s.voice;
-        v.rate = s.rate;
-        EXPECT_TRUE(eng::SpeechSynth::Speak(s.text, v, raw, error)) << error;
-        double step = double(eng::SpeechSynth::Rate()) / 16000.0;
+        // Each phrase from an espeak-ng process of its own: the library carries state from one
+        // phrase to the next (the same call made twice speaks at slightly different lengths), and
+        // the table must sound the same whichever tests ran before it.
+        fs::path wav = fs::path(eng::Paths::DataDir()) / "phrase.wav";
+        std::string rate = std::to_string(s.rate);
+        std::vector<std::string> args = {"espeak-ng", "-v", s.voice, "-s", rate, "-w", wav.string(), s.text};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        int status = -1;
+        if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0) << "espeak-ng " << s.voice << " \"" << s.text << "\"";
+        auto speech = eng::WavReader::LoadFile(wav.string());
+        EXPECT_TRUE(speech.clip) << speech.error;
+        std::vector<float> raw = speech.clip ? speech.clip->Data() : std::vector<float>{};
+        int from = speech.clip ? speech.clip->frequency() : 16000;
+        fs::remove(wav);
+        double step = double(from) / 16000.0;
         std::vector<float> out(4800, 0.f);
         for (double p = 0; p + 1 < double(raw.size()); p += step) {
             size_t a = size_t(p);
@@ -224,46 +264,75 @@ std::string ReplyTo(const std::string& phrase) {
     return line;
 }
 
-TEST_F(VoiceRecognitionTest, SpokenCommandsReachTheSister) {
-    Listen();
-    int right = 0, total = 0, commands = 0, commandsRight = 0;
+// The samples as the recording stores them (16-bit), for decoding them directly.
+std::vector<float> AsRecorded(std::vector<float> s) {
+    for (float& x : s)
+        x = float(GameRecording::WavUtility::ToPcm16(x)) / 32768.f;
+    return s;
+}
+
+struct Score {
+    int right = 0, total = 0;
     double worst = 0, sum = 0;
     std::string table;
-    uint64_t seed = 7;
-    for (const Spoken& s : Table) {
-        std::vector<float> samples = Utterance(s, seed++);
-        voice->Hypothesis.clear();
-        ASSERT_TRUE(Say(samples)) << "no answer to \"" << s.text << "\" (" << voice->LastError << ")";
-        std::string said = lines.back();
-        bool ok;
-        if (s.expected) {
-            // Exactly as a phrase card would send it: the phrase itself, and her reply to it.
-            ok = voice->Hypothesis == s.expected && said == ReplyTo(s.expected);
-            ++commands;
-            commandsRight += ok;
-        } else {
-            ok = said == SisterPilot::NoMatchReply;
+};
+
+TEST_F(VoiceRecognitionTest, SpokenCommandsReachTheSister) {
+    Listen();
+    auto measure = [&](const Spoken* rows, size_t n, uint64_t seed, bool tuned) {
+        Score score;
+        for (size_t i = 0; i < n; ++i) {
+            const Spoken& s = rows[i];
+            std::vector<float> samples = Utterance(s, seed++);
+            voice->Hypothesis.clear();
+            EXPECT_TRUE(Say(samples)) << "no answer to \"" << s.text << "\" (" << voice->LastError << ")";
+            if (lines.empty()) return score;
+            std::string said = lines.back();
+            // What came through the microphone is understood exactly as the samples themselves:
+            // nothing is lost or added on the way, however slowly the frames ran.
+            PhraseRecognizer::Result direct = PhraseRecognizer::Decode(AsRecorded(samples), 16000);
+            EXPECT_EQ(voice->LastHeard, direct.heard) << s.text << " (" << s.voice << ")";
+            EXPECT_NEAR(voice->LastConfidence, direct.confidence, 1e-4) << s.text << " (" << s.voice << ")";
+            bool ok;
+            if (s.expected) {
+                // Exactly as a phrase card would send it: the phrase itself, and her reply to it.
+                ok = voice->Hypothesis == s.expected && said == ReplyTo(s.expected);
+            } else {
+                ok = said == SisterPilot::NoMatchReply;
+            }
+            // On the tuned rows, clean American speech is always understood, and a long sentence that is
+            // no command never obeyed.
+            bool must = tuned && ((s.expected && s.noise == 0.f && std::string(s.voice) == "en-us") ||
+                                  (!s.expected && s.rate == 160));
+            if (must) {
+                EXPECT_TRUE(ok) << s.text << " heard as \"" << voice->LastHeard << "\"";
+            }
+            score.right += ok;
+            ++score.total;
+            double t = voice->LastReplySeconds;
+            EXPECT_GE(t, 0.0);
+            score.worst = std::max(score.worst, t);
+            score.sum += t;
+            char row[256];
+            std::snprintf(row, sizeof row, "%-3s %-28s %-15s %3d %.3f  heard \"%s\" (%.2f)  sent \"%s\"  %.3f s\n",
+                          ok ? "ok" : "NO", s.text, s.voice, s.rate, s.noise, voice->LastHeard.c_str(),
+                          voice->LastConfidence, voice->Hypothesis.c_str(), t);
+            score.table += row;
         }
-        // Clean American speech is always understood, and a long sentence that is no command never obeyed.
-        if ((s.expected && s.noise == 0.f && std::string(s.voice) == "en-us") || (!s.expected && s.rate == 160))
-            EXPECT_TRUE(ok) << s.text << " heard as \"" << voice->LastHeard << "\"";
-        right += ok;
-        ++total;
-        double t = voice->LastReplySeconds;
-        EXPECT_GE(t, 0.0);
-        worst = std::max(worst, t);
-        sum += t;
-        char row[256];
-        std::snprintf(row, sizeof row, "%-3s %-28s %-9s %3d %.2f  heard \"%s\" (%.2f)  sent \"%s\"  %.3f s\n",
-                      ok ? "ok" : "NO", s.text, s.voice, s.rate, s.noise, voice->LastHeard.c_str(),
-                      voice->LastConfidence, voice->Hypothesis.c_str(), t);
-        table += row;
-    }
-    std::printf("%s%d of %d right (%d of %d commands), reply after release: mean %.3f s, worst %.3f s\n",
-                table.c_str(), right, total, commandsRight, commands, sum / total, worst);
-    // The goal is nine in ten; the accented and noisy rows keep it below that
-    // today, so this guards what is reached: three in four overall.
-    EXPECT_GE(right * 4, total * 3) << table;
+        return score;
+    };
+    Score tuned = measure(Table, std::size(Table), 7, true);
+    Score held = measure(HeldOut, std::size(HeldOut), 101, false);
+    auto summary = [](const char* name, const Score& s) {
+        std::printf("%s%s: %d of %d right, reply after release: mean %.3f s, worst %.3f s\n", s.table.c_str(), name,
+                    s.right, s.total, s.total ? s.sum / s.total : 0.0, s.worst);
+    };
+    summary("tuned", tuned);
+    summary("held out", held);
+    // The goal is nine in ten on both. These guard what is reached today: espeak's accented
+    // voices are far from the American model's speakers, the held-out ones most of all.
+    EXPECT_GE(tuned.right * 14, tuned.total * 11) << tuned.table;
+    EXPECT_GE(held.right * 2, held.total) << held.table;
     EXPECT_TRUE(fs::is_empty(GameRecording::Recording::RecordingDirectory())) << "recordings are thrown away";
 }
 
