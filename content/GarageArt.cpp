@@ -147,7 +147,7 @@ struct Registrar {
             makers[std::string("uiart/") + tabs[i]] = [i, n = std::string(tabs[i])] { return Paint(96, 38, Tab(i), n, 0); };
         for (auto& [name, make] : makers) {
             auto cached = std::make_shared<std::shared_ptr<eng::Sprite>>();
-            eng::UiResources::RegisterSprite(name, [cached, make] {
+            eng::UiResources::RegisterSprite(name, [cached, make = make] {
                 if (!*cached) *cached = make();
                 return *cached;
             });
