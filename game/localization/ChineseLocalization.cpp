@@ -435,10 +435,14 @@ void ChineseLocalization::LocalizeScene() {
         ApplyFont(label);
         const std::string& text = label->text;
         std::string zh;
+        // The patterns read the text without the white space around it: trimmed
+        // only afterwards, "\nLevel 2 km/h" would turn into another pattern's text
+        // at the next scene start (each one localizes every label still loaded).
+        const std::string t = Trim(text);
         if (TryGet(text, zh)) label->text = zh;
-        else if (StartsWithNoCase(text, "Level ")) label->text = "第 " + Trim(text.substr(6)) + " 课";
-        else if (StartsWithNoCase(text, "LESSON ")) label->text = "第 " + Trim(text.substr(7)) + " 课";
-        else if (EndsWithNoCase(text, " km/h")) label->text = Trim(text.substr(0, text.size() - 5)) + " 公里/时";
+        else if (StartsWithNoCase(t, "Level ")) label->text = "第 " + Trim(t.substr(6)) + " 课";
+        else if (StartsWithNoCase(t, "LESSON ")) label->text = "第 " + Trim(t.substr(7)) + " 课";
+        else if (EndsWithNoCase(t, " km/h")) label->text = Trim(t.substr(0, t.size() - 5)) + " 公里/时";
     }
 }
 
