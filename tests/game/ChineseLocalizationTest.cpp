@@ -100,7 +100,7 @@ TEST_F(ChineseLocalizationTest, LocalizeSceneTranslatesLabelsAndPatterns) {
         {"0 km/h", "0 公里/时"},   {"NEXT", "下一步"},       {"Top speed", "Top speed"}, {"", ""},
         {"level", "level"},
         // White space around a pattern is no part of it: a second pass must find nothing more to change.
-        {"\nLevel 2 km/h", "第 2 km/h 课"}, {" 80 km/h ", "80 公里/时"},
+        {"\nLevel 2 km/h", "第 2 km/h 课"}, {" 80 km/h ", "80 公里/时"}, {"LESSON\r\n  km/h", "第 km/h 课"},
     };
     std::vector<Text*> labels;
     GameObject* hidden = ui::CreateRect(canvas->transform(), "Hidden");
