@@ -11,6 +11,13 @@ std::vector<std::string>& Calls() {
     static std::vector<std::string> v;
     return v;
 }
+// Notes a call; past the limit the older half goes at once, so that keeping
+// the log costs no more than its push.
+void Note(const std::string& call) {
+    auto& v = Calls();
+    if (v.size() >= HostBridge::CallLogLimit) v.erase(v.begin(), v.begin() + HostBridge::CallLogLimit / 2);
+    v.push_back(call);
+}
 IHost*& CurrentHost() {
     static IHost* h = nullptr;
     return h;
@@ -47,19 +54,19 @@ void HostBridge::SetHost(IHost* host) { CurrentHost() = host; }
 IHost* HostBridge::Host() { return CurrentHost(); }
 
 void HostBridge::Call(const std::string& method, const std::vector<std::string>& args) {
-    Calls().push_back(method);
+    Note(method);
     if (IHost* h = Host()) h->Call(method, args);
 }
 bool HostBridge::CallBool(const std::string& method, bool fallback) {
-    Calls().push_back(method);
+    Note(method);
     return Host() ? Host()->CallBool(method, fallback) : fallback;
 }
 int HostBridge::CallInt(const std::string& method, int fallback) {
-    Calls().push_back(method);
+    Note(method);
     return Host() ? Host()->CallInt(method, fallback) : fallback;
 }
 std::string HostBridge::CallString(const std::string& method, const std::string& fallback) {
-    Calls().push_back(method);
+    Note(method);
     return Host() ? Host()->CallString(method, fallback) : fallback;
 }
 
@@ -87,7 +94,7 @@ void HostBridge::DeliverPending() {
 }
 
 bool HostBridge::OpenUrl(const std::string& url) {
-    Calls().push_back("OpenUrl " + url);
+    Note("OpenUrl " + url);
     // Only web pages: the address is a setting, and another scheme could start a program.
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
         if (!url.empty()) Log::Warning("[HostBridge] not a web address, not opened: " + url);
