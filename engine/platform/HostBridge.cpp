@@ -12,11 +12,14 @@ std::vector<std::string>& Calls() {
     static std::vector<std::string> v;
     return v;
 }
-// Platform-object calls may come from the host's UI thread.
+// Platform-object calls may come from the host's UI thread. Past the limit the
+// older half goes at once, so that keeping the log costs no more than its push.
 std::mutex gCallsLock;
 void Record(std::string call) {
     std::lock_guard<std::mutex> hold(gCallsLock);
-    Calls().push_back(std::move(call));
+    auto& v = Calls();
+    if (v.size() >= HostBridge::CallLogLimit) v.erase(v.begin(), v.begin() + HostBridge::CallLogLimit / 2);
+    v.push_back(std::move(call));
 }
 IHost*& CurrentHost() {
     static IHost* h = nullptr;
@@ -54,19 +57,19 @@ void HostBridge::SetHost(IHost* host) { CurrentHost() = host; }
 IHost* HostBridge::Host() { return CurrentHost(); }
 
 void HostBridge::Call(const std::string& method, const std::vector<std::string>& args) {
-    Calls().push_back(method);
+    Record(method);
     if (IHost* h = Host()) h->Call(method, args);
 }
 bool HostBridge::CallBool(const std::string& method, bool fallback) {
-    Calls().push_back(method);
+    Record(method);
     return Host() ? Host()->CallBool(method, fallback) : fallback;
 }
 int HostBridge::CallInt(const std::string& method, int fallback) {
-    Calls().push_back(method);
+    Record(method);
     return Host() ? Host()->CallInt(method, fallback) : fallback;
 }
 std::string HostBridge::CallString(const std::string& method, const std::string& fallback) {
-    Calls().push_back(method);
+    Record(method);
     return Host() ? Host()->CallString(method, fallback) : fallback;
 }
 
@@ -118,7 +121,7 @@ void HostBridge::DeliverPending() {
 }
 
 bool HostBridge::OpenUrl(const std::string& url) {
-    Calls().push_back("OpenUrl " + url);
+    Record("OpenUrl " + url);
     // Only web pages: the address is a setting, and another scheme could start a program.
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
         if (!url.empty()) Log::Warning("[HostBridge] not a web address, not opened: " + url);
@@ -136,6 +139,9 @@ bool HostBridge::OpenUrl(const std::string& url) {
 }
 
 const std::vector<std::string>& HostBridge::CallLog() { return Calls(); }
-void HostBridge::ClearCallLog() { Calls().clear(); }
+void HostBridge::ClearCallLog() {
+    std::lock_guard<std::mutex> hold(gCallsLock);
+    Calls().clear();
+}
 
 } // namespace eng

@@ -85,7 +85,9 @@ public:
     // Opens a web page in the system's browser; headless runs only log it.
     static bool OpenUrl(const std::string& url);
 
-    // Methods called so far (for tests and the debug log).
+    // The latest methods called, oldest first (for tests and the debug log). It
+    // keeps at most CallLogLimit: a long session calls the host at every lesson.
+    static constexpr size_t CallLogLimit = 512;
     static const std::vector<std::string>& CallLog();
     static void ClearCallLog();
 };

@@ -57,6 +57,15 @@ OpenResult Classify(int rc) {
     }
 }
 
+// As Classify, for a failure on an open database: a header with a format
+// number SQLite does not know ("unsupported file format", a plain error code)
+// is damage too, or the store would stay unopened and nothing be saved again.
+OpenResult Classify(sqlite3* db, int rc) {
+    if ((rc & 0xff) == SQLITE_ERROR && db && std::strcmp(sqlite3_errmsg(db), "unsupported file format") == 0)
+        return OpenResult::Damaged;
+    return Classify(rc);
+}
+
 // Why an open failed, in plain words: SQLite's own message plus what the
 // system said ("Permission denied", "Too many open files").
 std::string Reason(sqlite3* db, int rc) {
@@ -106,9 +115,10 @@ void LoadRow(Store& s, sqlite3_stmt* st) {
 OpenResult ReadAll(Store& s, std::string& err, bool writable) {
     auto fail = [&](int code) {
         err = Reason(s.db, code);
+        OpenResult r = Classify(s.db, code);
         Finalize(s);
         s.values.clear();
-        return Classify(code);
+        return r;
     };
     sqlite3_stmt* st = nullptr;
     // The full check, not quick_check: that one does not compare the key index with the
@@ -150,9 +160,10 @@ OpenResult TryOpen(Store& s, std::string& err) {
     int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code) {
         err = Reason(s.db, code);
+        OpenResult r = Classify(s.db, code);
         Finalize(s);
         s.values.clear();
-        return Classify(code);
+        return r;
     };
     if (rc != SQLITE_OK) return fail(rc);
     // A write-protected file opens for reading only.

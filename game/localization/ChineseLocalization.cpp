@@ -317,6 +317,12 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return true;
 }
 
+// The word, then white space of any kind ("Level 3", "LESSON\t3").
+bool StartsWithWordNoCase(const std::string& s, const std::string& word) {
+    return s.size() > word.size() && StartsWithNoCase(s, word) &&
+           std::isspace(static_cast<unsigned char>(s[word.size()]));
+}
+
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
     if (s.size() < suffix.size()) return false;
     return StartsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
@@ -433,10 +439,15 @@ void ChineseLocalization::LocalizeScene() {
         ApplyFont(label);
         const std::string& text = label->text;
         std::string zh;
+        // The patterns read the text without the white space around it, and a word
+        // pattern takes any white space after its word: else "\nLevel 2 km/h" or
+        // "Level\t km/h" would turn into another pattern's text at the next scene
+        // start (each one localizes every label still loaded).
+        const std::string t = Trim(text);
         if (TryGet(text, zh)) label->text = zh;
-        else if (StartsWithNoCase(text, "Level ")) label->text = "第 " + Trim(text.substr(6)) + " 课";
-        else if (StartsWithNoCase(text, "LESSON ")) label->text = "第 " + Trim(text.substr(7)) + " 课";
-        else if (EndsWithNoCase(text, " km/h")) label->text = Trim(text.substr(0, text.size() - 5)) + " 公里/时";
+        else if (StartsWithWordNoCase(t, "Level")) label->text = "第 " + Trim(t.substr(6)) + " 课";
+        else if (StartsWithWordNoCase(t, "LESSON")) label->text = "第 " + Trim(t.substr(7)) + " 课";
+        else if (EndsWithNoCase(t, " km/h")) label->text = Trim(t.substr(0, t.size() - 5)) + " 公里/时";
     }
 }
 

@@ -44,9 +44,12 @@ VoicePack VoicePack::LoadFolder(const std::string& folder) {
     for (auto& e : *clips) {
         eng::AudioClipPtr clip;
         if (e.is_object() && e.contains("filename") && e["filename"].is_string()) {
-            // Only a plain file name inside the pack's folder is read.
-            fs::path name = e["filename"].get<std::string>();
-            if (name.has_filename() && name == name.filename())
+            // Only a plain file name inside the pack's folder is read: not the folder
+            // itself, its parent, nor a name a NUL would cut short when it is opened.
+            std::string plain = e["filename"].get<std::string>();
+            fs::path name = plain;
+            if (name.has_filename() && name == name.filename() && plain != "." && plain != ".." &&
+                plain.find('\0') == std::string::npos)
                 clip = eng::WavReader::LoadFile((dir / name).string(), name.stem().string()).clip;
         }
         pack.clips.push_back(clip);

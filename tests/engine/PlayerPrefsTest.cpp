@@ -163,6 +163,8 @@ TEST_F(PlayerPrefsTest, DamagedStoreIsMovedAsideAndDefaultsAreRead) {
         {"garbage file", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << garbage; }},
         {"garbage over the tables", [&] { writeBytes({}, 4096, garbage); }},
         {"truncated", [&] { fs::resize_file(path, 5000); }},
+        // SQLite reports a schema format it does not know as a plain error, not as damage.
+        {"unknown schema format in the header", [&] { writeBytes({}, 44, std::string("\0\0\0\x09", 4)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,6 +99,8 @@ TEST_F(ChineseLocalizationTest, LocalizeSceneTranslatesLabelsAndPatterns) {
         {"Level 12", "第 12 课"}, {"lesson  3 ", "第 3 课"}, {"LESSON 01", "第 01 课"}, {"80 km/h", "80 公里/时"},
         {"0 km/h", "0 公里/时"},   {"NEXT", "下一步"},       {"Top speed", "Top speed"}, {"", ""},
         {"level", "level"},
+        // White space around a pattern is no part of it: a second pass must find nothing more to change.
+        {"\nLevel 2 km/h", "第 2 km/h 课"}, {" 80 km/h ", "80 公里/时"}, {"LESSON\r\n  km/h", "第 km/h 课"},
     };
     std::vector<Text*> labels;
     GameObject* hidden = ui::CreateRect(canvas->transform(), "Hidden");
@@ -118,6 +120,9 @@ TEST_F(ChineseLocalizationTest, LocalizeSceneTranslatesLabelsAndPatterns) {
     EXPECT_EQ(sdf->text, "PAUSED"); // distance-field captions get the font only
     ASSERT_TRUE(ChineseLocalization::Font());
     EXPECT_NE(ChineseLocalization::Font()->familyName().find("CJK"), std::string::npos);
+    // Every scene start localizes what is loaded again: nothing more changes.
+    ChineseLocalization::LocalizeScene();
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text, cases[i].after) << cases[i].before;
 }
 
 TEST_F(ChineseLocalizationTest, MissingFontLogsOnceAndLeavesLabelsAlone) {

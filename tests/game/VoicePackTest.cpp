@@ -68,6 +68,7 @@ TEST_F(VoiceTest, LinesMatchByTheirLettersAndDigitsOnly) {
     EXPECT_EQ(VoiceBank::Slug("我们做到了!我就说我会开车."), VoiceBank::Slug(" 我们 做到了，我就说我会开车。"));
     EXPECT_EQ(VoiceBank::Slug("Little LEFT, please!"), "littleleftplease");
     EXPECT_EQ(VoiceBank::Slug("Ünïcode Straße 3"), "ünïcodestraße3");
+    EXPECT_EQ(VoiceBank::Slug("ŸES Źle"), "ÿesźle"); // Ÿ's small letter lies outside its block
     EXPECT_EQ(VoiceBank::Slug("......!?"), "");
     EXPECT_EQ(VoiceBank::Slug("\xE4\xBD"), ""); // a cut-off character is dropped, not kept half
 }
