@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -89,11 +90,25 @@ int Fail(const std::string& msg) {
     return 2;
 }
 
+// F12 saves the frame it was pressed in as "Screenshots/tovrin-<time>-<n>.png" in the data folder.
+void ScreenshotOnF12() {
+    static int count = 0;
+    if (!Input::GetKeyDown(Key::F12)) return;
+    time_t now = time(nullptr);
+    char stamp[64];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", localtime(&now));
+    std::string path = Graphics::ScreenshotFolder() + "/tovrin-" + stamp + "-" + std::to_string(++count % 1000) + ".png";
+    Graphics::RequestScreenshot(path, [](bool ok, const std::string& msg) {
+        if (ok) Log::Info("[Render] screenshot saved: " + msg);
+    });
+}
+
 // The frame sees the edges of the window's events and of what a script has
 // just set; they are cleared once it has run, never before.
 void WindowFrame(float dt) {
     Window::PumpEvents();
     Engine::Frame(dt);
+    ScreenshotOnF12();
     bool anyRenderer = false;
     for (ISystem* s : Engine::Systems()) anyRenderer |= s->Order() >= 1000;
     if (!anyRenderer) {

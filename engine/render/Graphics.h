@@ -13,11 +13,13 @@ class Camera;
 // The renderer. It is an engine system of order 1000 (Order() >= 1000 means "draws the
 // frame"): each frame it draws every enabled camera by depth, then the overlays.
 //
-// UI and other screen-space drawing go in overlays: AddOverlay(fn, order) runs fn after
-// the world with the window's framebuffer bound, a full-window viewport, depth test and
-// face culling off and alpha blending on. (An ISystem of order above 1000 also draws
-// after the world, but overlays are the documented way.) Screenshots are taken after
-// everything, just before the picture is presented, so they include the overlays.
+// Screen-space drawing of the world's own (debug views, effects over the picture) goes in
+// overlays: AddOverlay(fn, order) runs fn after the world with the window's framebuffer
+// bound, a full-window viewport, depth test, scissor and face culling off and alpha
+// blending on. The interface (engine/ui) is not an overlay but an engine system of its
+// own (order 2000) that draws after this one through the same GL layer. Screenshots are
+// taken after everything, just before the picture is presented, so they include the
+// overlays and the interface.
 class Graphics {
 public:
     static constexpr int SystemOrder = 1000;
@@ -45,7 +47,8 @@ public:
     static void RequestScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done = {});
     // Reads the back buffer now (rows top first, RGBA). False without a context.
     static bool ReadScreen(std::vector<uint8_t>& rgba, int& width, int& height);
-    // Where F12 puts screenshots: "Screenshots/" in the data folder.
+    // Where the game's screenshot key (F12, handled by the app) puts its pictures:
+    // "Screenshots/" in the data folder.
     static std::string ScreenshotFolder();
 
     // What the screen shows behind the overlays when no camera draws to it (menus).

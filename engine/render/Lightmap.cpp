@@ -1,7 +1,7 @@
 // The light-map tint pass: a full-target triangle that multiplies every texel by _Tint.
 #include "engine/render/Lightmap.h"
 #include "engine/core/Log.h"
-#include "engine/render/GLResources.h"
+#include "engine/render/detail/GL.h"
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <array>
@@ -54,40 +54,14 @@ struct TintProgram {
         if (generation == gl::Generation()) return id != 0;
         generation = gl::Generation();
         id = 0;
-        auto stage = [](GLenum type, const char* body) {
-            // Desktop GL or the phones' GLES, as the rest of the renderer.
-            std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                                                 : "#version 300 es\nprecision highp float;\n") +
-                              body;
-            const char* text = src.c_str();
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &text, nullptr);
-            glCompileShader(s);
-            GLint ok = 0;
-            glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-            if (!ok) {
-                char log[1024] = {0};
-                glGetShaderInfoLog(s, sizeof log, nullptr, log);
-                Log::Error(std::string("[Render] light-map tint shader failed: ") + log);
-            }
-            return s;
-        };
-        GLuint v = stage(GL_VERTEX_SHADER, TintVS), f = stage(GL_FRAGMENT_SHADER, TintFS);
-        GLuint p = glCreateProgram();
-        glAttachShader(p, v);
-        glAttachShader(p, f);
-        glLinkProgram(p);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(p);
-            return false;
-        }
+        // Desktop GL or the phones' GLES, as the rest of the renderer.
+        const std::string head =
+            epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
+        GLuint p = gl::BuildProgram(head + TintVS, head + TintFS, "[Render]", "light-map tint");
+        if (!p) return false;
         id = p;
-        tint = glGetUniformLocation(id, "uTint");
-        source = glGetUniformLocation(id, "uSource");
+        tint = gl::UniformLocation(id, "uTint");
+        source = gl::UniformLocation(id, "uSource");
         glGenVertexArrays(1, &vao);
         return true;
     }

@@ -1,5 +1,5 @@
 #include "engine/render/Mesh.h"
-#include "engine/render/GLResources.h"
+#include "engine/render/detail/GL.h"
 #include "engine/core/Log.h"
 
 namespace eng {

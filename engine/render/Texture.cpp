@@ -1,5 +1,5 @@
 #include "engine/render/Texture.h"
-#include "engine/render/GLResources.h"
+#include "engine/render/detail/GL.h"
 #include "engine/render/PngCodec.h"
 #include "engine/core/Log.h"
 #include <epoxy/gl.h>
@@ -115,25 +115,18 @@ unsigned Texture2D::GLHandle() {
         uploaded = 0;
         generation = g;
     }
-    if (!id) glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    // Bound to the active unit, where the caller samples it.
     if (uploaded != ver) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
         bool mips = mipmaps && filterMode != FilterMode::Point;
-        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-        GLint mag = filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-        GLint min = filterMode == FilterMode::Point ? GL_NEAREST
-                    : !mips                          ? GL_LINEAR
-                    : filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                          : GL_LINEAR_MIPMAP_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-        GLint wrap = wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gl::Filter filter = filterMode == FilterMode::Point            ? gl::Filter::Nearest
+                            : !mips                                    ? gl::Filter::Linear
+                            : filterMode == FilterMode::Trilinear      ? gl::Filter::LinearMipLinear
+                                                                       : gl::Filter::LinearMipNearest;
+        id = gl::UploadTexture(id, w, h, srgb ? gl::PixelFormat::SRGBA8 : gl::PixelFormat::RGBA8, pixels.data(),
+                               filter, wrapMode == TextureWrapMode::Repeat ? gl::Wrap::Repeat : gl::Wrap::Clamp);
         uploaded = ver;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, id);
     }
     return id;
 }

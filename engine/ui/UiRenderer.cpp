@@ -4,7 +4,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
-#include "engine/platform/Window.h"
+#include "engine/render/detail/GL.h"
 #include "engine/scene/Engine.h"
 #include <epoxy/gl.h>
 #include <algorithm>
@@ -86,8 +86,8 @@ constexpr int Pages = 4; // sprite, glyph coverage, glyph distance, flat
 // What the layer holds: a texture the window's size and, per tile, a digest of the quads
 // that were drawn on it (0: nothing).
 struct Layer {
-    GLuint fbo = 0, tex = 0;
-    int w = 0, h = 0, tilesX = 0, tilesY = 0;
+    gl::ColorTarget target;
+    int tilesX = 0, tilesY = 0;
     std::vector<uint64_t> digest;
     bool failed = false;
 };
@@ -104,7 +104,7 @@ struct LayerScratch {
 LayerScratch gScratch;
 
 struct GlState {
-    uint64_t gen = 0;
+    int gen = -1; // the GL layer's generation these names belong to
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLuint programs[Pages] = {};
     GLint uScreen[Pages] = {-1, -1, -1, -1};
@@ -114,70 +114,44 @@ struct GlState {
     GLint layerScreen = -1;
     Layer layer;
 };
-GlState gl;
+GlState gGl;
 
-GLuint Compile(GLenum type, const char* body, int page = 0) {
-    std::string src = std::string("#version 330 core\n#define PAGE ") + std::to_string(page) + "\n" + body;
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("[UI] shader did not compile: ") + log);
-    }
-    return s;
-}
-
-GLuint Link(GLuint vs, GLuint fs) {
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(prog);
-        return 0;
-    }
-    return prog;
+// The page's define ahead of the shared source.
+std::string Source(const char* body, int page = 0) {
+    return std::string("#version 330 core\n#define PAGE ") + std::to_string(page) + "\n" + body;
 }
 
 bool Setup() {
     // The last page's program exists only once every page's was built.
-    if (gl.gen == UiGlContextGeneration() && gl.programs[Pages - 1]) return true;
-    if (gl.failed && gl.gen == UiGlContextGeneration()) return false;
-    gl = GlState{};
-    gl.gen = UiGlContextGeneration();
+    if (gGl.gen == gl::Generation() && gGl.programs[Pages - 1]) return true;
+    if (gGl.failed && gGl.gen == gl::Generation()) return false;
+    gGl = GlState{};
+    gGl.gen = gl::Generation();
     // One vertex shader serves every page's program.
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSrc);
+    GLuint vs = gl::CompileShader(gl::Stage::Vertex, Source(VertexSrc), "[UI]", "quads");
     for (int page = 0; page < Pages; ++page) {
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSrc, page);
-        GLuint prog = Link(vs, fs);
+        const std::string what = "page " + std::to_string(page);
+        GLuint fs = gl::CompileShader(gl::Stage::Fragment, Source(FragmentSrc, page), "[UI]", what.c_str());
+        GLuint prog = gl::LinkProgram(vs, fs, "[UI]", what.c_str());
         glDeleteShader(fs);
         if (!prog) {
-            Log::Error("[UI] shader program did not link");
-            gl.failed = true;
+            gGl.failed = true;
             glDeleteShader(vs);
             return false;
         }
-        glUseProgram(prog);
-        gl.programs[page] = prog;
-        gl.uScreen[page] = glGetUniformLocation(prog, "uScreen");
-        glUniform1i(glGetUniformLocation(prog, "uSprite"), 0);
-        glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
-        glUniform1i(glGetUniformLocation(prog, "uDistance"), 2);
+        gGl.programs[page] = prog;
+        gGl.uScreen[page] = gl::UniformLocation(prog, "uScreen");
+        gl::SetSampler(prog, "uSprite", 0);
+        gl::SetSampler(prog, "uGlyphs", 1);
+        gl::SetSampler(prog, "uDistance", 2);
     }
     glDeleteShader(vs);
-    glGenVertexArrays(1, &gl.vao);
-    glGenBuffers(1, &gl.vbo);
-    glGenBuffers(1, &gl.ibo);
-    glBindVertexArray(gl.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
+    glGenVertexArrays(1, &gGl.vao);
+    glGenBuffers(1, &gGl.vbo);
+    glGenBuffers(1, &gGl.ibo);
+    glBindVertexArray(gGl.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gGl.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gGl.ibo);
     const GLsizei stride = sizeof(UiVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(UiVertex, x));
@@ -187,26 +161,22 @@ bool Setup() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(UiVertex, r));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(UiVertex, page));
-    glGenBuffers(1, &gl.subsetIbo);
+    glGenBuffers(1, &gGl.subsetIbo);
 
     // Without the layer's program the interface still draws, straight onto the window.
-    GLuint lvs = Compile(GL_VERTEX_SHADER, LayerVertexSrc), lfs = Compile(GL_FRAGMENT_SHADER, LayerFragmentSrc);
-    gl.layerProgram = Link(lvs, lfs);
-    glDeleteShader(lvs);
-    glDeleteShader(lfs);
-    if (gl.layerProgram) {
-        glUseProgram(gl.layerProgram);
-        gl.layerScreen = glGetUniformLocation(gl.layerProgram, "uScreen");
-        glUniform1i(glGetUniformLocation(gl.layerProgram, "uLayer"), 0);
-        glGenVertexArrays(1, &gl.layerVao);
-        glGenBuffers(1, &gl.layerVbo);
-        glBindVertexArray(gl.layerVao);
-        glBindBuffer(GL_ARRAY_BUFFER, gl.layerVbo);
+    gGl.layerProgram = gl::BuildProgram(Source(LayerVertexSrc), Source(LayerFragmentSrc), "[UI]", "layer");
+    if (gGl.layerProgram) {
+        gGl.layerScreen = gl::UniformLocation(gGl.layerProgram, "uScreen");
+        gl::SetSampler(gGl.layerProgram, "uLayer", 0);
+        glGenVertexArrays(1, &gGl.layerVao);
+        glGenBuffers(1, &gGl.layerVbo);
+        glBindVertexArray(gGl.layerVao);
+        glBindBuffer(GL_ARRAY_BUFFER, gGl.layerVbo);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 2, nullptr);
     } else {
         Log::Warning("[UI] layer program did not link; the interface is drawn anew each frame");
-        gl.layer.failed = true;
+        gGl.layer.failed = true;
     }
     glBindVertexArray(0);
     return true;
@@ -219,14 +189,14 @@ void AddQuadIndices(std::vector<uint32_t>& idx, size_t quad) {
 }
 
 void EnsureIndices(size_t quads) {
-    if (quads <= gl.iboQuads) return;
-    size_t n = std::max(quads, gl.iboQuads * 2 + 1024);
+    if (quads <= gGl.iboQuads) return;
+    size_t n = std::max(quads, gGl.iboQuads * 2 + 1024);
     std::vector<uint32_t> idx;
     idx.reserve(n * 6);
     for (size_t q = 0; q < n; ++q) AddQuadIndices(idx, q);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gGl.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
-    gl.iboQuads = n;
+    gGl.iboQuads = n;
 }
 
 bool WorldRendererPresent() {
@@ -235,8 +205,6 @@ bool WorldRendererPresent() {
     return false;
 }
 
-void* gLastContext = nullptr;
-
 int PageOf(const MeshBuilder& mb, int quad) {
     return std::clamp(int(mb.verts[size_t(quad) * 4].page + 0.5f), 0, Pages - 1);
 }
@@ -244,7 +212,7 @@ int PageOf(const MeshBuilder& mb, int quad) {
 // Draws every quad, in order, with the bound framebuffer and state.
 void DrawAll(MeshBuilder& mb, UiTexture* white) {
     EnsureIndices(size_t(mb.quadCount()));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gGl.ibo);
     UiTexture* bound = nullptr;
     for (const UiBatch& b : mb.batches) {
         if (b.quadCount <= 0) continue;
@@ -261,7 +229,7 @@ void DrawAll(MeshBuilder& mb, UiTexture* white) {
             int page = PageOf(mb, q);
             int run = q + 1;
             while (run < end && PageOf(mb, run) == page) ++run;
-            glUseProgram(gl.programs[page]);
+            glUseProgram(gGl.programs[page]);
             glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
                            (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
             ++UiRenderer::lastDrawCalls;
@@ -271,32 +239,14 @@ void DrawAll(MeshBuilder& mb, UiTexture* white) {
 }
 
 bool EnsureLayer(int w, int h) {
-    Layer& L = gl.layer;
+    Layer& L = gGl.layer;
     if (L.failed) return false;
-    if (L.fbo && L.w == w && L.h == h) return true;
-    if (!L.fbo) {
-        glGenFramebuffers(1, &L.fbo);
-        glGenTextures(1, &L.tex);
-    }
-    glBindTexture(GL_TEXTURE_2D, L.tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // BGRA texels, as the world's own target has them: there a software rasteriser drew and
-    // read them measurably cheaper than RGBA ones.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, L.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, L.tex, 0);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
+    if (L.target.fbo && L.target.width == w && L.target.height == h) return true;
+    if (!gl::EnsureColorTarget(L.target, w, h, false)) {
         Log::Warning("[UI] no framebuffer for the interface layer; it is drawn anew each frame");
         L.failed = true;
         return false;
     }
-    L.w = w;
-    L.h = h;
     L.tilesX = (w + UiRenderer::TileSize - 1) / UiRenderer::TileSize;
     L.tilesY = (h + UiRenderer::TileSize - 1) / UiRenderer::TileSize;
     L.digest.assign(size_t(L.tilesX) * L.tilesY, 0);
@@ -345,7 +295,7 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 }
 
 void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
-    Layer& L = gl.layer;
+    Layer& L = gGl.layer;
     const int T = UiRenderer::TileSize, tx = L.tilesX, ty = L.tilesY;
     const int nq = mb.quadCount();
     // Each quad's tiles, and a digest per tile of everything drawn on it in order: its
@@ -429,9 +379,9 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
                 runs.back().count += 6;
             }
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, L.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, L.target.fbo);
         glViewport(0, 0, w, h);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.subsetIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gGl.subsetIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STREAM_DRAW);
         glEnable(GL_SCISSOR_TEST);
         glClearColor(0.f, 0.f, 0.f, 0.f);
@@ -453,15 +403,14 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
                     bound = run.tex;
                     ++UiRenderer::lastBatches;
                 }
-                glUseProgram(gl.programs[run.page]);
+                glUseProgram(gGl.programs[run.page]);
                 glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
                                (void*)(uintptr_t(run.first) * sizeof(uint32_t)));
                 ++UiRenderer::lastDrawCalls;
             }
         }
         glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, w, h);
+        gl::BindWindow(w, h);
     }
 
     // The layer onto the window, where it has anything.
@@ -475,13 +424,12 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
     }
     if (pts.empty()) return;
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(gl.layerProgram);
-    glUniform2f(gl.layerScreen, float(w), float(h));
-    glBindVertexArray(gl.layerVao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.layerVbo);
+    glUseProgram(gGl.layerProgram);
+    glUniform2f(gGl.layerScreen, float(w), float(h));
+    glBindVertexArray(gGl.layerVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gGl.layerVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pts.size() * sizeof(float)), pts.data(), GL_STREAM_DRAW);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, L.tex);
+    gl::BindTexture(0, L.target.color);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(pts.size() / 2));
 }
 } // namespace
@@ -491,48 +439,35 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     lastBatches = 0;
     lastTilesDrawn = 0;
     lastTilesShown = 0;
-    if (!Window::IsOpen()) return;
-    if (Window::GLContext() != gLastContext) {
-        gLastContext = Window::GLContext();
-        UiBumpGlContextGeneration();
-    }
+    if (!gl::Available()) return;
     const int w = Screen::width(), h = Screen::height();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
+    gl::BindWindow(w, h);
     if (!WorldRendererPresent()) {
         const Color& bg = UiSystem::background;
-        glClearColor(bg.r, bg.g, bg.b, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl::ClearColorAndDepth(bg.r, bg.g, bg.b, 1.f);
     }
     if (!Setup()) return;
     bool layered = useLayer && w > 0 && h > 0 && EnsureLayer(w, h);
     // Drawn straight, or nothing drawn: what the layer holds is out of date from here on.
-    if (!layered || mb.verts.empty()) std::fill(gl.layer.digest.begin(), gl.layer.digest.end(), 0);
+    if (!layered || mb.verts.empty()) std::fill(gGl.layer.digest.begin(), gGl.layer.digest.end(), 0);
     if (mb.verts.empty()) return;
 
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::BeginScreenSpace();
     for (int page = 0; page < Pages; ++page) {
-        glUseProgram(gl.programs[page]);
-        glUniform2f(gl.uScreen[page], float(w), float(h));
+        glUseProgram(gGl.programs[page]);
+        glUniform2f(gGl.uScreen[page], float(w), float(h));
     }
-    glBindVertexArray(gl.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+    glBindVertexArray(gGl.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gGl.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mb.verts.size() * sizeof(UiVertex)), mb.verts.data(), GL_STREAM_DRAW);
 
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, GlyphAtlas::Coverage().texture().GlName());
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, GlyphAtlas::Distance().texture().GlName());
+    // GlName uploads through unit 0; the atlases then go to the units their samplers read.
+    gl::BindTexture(1, GlyphAtlas::Coverage().texture().GlName());
+    gl::BindTexture(2, GlyphAtlas::Distance().texture().GlName());
     UiTexture* white = Sprite::SharedAtlas().get();
     if (layered) DrawLayered(mb, white, w, h);
     else DrawAll(mb, white);
-    glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_BLEND);
+    gl::EndScreenSpace();
 }
 
 } // namespace eng

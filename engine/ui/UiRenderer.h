@@ -3,9 +3,16 @@
 
 namespace eng {
 
-// The batched 2D GL renderer of the UI: texture pages (the batch's sprite texture, the
-// glyph atlas, the distance atlas, flat colour), a program for each, quads from the mesh
-// builder. Used only with a GL context.
+// The batched 2D renderer of the UI: texture pages (the batch's sprite texture, the glyph
+// atlas, the distance atlas, flat colour), a program for each, quads from the mesh builder.
+// Used only with a GL context.
+//
+// The interface is its own engine system, not one of the world renderer's overlays:
+// UiSystem (order 2000) calls Draw after the renderer (order 1000) has put the world and
+// its overlays on the window, and before the frame is presented, so screenshots include
+// it. It shares the engine's GL layer (engine/render/detail/GL.h) with the renderer for
+// programs, textures, its layer's target and the screen-space state, and needs no world
+// renderer: without one it clears the window to UiSystem::background itself.
 //
 // The interface is drawn into a layer of its own, kept from frame to frame in tiles: only
 // tiles whose quads changed are drawn again, and the layer goes onto the window over the

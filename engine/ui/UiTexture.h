@@ -6,8 +6,10 @@
 
 namespace eng {
 
-// A texture kept in memory and uploaded to GL when first drawn, so everything
-// up to the draw call works headless. Rows are stored top row first.
+// A texture of the interface kept in memory and uploaded through the engine's GL layer
+// when first drawn (changed rows only after that), so everything up to the draw call works
+// headless. Rows are stored top row first. PNG files are read by the engine's one image
+// reader (engine/render/PngCodec.h).
 class UiTexture {
 public:
     enum class Format { RGBA8, R8 };
@@ -28,7 +30,8 @@ public:
     // Resizes (contents cleared).
     void Resize(int w, int h);
 
-    // Draw-time: returns the GL name, creating or updating it first.
+    // Draw-time: returns the GL name, creating or updating it first, bound to unit 0 (0
+    // without a GL context). A new context gets a new name with the whole image.
     unsigned GlName();
     bool linearFilter = true;
     // Changes whenever the pixels may have: a number no other texture has had, so that a
@@ -44,13 +47,9 @@ private:
     std::vector<uint8_t> data;
     int dirty0 = 0, dirty1 = 0;
     unsigned glName = 0;
-    uint64_t glContextGen = 0;
+    int glContextGen = -1; // the GL layer's generation glName belongs to
     bool sizeChanged = true;
     uint64_t rev = 0;
 };
-
-// Bumped whenever the GL context is replaced; textures re-create themselves.
-uint64_t UiGlContextGeneration();
-void UiBumpGlContextGeneration();
 
 } // namespace eng

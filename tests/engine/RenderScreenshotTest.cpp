@@ -233,6 +233,29 @@ TEST(RenderCommandLine, ScreenshotOptionSavesAfterTheFirstFramesAndQuits) {
     EXPECT_EQ(img.w, 1280);
 }
 
+// The screenshot key belongs to the game's window loop: each press saves the frame into
+// Screenshots/ of the data folder under a name of its own, and nothing is saved unasked.
+TEST(RenderCommandLine, F12SavesEachPressIntoTheScreenshotsFolder) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    namespace fs = std::filesystem;
+    const fs::path shots = fs::path(Paths::DataDir()) / "run" / "Screenshots";
+    RunResult r = RunTovrin("--scene render-test", "wait 0.2\npress F12\nwait 0.1\npress F12\nwait 0.1\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::vector<fs::path> saved;
+    if (fs::exists(shots))
+        for (auto& e : fs::directory_iterator(shots)) saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 2u) << r.output;
+    for (auto& p : saved) {
+        EXPECT_EQ(p.extension(), ".png");
+        Image img;
+        ASSERT_TRUE(img.Load(p.string())) << p;
+        EXPECT_EQ(img.w, 1280);
+    }
+    r = RunTovrin("--scene render-test", "wait 0.2\npress F10\nquit\n");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(std::distance(fs::directory_iterator(shots), fs::directory_iterator()), 2);
+}
+
 TEST(RenderCommandLine, HeadlessRunsRefuseScreenshotsWithAClearError) {
     RunResult r = RunTovrin("--headless --scene render-test", "wait 0.1\nscreenshot x.png\n");
     EXPECT_EQ(r.code, 2);

@@ -1,6 +1,8 @@
 // Draws UI in a real GL window and reads the pixels back.
 #include "tests/TestSupport.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/PngCodec.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -14,18 +16,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
-#include <epoxy/gl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace eng;
 
@@ -61,20 +54,16 @@ protected:
             Window::PumpEvents();
             Engine::Frame(1.f / 60.f);
         }
-        int w = Screen::width(), h = Screen::height();
-        std::vector<uint8_t> px(size_t(w) * h * 4), flipped(px.size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < h; ++y)
-            std::copy_n(&px[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &flipped[size_t(y) * w * 4]);
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(Graphics::ReadScreen(px, w, h));
         Window::Present();
-        return flipped;
+        return px;
     }
     void Save(const std::vector<uint8_t>& px, const std::string& name) {
         std::string dir = std::string(TOVRIN_BUILD_DIR) + "/screenshots";
         std::filesystem::create_directories(dir);
-        stbi_write_png((dir + "/" + name).c_str(), Screen::width(), Screen::height(), 4, px.data(),
-                       Screen::width() * 4);
+        png::Write(dir + "/" + name, Screen::width(), Screen::height(), px.data());
     }
     // Ink mask of a screen rectangle (y from the bottom, as the UI measures it).
     std::vector<bool> Mask(const std::vector<uint8_t>& px, int x0, int y0, int w, int h, int& ink) {
@@ -121,6 +110,34 @@ TEST_F(UiScreenshotTest, ChineseGlyphsAreDrawnNotBoxes) {
             for (size_t k = 0; k < masks[a].size(); ++k) diff += masks[a][k] != masks[b][k];
             EXPECT_GT(diff, std::min(ink[a], ink[b]) / 3) << chars[a] << " vs " << chars[b];
         }
+}
+
+// A window closed and opened again has a new GL context, whose textures and programs start
+// empty: the glyph atlas, the sprite atlas and the UI's programs are made again in it rather
+// than drawn with names of the old one.
+TEST_F(UiScreenshotTest, DrawsTheSameInANewContext) {
+    GameObject* canvas = ui::CreateCanvas("Canvas", {1280, 720});
+    ui::CreatePanel(canvas->transform(), Color::Black(), "Back");
+    Text* t = ui::CreateText(canvas->transform(), "停", 96, Color::White(), TextAnchor::MiddleCenter, Font::Chinese());
+    t->rectTransform()->SetAnchorRect(100.f / 1280.f, 300.f / 720.f, 228.f / 1280.f, 428.f / 720.f);
+    Image* plate = ui::CreatePanel(canvas->transform(), Color(0.1f, 0.8f, 0.3f), "Plate", 16);
+    ui::SetRect(plate->gameObject(), 0.5f, 0.5f, 0.7f, 0.7f);
+    int inkBefore = 0, inkAfter = 0;
+    auto before = Capture();
+    Mask(before, 100, 300, 128, 128, inkBefore);
+    Window::Close();
+    ASSERT_TRUE(Window::Open("Tovrin UI test", 1280, 720));
+    Screen::SetSize(1280, 720);
+    auto after = Capture();
+    Mask(after, 100, 300, 128, 128, inkAfter);
+    EXPECT_GT(inkBefore, 128 * 128 / 20);
+    EXPECT_EQ(inkAfter, inkBefore);
+    // The plate's middle: a sprite-page quad, drawn through the re-made sprite atlas.
+    const size_t mid = (size_t(720 - 1 - 432) * 1280 + 768) * 4;
+    EXPECT_LT(after[mid], 60);
+    EXPECT_GT(after[mid + 1], 170);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + mid, after.begin() + mid + 3),
+              std::vector<uint8_t>(before.begin() + mid, before.begin() + mid + 3));
 }
 
 TEST_F(UiScreenshotTest, UiTestSceneDraws) {

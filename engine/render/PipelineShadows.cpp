@@ -1,0 +1,147 @@
+// The sun's shadow maps: the cached map of the still casters and the movers' map.
+#include "engine/render/detail/Pipeline.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include <epoxy/gl.h>
+#include <algorithm>
+#include <cmath>
+
+namespace eng::pipeline {
+
+void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
+                             const std::vector<InstanceData>& data, const Mat4& lightVP, int band) {
+    if (!target.tex || target.res != res) {
+        if (target.tex) glDeleteTextures(1, &target.tex);
+        if (!target.fbo) glGenFramebuffers(1, &target.fbo);
+        glGenTextures(1, &target.tex);
+        glBindTexture(GL_TEXTURE_2D, target.tex);
+        // 16-bit depth: a few millimetres over the light's range is plenty for shadows, and a
+        // software rasteriser samples the half-size texture noticeably faster.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        target.res = res;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, res, res);
+    if (band >= 0) {
+        // One horizontal band of the map: the clear and the drawing stay inside it.
+        int y0 = res * band / ShadowBands, y1 = res * (band + 1) / ShadowBands;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, res, y1 - y0);
+    }
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glUseProgram(shadowProg.id);
+    glUniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
+    std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.sub < b.sub;
+    });
+    upload.clear();
+    for (auto& c : list) upload.push_back(data[c.first]);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = i;
+        while (j < list.size() && list[j].mesh == list[i].mesh && list[j].sub == list[i].sub) ++j;
+        const Mesh* mesh = list[i].mesh;
+        UploadMesh(*mesh);
+        glBindVertexArray(mesh->gpu.vao);
+        const auto& ranges = mesh->gpu.ranges;
+        int sub = list[i].sub;
+        // Sub -1: every part, which the index buffer holds one after another.
+        std::pair<int, int> range{0, 0};
+        if (sub < 0 && !ranges.empty()) range = {ranges.front().first, ranges.back().first + ranges.back().second - ranges.front().first};
+        else if (sub >= 0 && size_t(sub) < ranges.size()) range = ranges[size_t(sub)];
+        if (range.second > 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
+            size_t base = i * sizeof(InstanceData);
+            for (GLuint k = 0; k < 4; ++k)
+                glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + k * 16));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
+            auto [firstIndex, count] = range;
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
+                                    GLsizei(j - i));
+            ++stats.shadowDrawCalls;
+        }
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+
+// The still map is kept while it covers the camera; a shifted box is drawn a band a frame
+// into the spare map, which takes over once whole.
+void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
+    Camera* cam = prep.cam;
+    const Vec3 camPos = prep.camPos;
+    const Mat4& lightView = prep.lightView;
+    const Mat4& lightProj = prep.lightProj;
+    StaticKey key = prep.key;
+    int res = prep.res;
+    Mat4 lightVP = lightProj * lightView;
+    key.casters = casterSignature;
+    // Does the map in use still hold everything within shadowDistance of the camera?
+    float dist = std::min(cam->farClipPlane, Graphics::shadowDistance);
+    Vec3 inActive = Vec3(activeLightView * Vec4(camPos, 1));
+    bool covered = staticValid && staticKey.SameLight(key) && std::fabs(inActive.x) + dist <= key.radius &&
+                   std::fabs(inActive.y) + dist <= key.radius;
+    // A finished still map for this key becomes the one in use.
+    auto adopt = [&] {
+        staticKey = key;
+        activeLightVP = lightVP;
+        activeLightView = lightView;
+        staticValid = true;
+        buildBand = -1;
+        ++stats.shadowMapRenders;
+    };
+    auto useNow = [&] {
+        DrawShadowMap(staticShadow[activeStatic], res, casters, casterScratch, lightVP);
+        adopt();
+    };
+    if (!covered) {
+        useNow();
+    } else if (key.SameBox(staticKey)) {
+        // Same box, other still casters: redraw at once so that nothing flickers.
+        if (key.casters != staticKey.casters) useNow();
+        else buildBand = -1;
+    } else {
+        if (buildBand < 0 || !buildKey.SameBox(key)) buildBand = 0;
+        buildKey = key;
+        DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, buildBand);
+        if (++buildBand == ShadowBands) {
+            activeStatic = 1 - activeStatic;
+            adopt();
+        }
+    }
+    Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
+    shadowMatrix = bias * activeLightVP;
+    if (!movingCasters.empty()) {
+        DrawShadowMap(movingShadow, std::max(256, res / 2), movingCasters, movingScratch, activeLightVP);
+        movingOn = true;
+    }
+    stats.shadowCasters = int(casters.size() + movingCasters.size());
+    stats.movingCasters = int(movingCasters.size());
+}
+
+} // namespace eng::pipeline
