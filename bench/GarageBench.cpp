@@ -16,6 +16,11 @@
 //     and outer floor in sectors beyond the lights' reach, and the far plane at 40 m while
 //     the garage has the camera: 35-41 ms, 23-28 fps (fps_2core_cpu_bound 49-57)
 //   wardrobe page open (sister standing, 13k triangles): 46 ms before the same changes
+// Same machine, again busy (load 25 on 15 cores), after the studio's own light was baked
+// into its vertex colours and the set drawn unlit (the soft lights light only the rig):
+//   car list 37-41 ms -> 18-22 ms CPU over all threads a frame (fps_2core_cpu_bound
+//     54 -> 92-113; 46-58 fps on the busy cores, 19 before); without the rig 10 ms
+//   wardrobe page open 45 ms -> 16-19 ms (fps_2core_cpu_bound 105-126)
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "engine/core/Log.h"
