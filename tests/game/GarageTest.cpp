@@ -44,6 +44,11 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     SisterAvatar* av = ui->preview->Avatar();
     ASSERT_NE(av, nullptr);
     EXPECT_TRUE(av->showroom) << "in the sister list she stands beside the car";
+    Transform* body = av->transform();
+    while (body->parent() && body->parent() != ui->preview->transform()) body = body->parent();
+    Transform* feet = body->Find("FootShadow");
+    ASSERT_NE(feet, nullptr);
+    EXPECT_TRUE(feet->gameObject()->activeInHierarchy()) << "standing: a soft shadow under her feet";
 
     ui->CloseGarage();
     EXPECT_EQ(cam->clearFlags, CameraClearFlags::Skybox);
@@ -54,6 +59,7 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     EXPECT_GT(std::fabs(glm::dot(ui->preview->transform()->rotation(), carRot)), 0.99999f);
     EXPECT_FALSE(look->lights->activeSelf());
     EXPECT_FALSE(av->showroom) << "back in her seat";
+    EXPECT_FALSE(feet->gameObject()->activeSelf()) << "and no shadow patch in the car";
     EXPECT_EQ(ui->OpenPage(), "main");
 }
 
