@@ -21,6 +21,10 @@
 //   car list 37-41 ms -> 18-22 ms CPU over all threads a frame (fps_2core_cpu_bound
 //     54 -> 92-113; 46-58 fps on the busy cores, 19 before); without the rig 10 ms
 //   wardrobe page open 45 ms -> 16-19 ms (fps_2core_cpu_bound 105-126)
+// The old and the new set run in turn, three times each, in a busier hour (load 26-36):
+//   car list 45-62 ms -> 21-27 ms (fps_2core_cpu_bound 32-44 -> 73-94); wardrobe page
+//   50-64 ms -> 19-23 ms. What is left is the car itself (about half of it, a third of
+//   that the two soft lights on its paint) and the rasteriser's fixed work.
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "engine/core/Log.h"
