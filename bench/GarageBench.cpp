@@ -16,6 +16,15 @@
 //     and outer floor in sectors beyond the lights' reach, and the far plane at 40 m while
 //     the garage has the camera: 35-41 ms, 23-28 fps (fps_2core_cpu_bound 49-57)
 //   wardrobe page open (sister standing, 13k triangles): 46 ms before the same changes
+// Same machine, again busy (load 25 on 15 cores), after the studio's own light was baked
+// into its vertex colours and the set drawn unlit (the soft lights light only the rig):
+//   car list 37-41 ms -> 18-22 ms CPU over all threads a frame (fps_2core_cpu_bound
+//     54 -> 92-113; 46-58 fps on the busy cores, 19 before); without the rig 10 ms
+//   wardrobe page open 45 ms -> 16-19 ms (fps_2core_cpu_bound 105-126)
+// The old and the new set run in turn, three times each, in a busier hour (load 26-36):
+//   car list 45-62 ms -> 21-27 ms (fps_2core_cpu_bound 32-44 -> 73-94); wardrobe page
+//   50-64 ms -> 19-23 ms. What is left is the car itself (about half of it, a third of
+//   that the two soft lights on its paint) and the rasteriser's fixed work.
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "engine/core/Log.h"

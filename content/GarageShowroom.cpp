@@ -2,8 +2,14 @@
 // dark polished floor, a ring of navy wall panels between warm light strips,
 // two softboxes on stands, and the turntable on an amber-lit plinth. The menu's
 // camera and preview car move here while the garage is open.
-#include "content/CityKit.h"
+//
+// The studio's own lights (the softboxes, the strips, the cool band along the top
+// and, on average, the two soft lights that turn with the preview) are baked into
+// the set's vertex colours and the set is drawn unlit: on a software rasteriser the
+// per-pixel light loop over the whole floor and wall cost more than everything
+// else in the picture. The real-time lights still light the car and the sister.
 #include "content/MenuScene.h"
+#include "content/StudioBake.h"
 #include "engine/scene/Scene.h"
 #include "game/menu/Turntable.h"
 #include <cmath>
@@ -11,89 +17,150 @@
 namespace Tovrin {
 
 using namespace eng;
+using Studio::Lamp;
+using Studio::Mesher;
 
 namespace {
-const Vec3 Studio(0.f, 0.f, 160.f);
-const Kit::Paint Floor{"Showroom Floor", {0.15f, 0.16f, 0.2f, 1}};
-const Kit::Paint FloorRing{"Showroom Floor Ring", {0.22f, 0.24f, 0.3f, 1}};
-const Kit::Paint Plinth{"Showroom Plinth", {1.f, 0.72f, 0.24f, 1}};
-const Kit::Paint Disc{"Showroom Disc", {0.86f, 0.87f, 0.9f, 1}};
-const Kit::Paint DiscMark{"Showroom Disc Mark", {0.32f, 0.36f, 0.46f, 1}};
-const Kit::Paint PanelA{"Showroom Panel A", {0.11f, 0.15f, 0.27f, 1}};
-const Kit::Paint PanelB{"Showroom Panel B", {0.15f, 0.2f, 0.34f, 1}};
-const Kit::Paint Strip{"Showroom Strip", {1.f, 0.9f, 0.66f, 1}};
-const Kit::Paint Band{"Showroom Band", {0.45f, 0.75f, 1.f, 1}};
-const Kit::Paint Stand{"Showroom Stand", {0.2f, 0.2f, 0.22f, 1}};
-const Kit::Paint Softbox{"Showroom Softbox", {1.f, 0.98f, 0.94f, 1}};
+const Vec3 StudioAt(0.f, 0.f, 160.f);
+constexpr float Tau = 6.2831853f;
+constexpr int Panels = 36;
+constexpr float WallRadius = 16.85f; // the panels' faces
+const Color Floor(0.36f, 0.39f, 0.47f);
+const Color FloorRing(0.46f, 0.5f, 0.6f);
+const Color Plinth(1.f, 0.72f, 0.24f);
+const Color PlinthGlow(1.f, 0.66f, 0.2f);
+const Color Disc(0.93f, 0.94f, 0.97f);
+const Color DiscMark(0.32f, 0.36f, 0.46f);
+const Color PanelA(0.3f, 0.38f, 0.62f);
+const Color PanelB(0.36f, 0.45f, 0.7f);
+const Color Strip(1.f, 0.9f, 0.66f);
+const Color Band(0.45f, 0.75f, 1.f);
+const Color Skirting(0.3f, 0.5f, 0.72f);
+const Color Stand(0.28f, 0.28f, 0.31f);
+const Color Softbox(1.f, 0.98f, 0.94f);
+
+Vec3 Around(float angle, float radius, float y = 0.f) { return Vec3(std::sin(angle) * radius, y, std::cos(angle) * radius); }
+
+// The studio's lights, in the studio's space.
+Studio::Rig Lights() {
+    Studio::Rig rig;
+    rig.ambient = Vec3(0.1f, 0.11f, 0.14f);
+    rig.sky = Vec3(0.05f, 0.055f, 0.07f);
+    for (int side = -1; side <= 1; side += 2) {
+        float yaw = side * -60.f * Deg2Rad;
+        Vec3 face(std::sin(yaw), 0.f, std::cos(yaw));
+        Vec3 at = Vec3(5.2f * side, 3.3f, -2.2f) + face * 0.4f;
+        rig.lamps.push_back({at, Vec3(1.f, 0.95f, 0.88f) * 1.6f, 5.5f, face});
+    }
+    for (int i = 0; i < Panels; ++i) {
+        float b = float(i) / Panels * Tau;
+        Vec3 in = -Around(b, 1.f);
+        for (float y : {1.f, 2.9f, 4.8f}) rig.lamps.push_back({Around(b, WallRadius - 0.45f, y), Vec3(1.f, 0.82f, 0.55f) * 0.22f, 0.9f, in});
+        float mid = (float(i) + 0.5f) / Panels * Tau;
+        rig.lamps.push_back({Around(mid, WallRadius - 0.5f, 6.4f), Vec3(0.45f, 0.72f, 1.f) * 0.16f, 1.3f, -Around(mid, 1.f)});
+    }
+    rig.poolColor = Vec3(0.85f, 0.85f, 0.86f) * 0.55f;
+    rig.poolRadius = 9.f;
+    return rig;
+}
+
+void BuildFloor(Mesher& m) {
+    // Vertex rings close enough for the light pools; three segments between strips so
+    // that every strip throws the same spot on the floor.
+    std::vector<float> radii = {3.55f, 4.1f, 4.79f, 4.81f, 5.4f, 6.2f, 7.2f, 8.4f, 9.6f, 10.8f, 12.f, 13.2f, 14.3f,
+                                15.2f, 15.9f, 16.4f, WallRadius};
+    m.Annulus(0.f, radii, Panels * 3, [](float r) { return r < 4.8f ? FloorRing : Floor; });
+}
+
+void BuildWall(Mesher& m) {
+    for (int i = 0; i < Panels; ++i) {
+        float b0 = float(i) / Panels * Tau, b1 = float(i + 1) / Panels * Tau;
+        // Seen from the middle: left edge at b1, right at b0.
+        Vec3 r0 = Around(b1, WallRadius), r1 = Around(b0, WallRadius);
+        m.Quad(r0, r1, r1 + Vec3(0, 7.f, 0), r0 + Vec3(0, 7.f, 0), i % 2 ? PanelA : PanelB, 4, 7);
+        auto strip = [&](float a, float half, float radius, float y0, float y1, const Color& c) {
+            Vec3 side = Vec3(-std::cos(a), 0.f, std::sin(a)) * half; // to the right, seen from the middle
+            Vec3 at = Around(a, radius);
+            m.Glow(at - side + Vec3(0, y0, 0), at + side + Vec3(0, y0, 0), at + side + Vec3(0, y1, 0),
+                   at - side + Vec3(0, y1, 0), c);
+        };
+        strip(b0, 0.06f, WallRadius - 0.06f, 0.25f, 5.8f, Strip);
+        float mid = (float(i) + 0.5f) / Panels * Tau;
+        float chord = WallRadius * std::sin(Tau / Panels * 0.5f);
+        strip(mid, chord, WallRadius - 0.04f, 6.32f, 6.46f, Band);
+        strip(mid, chord, WallRadius - 0.04f, 0.f, 0.22f, Skirting);
+    }
+}
+
+void BuildStands(Mesher& m) {
+    for (int side = -1; side <= 1; side += 2) {
+        Vec3 at(5.2f * side, 0.f, -2.2f);
+        float yaw = side * -60.f;
+        Vec3 face(std::sin(yaw * Deg2Rad), 0.f, std::cos(yaw * Deg2Rad));
+        m.Post(at, 0.05f, 3.2f, Stand, 8);
+        for (int leg = 0; leg < 3; ++leg) {
+            float la = leg * 2.094f;
+            m.Box(at + Vec3(std::sin(la) * 0.35f, 0.04f, std::cos(la) * 0.35f), {0.08f, 0.08f, 0.8f}, la * Rad2Deg, Stand);
+        }
+        m.Box(at + Vec3(0, 3.3f, 0), {1.9f, 1.4f, 0.3f}, yaw, Stand);
+        Quat q = math::AngleAxis(yaw, Vec3(0, 1, 0));
+        Vec3 c = at + Vec3(0, 3.3f, 0) + face * 0.16f, x = q * Vec3(0.875f, 0, 0), y(0, 0.625f, 0);
+        m.Glow(c - x - y, c + x - y, c + x + y, c - x + y, Softbox);
+    }
+}
+
+void BuildPlinth(Mesher& m) {
+    m.Annulus(0.08f, {3.28f, 3.5f, 3.7f}, 96, [](float) { return Plinth; });
+    m.Band(3.7f, 0.f, 0.08f, 96, PlinthGlow, true);
+}
+
+// The turntable's disc: light averaged over a turn, so that it can turn, and a soft
+// darkening under the car where the lights do not reach.
+void BuildDisc(Mesher& m) {
+    m.occlusion = [](const Vec3& p) {
+        float r = std::sqrt(p.x * p.x + p.z * p.z);
+        float t = std::clamp((r - 0.9f) / 1.9f, 0.f, 1.f);
+        return 0.42f + 0.58f * t * t * (3.f - 2.f * t);
+    };
+    m.Annulus(0.3f, {0.f, 0.6f, 1.2f, 1.7f, 2.1f, 2.5f, 2.85f, 3.3f}, 64, [](float) { return Disc; });
+    m.occlusion = nullptr;
+    m.Band(3.3f, 0.08f, 0.3f, 64, Disc);
+    for (int i = 0; i < 16; ++i) {
+        float a = float(i) / 16.f * Tau;
+        Vec3 radial = Around(a, 1.f), tangent(std::cos(a), 0.f, -std::sin(a));
+        Vec3 c = radial * 3.05f + Vec3(0, 0.306f, 0);
+        Vec3 u = tangent * 0.06f, v = radial * 0.21f;
+        m.Quad(c + u - v, c - u - v, c - u + v, c + u + v, DiscMark);
+    }
+}
+
 } // namespace
 
 void BuildGarageShowroom() {
     GameObject* studio = GameObject::Create("GarageShowroom");
-    studio->transform()->SetPosition(Studio);
+    studio->transform()->SetPosition(StudioAt);
     Transform* s = studio->transform();
-    Kit::Block("Floor", s, Studio + Vec3(0, -0.05f, 0), {26.f, 0.1f, 26.f}, Floor, Kit::Solid::None, 0,
-               Kit::Shape::Cylinder);
-    Kit::Block("FloorRing", s, Studio + Vec3(0, -0.04f, 0), {9.6f, 0.1f, 9.6f}, FloorRing, Kit::Solid::None, 0,
-               Kit::Shape::Cylinder);
-    Kit::Block("Plinth", s, Studio + Vec3(0, 0.04f, 0), {7.4f, 0.08f, 7.4f}, Plinth, Kit::Solid::None, 0,
-               Kit::Shape::Cylinder);
+    const Studio::Rig rig = Lights();
+    auto still = [&rig](const Vec3& p, const Vec3& n) { return rig.At(p, n); };
+    auto turning = [&rig](const Vec3& p, const Vec3& n) { return rig.Around(p, n); };
 
-    // The wall: panels facing the middle with a light strip at every seam and a
-    // cool band along the top, in twelve sectors with the outer floor under them:
-    // each sector stays out of the preview's soft lights, which then cost nothing there.
-    const int panels = 36, sectors = 12;
-    const float radius = 17.f;
-    for (int k = 0; k < sectors; ++k) {
-        float mid = (float(k) + 0.5f) / sectors * 6.2831853f;
-        GameObject* sector = GameObject::Create("WallSector", s);
-        sector->transform()->SetPosition(Studio + Vec3(std::sin(mid), 0, std::cos(mid)) * radius);
-        Transform* w = sector->transform();
-        Kit::Block("OuterFloor", w, Studio + Vec3(std::sin(mid), 0, std::cos(mid)) * 15.2f + Vec3(0, -0.05f, 0),
-                   {9.6f, 0.1f, 4.6f}, Floor, Kit::Solid::None, mid * 57.29578f);
-        for (int j = 0; j < panels / sectors; ++j) {
-            int i = k * (panels / sectors) + j;
-            float a = (float(i) + 0.5f) / panels * 6.2831853f, yaw = a * 57.29578f;
-            Vec3 dir(std::sin(a), 0, std::cos(a));
-            Kit::Block("Panel", w, Studio + dir * radius + Vec3(0, 3.5f, 0), {3.f, 7.f, 0.3f}, i % 2 ? PanelA : PanelB,
-                       Kit::Solid::None, yaw);
-            float b = float(i) / panels * 6.2831853f;
-            Vec3 seam(std::sin(b), 0, std::cos(b));
-            Kit::Block("Strip", w, Studio + seam * (radius - 0.2f) + Vec3(0, 3.f, 0), {0.12f, 5.6f, 0.1f}, Strip,
-                       Kit::Solid::None, b * 57.29578f);
-            Kit::Block("Band", w, Studio + dir * (radius - 0.2f) + Vec3(0, 6.4f, 0), {3.f, 0.14f, 0.1f}, Band,
-                       Kit::Solid::None, yaw);
-            Kit::Block("Skirting", w, Studio + dir * (radius - 0.2f) + Vec3(0, 0.12f, 0), {3.f, 0.24f, 0.1f}, Band,
-                       Kit::Solid::None, yaw);
-        }
-    }
-
-    // Two softboxes on stands, either side of the turntable.
-    for (int side = -1; side <= 1; side += 2) {
-        Vec3 at = Studio + Vec3(5.2f * side, 0, -2.2f);
-        float yaw = side * -60.f;
-        Kit::Block("Stand", s, at + Vec3(0, 1.6f, 0), {0.1f, 3.2f, 0.1f}, Stand, Kit::Solid::None, 0, Kit::Shape::Cylinder);
-        for (int leg = 0; leg < 3; ++leg) {
-            float la = leg * 2.094f;
-            Kit::Block("Leg", s, at + Vec3(std::sin(la) * 0.35f, 0.04f, std::cos(la) * 0.35f), {0.08f, 0.08f, 0.8f}, Stand,
-                       Kit::Solid::None, la * 57.29578f);
-        }
-        Kit::Block("SoftboxBack", s, at + Vec3(0, 3.3f, 0), {1.9f, 1.4f, 0.3f}, Stand, Kit::Solid::None, yaw);
-        Vec3 face(std::sin(yaw * 0.0174533f), 0, std::cos(yaw * 0.0174533f));
-        Kit::Block("Softbox", s, at + face * 0.17f + Vec3(0, 3.3f, 0), {1.75f, 1.25f, 0.06f}, Softbox, Kit::Solid::None,
-                   yaw);
-    }
+    Mesher floor(still);
+    BuildFloor(floor);
+    BuildPlinth(floor);
+    floor.Build("Floor", s, StudioAt);
+    Mesher wall(still);
+    BuildWall(wall);
+    wall.Build("Wall", s, StudioAt);
+    Mesher stands(still);
+    BuildStands(stands);
+    stands.Build("Softboxes", s, StudioAt);
 
     // The turntable: its top is where the car stands; marks on the rim show it turning.
     GameObject* table = GameObject::Create("GarageTurntable");
-    Vec3 top = Studio + Vec3(0, 0.3f, 0);
-    table->transform()->SetPosition(top);
-    Transform* t = table->transform();
-    Kit::Block("Disc", t, top + Vec3(0, -0.11f, 0), {6.6f, 0.22f, 6.6f}, Disc, Kit::Solid::None, 0, Kit::Shape::Cylinder);
-    for (int i = 0; i < 16; ++i) {
-        float a = float(i) / 16.f * 6.2831853f;
-        Kit::Block("Mark", t, top + Vec3(std::sin(a) * 3.05f, 0.005f, std::cos(a) * 3.05f), {0.12f, 0.01f, 0.42f},
-                   DiscMark, Kit::Solid::None, a * 57.29578f);
-    }
+    table->transform()->SetPosition(StudioAt + Vec3(0, 0.3f, 0));
+    Mesher disc(turning);
+    BuildDisc(disc);
+    disc.Build("Disc", table->transform(), StudioAt);
     auto* spin = table->AddComponent<Turntable>();
     spin->spinSpeed = 18.f;
 }

@@ -123,12 +123,6 @@ void OfflineFeatures::OpenModes() {
     Label(p, now, 0.06f, 0.12f, 0.74f, 0.23f, 18);
 }
 
-void OfflineFeatures::OpenWardrobe() {
-    // The car rig and its sister catalogue arrive with the garage; until a
-    // scene has one the wardrobe explains where to go.
-    Open("请先在车库选择姐妹");
-}
-
 void OfflineFeatures::Update() {
     if (!game) return;
     LevelManager& lm = *game;

@@ -14,6 +14,8 @@ class Transform;
 namespace Tovrin {
 
 class LevelManager;
+class Wardrobe;
+struct GirlStyle;
 
 // A small feature layer on the menu and on the lesson controller: a code-built
 // popup layer (a mode and map chooser, a wardrobe for the selected sister) and,
@@ -30,6 +32,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     static eng::Text* Label(eng::Transform* parent, const std::string& text, float minX, float minY, float maxX,
                             float maxY, int size);
@@ -41,8 +44,16 @@ public:
     void OpenModes();
     void OpenWardrobe();
 
+    // The sister the wardrobe popup shows: a model of her own, kept between
+    // openings (out of sight and switched off), dressed from the stored choices.
+    eng::Ref<eng::GameObject> wardrobeModel;
+    std::string wardrobeGirl;
+    Wardrobe* WardrobeCloset() const;
+
 private:
     void EnsureCanvas();
+    eng::GameObject* WardrobeModelFor(const GirlStyle& girl);
+    void ShowWardrobeSister(eng::Transform* popup);
 };
 
 } // namespace Tovrin

@@ -1,6 +1,11 @@
 #include "game/menu/Turntable.h"
 #include "engine/core/Time.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Texture.h"
 #include "game/car/CarRig.h"
 #include "game/sister/SisterAvatar.h"
 #include <cmath>
@@ -19,6 +24,26 @@ Transform* BodyRoot(CarRig* rig) {
     Transform* t = rig->Avatar()->transform();
     while (t->parent() && t->parent() != rig->transform()) t = t->parent();
     return t;
+}
+// The studio's floor takes no real-time shadows: a soft dark patch under her feet
+// keeps her standing on the turntable rather than floating over it.
+constexpr const char* FootShadow = "FootShadow";
+void ShowFootShadow(Transform* body, bool on) {
+    Transform* t = body->Find(FootShadow);
+    if (!t && on) {
+        GameObject* go = GameObject::Create(FootShadow, body);
+        go->transform()->SetLocalPositionAndRotation(Vec3(0.f, 0.006f, 0.02f), math::Euler(90.f, 0.f, 0.f));
+        go->transform()->SetLocalScale(Vec3(0.5f, 0.36f, 1.f));
+        go->AddComponent<MeshFilter>()->sharedMesh = Primitives::GetMesh(PrimitiveType::Quad);
+        auto mat = Material::Create("Unlit/Transparent");
+        mat->SetColor(Color(0.02f, 0.03f, 0.06f, 0.55f));
+        mat->SetTexture("_MainTex", Texture2D::SoftDot());
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->SetSharedMaterial(mat);
+        r->shadowCastingMode = ShadowCastingMode::Off;
+        t = go->transform();
+    }
+    if (t) t->gameObject()->SetActive(on);
 }
 } // namespace
 
@@ -48,11 +73,13 @@ void ShowroomPose::Stand(CarRig* rig, float side) {
     t->SetLocalPositionAndRotation(Vec3((size.x * 0.5f + 0.42f) * side, 0.f, size.z * 0.26f),
                                    math::AngleAxis(side >= 0 ? 108.f : -108.f, Vec3(0, 1, 0)));
     rig->Avatar()->Showroom(true, side);
+    ShowFootShadow(t, true);
 }
 
 void ShowroomPose::Sit(CarRig* rig) {
     if (!rig || !rig->Avatar() || !rig->Car()) return;
     rig->Avatar()->Showroom(false);
+    ShowFootShadow(BodyRoot(rig), false);
     rig->SeatAvatar();
 }
 

@@ -1,10 +1,13 @@
 // The garage's pieces in-process: the camera and preview given back exactly,
 // re-opening on the other list, the turntable's return to a heading, the
-// sister's showroom place, and the wardrobe's clamping and shared parts.
+// sister's showroom place, the wardrobe's clamping and shared parts, and the
+// studio's baked light.
 #include "tests/TestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/car/CarRig.h"
 #include "game/core/GameSettings.h"
 #include "game/menu/MainMenuUI.h"
@@ -12,6 +15,7 @@
 #include "game/sister/SisterAvatar.h"
 #include "game/sister/Wardrobe.h"
 #include <cmath>
+#include <map>
 
 using namespace eng;
 using namespace Tovrin;
@@ -44,6 +48,11 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     SisterAvatar* av = ui->preview->Avatar();
     ASSERT_NE(av, nullptr);
     EXPECT_TRUE(av->showroom) << "in the sister list she stands beside the car";
+    Transform* body = av->transform();
+    while (body->parent() && body->parent() != ui->preview->transform()) body = body->parent();
+    Transform* feet = body->Find("FootShadow");
+    ASSERT_NE(feet, nullptr);
+    EXPECT_TRUE(feet->gameObject()->activeInHierarchy()) << "standing: a soft shadow under her feet";
 
     ui->CloseGarage();
     EXPECT_EQ(cam->clearFlags, CameraClearFlags::Skybox);
@@ -54,6 +63,7 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     EXPECT_GT(std::fabs(glm::dot(ui->preview->transform()->rotation(), carRot)), 0.99999f);
     EXPECT_FALSE(look->lights->activeSelf());
     EXPECT_FALSE(av->showroom) << "back in her seat";
+    EXPECT_FALSE(feet->gameObject()->activeSelf()) << "and no shadow patch in the car";
     EXPECT_EQ(ui->OpenPage(), "main");
 }
 
@@ -85,4 +95,47 @@ TEST_F(EngineTest, WardrobeClampsTheIndexAndKeepsPartsTwoItemsShare) {
     EXPECT_TRUE(shared->activeSelf() && a->activeSelf() && !b->activeSelf()) << "negative: item 0";
     w->Wear(WearSlot::Shoes, 1); // an empty slot changes nothing
     EXPECT_TRUE(a->activeSelf());
+}
+
+// The studio keeps its light in its vertex colours and is drawn unlit, out of the
+// real-time lights and shadows (which only the car and the sister need); the disc
+// turns, so what it keeps must look the same at every heading.
+TEST_F(EngineTest, ShowroomSetIsBakedUnlitAndTheTurningDiscLooksTheSameAtEveryHeading) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
+    Frame();
+    int renderers = 0;
+    const Mesh* disc = nullptr;
+    for (const char* root : {"GarageShowroom", "GarageTurntable"}) {
+        GameObject* go = GameObject::Find(root);
+        ASSERT_NE(go, nullptr) << root;
+        for (auto* r : go->GetComponentsInChildren<MeshRenderer>(true)) {
+            ++renderers;
+            SCOPED_TRACE(r->gameObject()->name);
+            EXPECT_FALSE(r->sharedMaterial()->lit());
+            EXPECT_EQ(r->shadowCastingMode, ShadowCastingMode::Off);
+            const Mesh* m = r->GetComponent<MeshFilter>()->sharedMesh.get();
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->colors().size(), m->vertices().size());
+            if (r->gameObject()->name == "Disc") disc = m;
+        }
+    }
+    EXPECT_GE(renderers, 4);
+    ASSERT_NE(disc, nullptr);
+    // Vertices of the top (marks aside) at the same radius carry the same colour.
+    std::map<int, Color> ring;
+    int compared = 0;
+    for (size_t i = 0; i < disc->vertices().size(); ++i) {
+        Vec3 p = disc->vertices()[i];
+        if (std::fabs(p.y - 0.3f) > 1e-4f || disc->normals()[i].y < 0.9f) continue;
+        int key = int(std::lround(std::sqrt(p.x * p.x + p.z * p.z) * 1000.f));
+        const Color c = disc->colors()[i];
+        auto [it, fresh] = ring.try_emplace(key, c);
+        if (fresh) continue;
+        ++compared;
+        EXPECT_NEAR(c.r, it->second.r, 2.f / 255.f) << "radius " << key;
+        EXPECT_NEAR(c.g, it->second.g, 2.f / 255.f) << "radius " << key;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(ring.rbegin()->second.r, 0.99f);
+    EXPECT_LT(ring.begin()->second.r, ring.rbegin()->second.r) << "darker under the car than at the rim";
 }

@@ -1,8 +1,8 @@
 // The garage and the wardrobe played by the real executable headless, by button
 // names: browsing both lists with wrap-around, buying with too few and with
 // enough coins, the advert unlock, choosing, trying clothes on and off, buying
-// and the advert for clothes, and the choice reaching the lesson and surviving
-// a restart of the game.
+// and the advert for clothes, the choice reaching the lesson and surviving
+// a restart of the game, and the feature layer's wardrobe popup dressing her.
 #include <gtest/gtest.h>
 #include "tests/ScriptRunner.h"
 #include <algorithm>
@@ -130,6 +130,30 @@ TEST(GarageScenario, WardrobeTriesOnBuysAndStoresPerSisterAndSlotAcrossARestart)
     EXPECT_EQ(s.states[2]["scene"], "tovrin env");
     EXPECT_EQ(s.states[2]["outfit"]["Dress"], 2);
     EXPECT_EQ(s.states[2]["outfit"]["Hair"], 1);
+}
+
+TEST(GarageScenario, WardrobePopupShowsHerInTheStoredOutfitAndWearsWhatIsPressed) {
+    std::string f = Fresh("garage-popup");
+    ScriptRun r = Menu(f, "pref Tovrin.Coins 1000\n"
+                          "click sisterShopButton\nclick 服装\nclick Item2\nclick wearBuy\nclick garageBack\n"
+                          "popup wardrobe\nstate\n"   // 0 dress 2 stored: the popup's sister wears it
+                          "click 1\nstate\n"          // 1 her own dress, owned: worn at once, nothing paid
+                          "click ✓ 1\nstate\n");      // 2 pressing the worn one again changes nothing
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 3u);
+    const auto& p0 = r.states[0]["popup"];
+    EXPECT_EQ(p0["open"], "姐妹衣橱 - " + G(r, 0)["girl"].get<std::string>());
+    EXPECT_EQ(p0["wearing"]["Dress"], 2);
+    EXPECT_EQ(p0["wearing"]["Hair"], 0);
+    EXPECT_TRUE(HasButton(r.states[0], "✓ 3")) << "the stored dress is ticked";
+    EXPECT_EQ(r.states[0]["coins"], 700);
+    EXPECT_EQ(r.states[1]["popup"]["wearing"]["Dress"], 0);
+    EXPECT_EQ(G(r, 1)["worn"]["Dress"], 0) << "stored as worn";
+    EXPECT_EQ(r.states[1]["outfit"]["Dress"], 0) << "and the menu's sister wears it too";
+    EXPECT_EQ(r.states[1]["coins"], 700);
+    EXPECT_TRUE(HasButton(r.states[1], "3")) << "the bought dress stays hers, now without a price";
+    EXPECT_EQ(r.states[2]["popup"]["wearing"]["Dress"], 0);
+    EXPECT_EQ(r.states[2]["coins"], 700);
 }
 
 } // namespace
