@@ -411,6 +411,9 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         auto* kit = Avatar()->GetComponent<SisterMakeup>();
         ASSERT_NE(kit, nullptr);
         EXPECT_TRUE(kit->Working());
+        // The view turns to her while she does it, and back when she is done.
+        auto* cam = lm->cameraComponent->GetComponent<CockpitCamera>();
+        EXPECT_TRUE(cam->Framed());
         // In front of her face, close to it.
         SisterAvatar* av = Avatar();
         const Vec3 fromFace = kit->prop->transform()->position() - Pranks::Head(av)->position();
@@ -420,6 +423,7 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         EXPECT_FALSE(kit->Working());
         Frame();
         EXPECT_EQ(Count(c.tool), 0);
+        EXPECT_FALSE(cam->Framed());
         EXPECT_FALSE(kit->Interrupt());
     }
     std::ostringstream out;
