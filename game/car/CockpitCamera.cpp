@@ -197,6 +197,8 @@ void CockpitCamera::LateUpdate() {
     if (!car) return;
     float dt = Time::deltaTime();
     StepFrame(dt);
+    // The lean runs its course in either view (the chase view just does not show it).
+    if (leanLength > 0.f) leanAge += dt;
     if (chase) PlaceChase(dt);
     else PlaceCockpit(dt);
 
@@ -259,7 +261,6 @@ void CockpitCamera::PlaceCockpit(float dt) {
     }
     // The lean rolls the view about a point half a metre under the eye (the hips, roughly).
     if (leanLength > 0.f) {
-        leanAge += dt;
         const float lean = LeanDegrees();
         if (lean != 0.f) {
             const Quat leaned = glm::normalize(rot * math::AngleAxis(lean, Vec3(0, 0, 1)));
