@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "game/sister/SisterMakeup.h"
+#include <algorithm>
 
 namespace Tovrin {
 
@@ -41,6 +42,25 @@ void Dress(int kind, eng::GameObject* tool) {
     const Vec3 ls = tool->transform()->localScale();
     go->transform()->SetLocalScale({1.f / std::max(ls.x, 1e-4f), 1.f / std::max(ls.y, 1e-4f), 1.f / std::max(ls.z, 1e-4f)});
     eng::Transform* m = go->transform();
+    // Each tool where it is used, turned so that its shape shows from the passenger seat (on
+    // her right, the head's +x): in the head's units, from the point in front of her face.
+    struct Use {
+        Vec3 at;
+        Vec3 turn; // degrees
+    };
+    static const Use uses[5] = {
+        {{0.0f, -0.075f, -0.01f}, {-35.f, 0.f, 0.f}},  // lipstick at her lips, tip toward them
+        {{0.05f, -0.045f, -0.05f}, {0.f, 0.f, 30.f}},  // blush brush on the near cheek
+        {{-0.01f, 0.0f, -0.03f}, {-35.f, 0.f, 0.f}},   // mascara at the near eye
+        {{0.07f, 0.05f, -0.08f}, {0.f, 90.f, 15.f}},   // hairbrush along her hair, bristles in
+        {{0.05f, -0.045f, -0.05f}, {0.f, 0.f, -80.f}}, // powder puff pressed to the cheek, ribbon out
+    };
+    const Use& use = uses[std::clamp(kind, 0, 4)];
+    m->SetLocalPosition({use.at.x / std::max(ls.x, 1e-4f), use.at.y / std::max(ls.y, 1e-4f), use.at.z / std::max(ls.z, 1e-4f)});
+    // Turned one level down, where the scale is even again (turning under the tool's
+    // uneven scale would shear the parts).
+    m = eng::GameObject::Create("Turn", m)->transform();
+    m->SetLocalRotation(eng::math::Euler(use.turn.x, use.turn.y, use.turn.z));
     auto body = Kit::Toon(main, 0.5f);
     auto gold = Kit::Toon(Color(0.95f, 0.78f, 0.35f), 0.5f);
     auto white = Kit::Toon(Color(0.98f, 0.97f, 0.95f), 0.5f);

@@ -1,6 +1,7 @@
 #include "game/car/CockpitCamera.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/EventSystem.h"
 #include "game/car/SisterCar.h"
@@ -17,6 +18,10 @@ using eng::TouchPhase;
 using eng::Vec2;
 using eng::Vec3;
 namespace math = eng::math;
+
+namespace {
+float Ease(float c) { return c * c * (3.f - 2.f * c); }
+} // namespace
 
 float CockpitCamera::SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
@@ -71,6 +76,50 @@ void CockpitCamera::TogglePerspective() {
 }
 
 void CockpitCamera::Shake(float amount) { shake = std::max(shake, amount); }
+
+void CockpitCamera::Frame(eng::Transform* target, const Vec3& localPoint) {
+    if (!target) return;
+    frameTarget = target;
+    framePoint = localPoint;
+    frameWorld = target->TransformPoint(localPoint);
+    frameWorldKnown = true;
+    framed = true;
+}
+
+void CockpitCamera::Unframe() { framed = false; }
+
+void CockpitCamera::StepFrame(float dt) {
+    // A target that goes away is let go of; the view eases back from where it last was.
+    if (framed && !frameTarget) framed = false;
+    if (frameTarget) frameWorld = frameTarget->TransformPoint(framePoint);
+    frameWeight = math::MoveTowards(frameWeight, framed && !chase ? 1.f : 0.f, dt / std::max(frameSeconds, 0.01f));
+    ApplyNearPlane();
+}
+
+void CockpitCamera::ApplyNearPlane() {
+    auto* cam = GetComponent<eng::Camera>();
+    if (!cam) return;
+    if (frameWeight > 0.f) {
+        if (restNear < 0.f) restNear = cam->nearClipPlane;
+        cam->nearClipPlane = std::min(restNear, frameNear);
+    } else if (restNear >= 0.f) {
+        cam->nearClipPlane = restNear;
+        restNear = -1.f;
+    }
+}
+
+void CockpitCamera::Lean(float degrees, float seconds) {
+    leanPeak = degrees;
+    leanLength = std::max(seconds, 0.05f);
+    leanAge = 0.f;
+}
+
+float CockpitCamera::LeanDegrees() const {
+    if (leanLength <= 0.f || leanAge >= leanLength) return 0.f;
+    // Thrown over in the first fifth, then settling back.
+    const float u = leanAge / leanLength;
+    return leanPeak * (u < 0.2f ? Ease(u / 0.2f) : 1.f - Ease((u - 0.2f) / 0.8f));
+}
 
 void CockpitCamera::TurnBy(float degrees) {
     // baseYaw + yaw stays within the look limit.
@@ -147,6 +196,9 @@ void CockpitCamera::LookInput() {
 void CockpitCamera::LateUpdate() {
     if (!car) return;
     float dt = Time::deltaTime();
+    StepFrame(dt);
+    // The lean runs its course in either view (the chase view just does not show it).
+    if (leanLength > 0.f) leanAge += dt;
     if (chase) PlaceChase(dt);
     else PlaceCockpit(dt);
 
@@ -200,7 +252,25 @@ void CockpitCamera::PlaceCockpit(float dt) {
     viewYaw = math::Clamp(SmoothDamp(viewYaw, target, viewYawVelocity, 0.1f, dt), L, 0.f);
 
     Quat rot = smoothTilt * math::AngleAxis(viewYaw, Vec3(0, 1, 0)) * math::AngleAxis(basePitch + pitch, Vec3(1, 0, 0));
-    transform()->SetPositionAndRotation(ct->TransformPoint(seatOffset), rot);
+    Vec3 pos = ct->TransformPoint(seatOffset);
+    if (frameWeight > 0.f && frameWorldKnown) {
+        pos = ct->TransformPoint(seatOffset + frameLean * Ease(frameWeight));
+        const Vec3 aim = frameWorld - pos;
+        if (glm::dot(aim, aim) > 1e-6f)
+            rot = glm::normalize(glm::slerp(rot, math::LookRotation(aim, smoothTilt * Vec3(0, 1, 0)), Ease(frameWeight)));
+    }
+    // The lean rolls the view about a point half a metre under the eye (the hips, roughly).
+    if (leanLength > 0.f) {
+        const float lean = LeanDegrees();
+        if (lean != 0.f) {
+            const Quat leaned = glm::normalize(rot * math::AngleAxis(lean, Vec3(0, 0, 1)));
+            pos += (leaned * Vec3(0, 1, 0) - rot * Vec3(0, 1, 0)) * 0.5f;
+            rot = leaned;
+        } else if (leanAge >= leanLength) {
+            leanLength = 0.f;
+        }
+    }
+    transform()->SetPositionAndRotation(pos, rot);
 }
 
 void CockpitCamera::OnDisable() {
@@ -209,6 +279,11 @@ void CockpitCamera::OnDisable() {
     yaw = 0.f;
     pitch = 0.f;
     viewYaw = math::Clamp(baseYaw, LookLimit(), 0.f);
+    framed = false;
+    frameTarget = nullptr;
+    frameWeight = 0.f;
+    ApplyNearPlane();
+    leanLength = 0.f;
 }
 
 } // namespace Tovrin

@@ -2,7 +2,9 @@
 // The lesson camera: the player's eye on the passenger seat, riding with the
 // car but smoothing out its rocking; a finger drag (or the right mouse button)
 // turns the view between straight ahead and the sister. The chase view follows
-// behind and above. Hits and pranks shake it.
+// behind and above. Hits and pranks shake it. While a prank runs the cockpit
+// view turns past the free-look limit to frame the sister, and the car's
+// swerve is felt as a short lean of the view.
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Component.h"
@@ -52,6 +54,26 @@ public:
     void AddLook(float dx, float dy);
     void AddLookDegrees(float dx, float dy);
 
+    // Framing: while held, the cockpit view eases from the player's own look to a view of
+    // target's point localPoint (in target's space), past the free-look limit, and eases
+    // back when let go. The player's own look is left alone, so it returns as it was.
+    void Frame(eng::Transform* target, const eng::Vec3& localPoint);
+    void Unframe();
+    bool Framed() const { return framed; }
+    // 0 = the player's own look, 1 = fully framed (eased in between).
+    float FrameWeight() const { return frameWeight; }
+    float frameSeconds = 0.35f; // to ease in, and again to ease back
+    // The near plane while framed: the arms come close to the eye then.
+    float frameNear = 0.06f;
+    // While framed the eye leans this far (car space) from the seat: forward, toward the
+    // dashboard, so that she is seen from a little in front and not from behind her ear.
+    eng::Vec3 frameLean{0.04f, -0.02f, 0.32f};
+
+    // Lean: the view rolls by up to degrees (signed) and slides the other way, quickly in
+    // and slowly out over seconds, as a passenger lurches when the car swerves.
+    void Lean(float degrees, float seconds);
+    float LeanDegrees() const;
+
     void SetCar(SisterCar* c) override;
     void SetSeatOffset(const eng::Vec3& offset) override { seatOffset = offset; }
 
@@ -72,8 +94,16 @@ private:
     void LookInput();
     void PlaceChase(float dt);
     void PlaceCockpit(float dt);
+    void StepFrame(float dt);
+    void ApplyNearPlane();
     eng::Vec3 chasePos{0.f};
     bool chasePlaced = false;
+    eng::Ref<eng::Transform> frameTarget;
+    eng::Vec3 framePoint{0.f}, frameWorld{0.f};
+    bool framed = false, frameWorldKnown = false;
+    float frameWeight = 0.f;
+    float restNear = -1.f; // the camera's own near plane, taken the first time framing changes it
+    float leanPeak = 0.f, leanLength = 0.f, leanAge = 0.f;
     eng::Random rng{20240611};
 };
 

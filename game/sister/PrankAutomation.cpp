@@ -2,9 +2,13 @@
 #include "engine/platform/Automation.h"
 #include "engine/scene/Scene.h"
 #include "game/car/CarRig.h"
+#include "game/car/CockpitCamera.h"
+#include "game/core/LevelManager.h"
 #include "game/sister/Pranks.h"
 #include "game/sister/SisterAvatar.h"
 #include "game/sister/SisterMakeup.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace eng;
@@ -18,6 +22,38 @@ SisterAvatar* SceneAvatar() {
     return FindObjectOfType<SisterAvatar>();
 }
 
+// From the passenger seat she sits past the look limit: while she does her makeup the
+// cockpit view frames her face, as it does for a prank, and lets go when she is done.
+class MakeupFraming : public Component {
+public:
+    Ref<SisterMakeup> kit;
+    Ref<CockpitCamera> cam;
+    void Update() override {
+        if (kit && kit->Working()) return;
+        // A prank running now holds the view itself and lets go when it ends.
+        Pranks* p = FindObjectOfType<Pranks>();
+        if (cam && !(p && p->Busy())) cam->Unframe();
+        Destroy(this);
+    }
+};
+
+void FrameMakeup(SisterAvatar* av, SisterMakeup* kit) {
+    LevelManager* lm = LevelManager::Instance;
+    eng::Component* view = lm ? eng::ComponentOf(lm->cockpitCamera) : nullptr;
+    if (!view) return;
+    auto* cam = view->GetComponent<CockpitCamera>();
+    Transform* head = Pranks::Head(av);
+    if (!cam || !head) return;
+    // Her face, a little ahead of the head's middle, where the tool dabs.
+    const float size = std::max(std::fabs(head->lossyScale().y), 0.0001f);
+    const Vec3 aim = head->position() + av->transform()->forward() * (0.06f * size);
+    cam->Frame(av->transform(), av->transform()->InverseTransformPoint(aim));
+    auto* watch = av->gameObject()->GetComponent<MakeupFraming>();
+    if (!watch) watch = av->gameObject()->AddComponent<MakeupFraming>();
+    watch->kit = kit;
+    watch->cam = cam;
+}
+
 AutomationCommand makeupCommand("makeup", [](const std::string& args, std::string& error) {
     char* end = nullptr;
     long n = std::strtol(args.c_str(), &end, 10);
@@ -28,6 +64,7 @@ AutomationCommand makeupCommand("makeup", [](const std::string& args, std::strin
     auto* kit = av->gameObject()->GetOrAddComponent<SisterMakeup>();
     if (!kit->Begin(int(std::max(-100L, std::min(n, 100L)))))
         return error = "makeup: she is busy with her makeup or has no head", false;
+    FrameMakeup(av, kit);
     return true;
 });
 

@@ -131,25 +131,29 @@ void Pranks::Cheek(SisterAvatar* av, Vec3& point, Vec3& normal) const {
 
 // --- created objects ---------------------------------------------------------------------
 
-eng::MaterialPtr Pranks::EffectMaterial(const eng::Color& color) {
+eng::MaterialPtr Pranks::EffectMaterial(const eng::Color& color) { return EffectMaterial(color, nullptr); }
+
+eng::MaterialPtr Pranks::EffectMaterial(const eng::Color& color, const eng::TexturePtr& texture) {
     auto m = eng::Material::Create("Sprites/Default");
     m->SetColor(color);
+    if (texture) m->SetMainTexture(texture);
     m->SetTransparent(true);
     m->doubleSided = true;
     effectMaterials.push_back(m);
     return m;
 }
 
-eng::GameObject* Pranks::Orb(const std::string& name, eng::Transform* parent, const Vec3& localPosition,
-                             const Vec3& localScale, const eng::MaterialPtr& material) {
-    // Built from the shared sphere without a collider: a trace must never touch the car.
+eng::GameObject* Pranks::Sprite(const std::string& name, eng::Transform* parent, const Vec3& localPosition,
+                                const Quat& rotation, const eng::MaterialPtr& material) {
+    // A shared quad without a collider: a trace must never touch the car.
     eng::GameObject* go = eng::GameObject::Create(name, parent);
     go->transform()->SetLocalPosition(localPosition);
-    go->transform()->SetLocalScale(localScale);
-    go->AddComponent<eng::MeshFilter>()->sharedMesh = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere);
+    go->transform()->SetRotation(rotation);
+    go->AddComponent<eng::MeshFilter>()->sharedMesh = eng::Primitives::GetMesh(eng::PrimitiveType::Quad);
     auto* r = go->AddComponent<eng::MeshRenderer>();
     r->SetSharedMaterial(material);
     r->shadowCastingMode = eng::ShadowCastingMode::Off;
+    r->receiveShadows = false;
     effects.push_back(go);
     return go;
 }
@@ -177,13 +181,16 @@ eng::Routine Pranks::RedCheek(eng::Ref<SisterAvatar> av, float seconds) {
     eng::Transform* head = Head(av.Get());
     if (!head) co_return;
     const eng::Color red(0.95f, 0.12f, 0.16f, 0.5f);
-    eng::MaterialPtr mat = EffectMaterial(red);
+    eng::MaterialPtr mat = EffectMaterial(red, SlapMarkTexture());
     Vec3 p, n;
     Cheek(av.Get(), p, n);
     const Vec3 faceUp = FaceFrame(av.Get()) * Vec3(0, 1, 0);
-    eng::Ref<eng::GameObject> mark = Orb("SlapMark", head, head->InverseTransformPoint(p + n * 0.0015f), Vec3(1.f), mat);
-    mark->transform()->SetRotation(eng::math::LookRotation(n, faceUp));
-    WorldScale(mark->transform(), Vec3(0.04f, 0.045f, 0.003f) * HeadSize(head));
+    const float size = HeadSize(head);
+    // A flat picture on a round cheek: lifted by how far the cheek falls away under its
+    // rim, so that the rim does not sink into the face.
+    eng::Ref<eng::GameObject> mark = Sprite("SlapMark", head, head->InverseTransformPoint(p + n * (MarkLift * size)),
+                                            eng::math::LookRotation(n, faceUp), mat);
+    WorldScale(mark->transform(), Vec3(0.04f, 0.045f, 0.003f) * (size * TraceScale));
     for (float t = 0.f; t < seconds && mark; t += eng::Time::deltaTime()) {
         // Steady for most of its life, fading out over the last 1.2 s.
         mat->SetColor(eng::Color(red.r, red.g, red.b, eng::math::Clamp01((seconds - t) / 1.2f) * 0.5f));
@@ -200,7 +207,7 @@ eng::Routine Pranks::Sobbing(eng::Ref<SisterAvatar> av, float wait, float second
     av->Cry(seconds);
     Sfx::Play("Cry", 0.9f, 1.f);
     onImpact.Invoke("呜呜呜!", head->position());
-    eng::MaterialPtr mat = EffectMaterial(eng::Color(0.25f, 0.7f, 1.f, 0.8f));
+    eng::MaterialPtr mat = EffectMaterial(eng::Color(0.25f, 0.7f, 1.f, 0.8f), TearTexture());
     const Quat R = FaceFrame(av.Get());
     const Vec3 right = R * Vec3(1, 0, 0), up = R * Vec3(0, 1, 0), forward = R * Vec3(0, 0, 1);
     Vec3 c, e;
@@ -210,13 +217,12 @@ eng::Routine Pranks::Sobbing(eng::Ref<SisterAvatar> av, float wait, float second
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.f : 1.f;
         // Our sisters' eyes are big: the tears start at the lower lid, under the eye's middle.
-        Vec3 aim = c + right * (2.f * e.x * side * 0.18f) - up * (2.f * e.y * 0.09f);
+        Vec3 aim = c + right * (2.f * e.x * side * 0.18f) - up * (2.f * e.y * 0.15f);
         Vec3 n = forward, p;
         Surface(av.Get(), aim, n, p);
         start[i] = head->InverseTransformPoint(p + n * 0.002f);
-        tears[i] = Orb("Prank tear", head.Get(), start[i], Vec3(1.f), mat);
-        tears[i]->transform()->SetRotation(eng::math::LookRotation(n, up));
-        WorldScale(tears[i]->transform(), Vec3(0.006f, 0.016f, 0.003f) * HeadSize(head.Get()));
+        tears[i] = Sprite("Prank tear", head.Get(), start[i], eng::math::LookRotation(n, up), mat);
+        WorldScale(tears[i]->transform(), Vec3(0.006f, 0.016f, 0.003f) * (HeadSize(head.Get()) * TraceScale));
     }
     const Vec3 fall = LocalVector(head.Get(), -up * (0.025f * HeadSize(head.Get())));
     const float end = Now() + seconds;

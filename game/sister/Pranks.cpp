@@ -3,6 +3,7 @@
 #include "engine/scene/Scene.h"
 #include "game/audio/Sfx.h"
 #include "game/car/CarRig.h"
+#include "game/car/CockpitCamera.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelHooks.h"
@@ -56,6 +57,33 @@ eng::Transform* Pranks::HandParent() const {
     return transform();
 }
 
+CockpitCamera* Pranks::Camera() const {
+    eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr;
+    return cam ? cam->GetComponent<CockpitCamera>() : nullptr;
+}
+
+// The point of her the view frames, kept in the avatar's own space so that her head's
+// shaking does not swing the view about: a little below the head for the shake (her
+// shoulders in the picture), the crown for the hair, the face for the slap.
+void Pranks::FrameSister(SisterAvatar* av, Kind kind) {
+    CockpitCamera* cam = Camera();
+    eng::Transform* head = Head(av);
+    if (!cam || !head) return;
+    if (letGo) StopRoutine(letGo);
+    letGo = 0;
+    const float size = std::max(std::fabs(head->lossyScale().y), 0.0001f);
+    const Vec3 up = av->transform()->up(), ahead = av->transform()->forward();
+    const float lift = kind == Kind::Shake ? -0.13f : kind == Kind::HairMess ? 0.02f : -0.01f;
+    const Vec3 aim = head->position() + up * (lift * size) + ahead * (0.05f * size);
+    cam->Frame(av->transform(), av->transform()->InverseTransformPoint(aim));
+}
+
+eng::Routine Pranks::LetGoOfSister(float after) {
+    co_await eng::Seconds{after};
+    letGo = 0;
+    if (CockpitCamera* cam = Camera()) cam->Unframe();
+}
+
 void Pranks::EnsureHands() {
     eng::Transform* parent = HandParent();
     if (!hand) {
@@ -87,6 +115,7 @@ void Pranks::Do(Kind kind, bool payback) {
     avatarHeld = true;
     busy = true;
     lastPunish = kind;
+    FrameSister(av, kind);
     Run(kind == Kind::Slap ? SlapSequence(payback) : ShakeOrMess(kind, payback));
 }
 
@@ -127,13 +156,27 @@ eng::Routine Pranks::ShakeOrMess(Kind kind, bool payback) {
     leftHand->Grab(motion, leftTarget, leftOffset, 1.8f, nullptr);
     co_await eng::Until{[this] { return !(hand && hand->Busy()) && !(leftHand && leftHand->Busy()); }};
     busy = false;
+    letGo = Run(LetGoOfSister(mess ? MessLinger : ShakeLinger));
+}
+
+Vec3 Pranks::GripViewer(SisterAvatar* av) const {
+    if (CockpitCamera* cam = Camera()) return cam->transform()->position();
+    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr) return cam->transform()->position();
+    eng::Transform* head = Head(av);
+    // No camera: the face's right side, as for the cheek.
+    return head->position() + FaceFrame(av) * Vec3(1, 0, 0);
 }
 
 eng::Routine Pranks::SlapSequence(bool payback) {
     Sfx::Play("Whoosh", 0.35f, 1.4f);
     eng::Transform* head = Head(activeAvatar.Get());
+    // The grip holds the side of her head that faces the player, as the slap does: on the
+    // far side the arm would pass through her head to get there.
+    Vec3 grip(-0.08f, 0.12f, 0.03f);
+    if (glm::dot(head->TransformVector({grip.x, 0.f, 0.f}), GripViewer(activeAvatar.Get()) - head->position()) < 0.f)
+        grip.x = -grip.x;
     eng::Ref<Pranks> self(this);
-    leftHand->Grab(PlayerHand::Motion::Grip, head, head->TransformVector({-0.08f, 0.12f, 0.03f}), 1.6f, [self] {
+    leftHand->Grab(PlayerHand::Motion::Grip, head, head->TransformVector(grip), 1.6f, [self] {
         if (!self) return;
         Pranks& p = *self.Get();
         SisterAvatar* a = p.activeAvatar.Get();
@@ -167,6 +210,8 @@ eng::Routine Pranks::SlapSequence(bool payback) {
     });
     co_await eng::Until{[this] { return !(hand && hand->Busy()) && !(leftHand && leftHand->Busy()); }};
     busy = false;
+    // Long enough to see the tears run.
+    letGo = Run(LetGoOfSister(SlapLinger));
 }
 
 eng::Routine Pranks::ShakeFeel(float seconds) {
@@ -194,7 +239,12 @@ void Pranks::Impact(const std::string& word, const Vec3& at, const std::string& 
 
 void Pranks::React(std::string line, float swerve, float seconds, float sayAfter, bool payback) {
     if (SisterPilot* s = Sister()) s->Shake(seconds);
-    if (!payback && game && game->car) game->car->Swerve(rng.Chance(0.5f) ? swerve : -swerve, seconds);
+    if (!payback && game && game->car) {
+        const float amount = rng.Chance(0.5f) ? swerve : -swerve;
+        game->car->Swerve(amount, seconds);
+        // The swerve itself is slight: the view leans with it so that it is felt.
+        if (CockpitCamera* cam = Camera()) cam->Lean(amount * LeanPerSwerve, seconds);
+    }
     if (!payback) {
         const float now = Now(), window = std::max(momWindow, 0.1f);
         recent.erase(std::remove_if(recent.begin(), recent.end(), [&](float t) { return now - t > window; }),
@@ -245,6 +295,8 @@ void Pranks::Update() {
 
 void Pranks::CancelAll() {
     StopAllRoutines();
+    letGo = 0;
+    if (CockpitCamera* cam = Camera()) cam->Unframe();
     hairRoutine = -1;
     RestoreHair();
     if (hand) hand->Cancel();

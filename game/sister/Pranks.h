@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Component.h"
 #include "game/hud/HudHooks.h"
@@ -28,6 +29,7 @@ class LevelManager;
 class CarRig;
 class SisterAvatar;
 class SisterPilot;
+class CockpitCamera;
 
 class Pranks : public eng::Component, public IPranks {
 public:
@@ -95,6 +97,14 @@ public:
     void Update() override;
     void OnDisable() override;
 
+    // The lesson's cockpit camera, when there is one.
+    CockpitCamera* Camera() const;
+    // While a prank runs the cockpit view frames her (the arms reaching in); it lets go
+    // this long after the hands are back.
+    static constexpr float ShakeLinger = 0.25f, MessLinger = 0.35f, SlapLinger = 0.9f;
+    // The view's lean when the car swerves: degrees of roll per degree a second of swerve.
+    static constexpr float LeanPerSwerve = 9.f;
+
     // Stops every routine, restores the hair, withdraws both hands, resets the
     // avatar's pose and destroys every created effect.
     void CancelAll();
@@ -110,8 +120,20 @@ public:
     // The ray test against the baked face: point starts at aim; outward becomes the hit's normal.
     static void Surface(SisterAvatar* av, const eng::Vec3& aim, eng::Vec3& outward, eng::Vec3& point);
     eng::MaterialPtr EffectMaterial(const eng::Color& color);
-    eng::GameObject* Orb(const std::string& name, eng::Transform* parent, const eng::Vec3& localPosition,
-                         const eng::Vec3& localScale, const eng::MaterialPtr& material);
+    // The material takes texture as its picture (none: a plain colour).
+    eng::MaterialPtr EffectMaterial(const eng::Color& color, const eng::TexturePtr& texture);
+    // A flat textured quad lying on the face: its forward axis is the face's normal there.
+    eng::GameObject* Sprite(const std::string& name, eng::Transform* parent, const eng::Vec3& localPosition,
+                            const eng::Quat& rotation, const eng::MaterialPtr& material);
+    // The traces' pictures, drawn by our code once (PrankSprites.cpp).
+    static eng::Texture2DPtr SlapMarkTexture();
+    static eng::Texture2DPtr TearTexture();
+    // How far the slap mark stands off the cheek (in head sizes): the cheek's fall under
+    // the picture's rim and a little more.
+    static constexpr float MarkLift = 0.006f;
+    // Our cartoon faces are big for their heads: the mark and the tears are drawn this much
+    // larger than a natural face would have them, so that they read from the passenger seat.
+    static constexpr float TraceScale = 1.5f;
     void RemoveEffect(eng::GameObject* go);
     void RemoveMaterial(const eng::MaterialPtr& m);
     static void WorldScale(eng::Transform* t, const eng::Vec3& size);
@@ -131,6 +153,11 @@ private:
     void Impact(const std::string& word, const eng::Vec3& at, const std::string& sound, float pitch, float shake);
     void React(std::string line, float swerve, float seconds, float sayAfter, bool payback);
     void ShakeCamera(float amount);
+    void FrameSister(SisterAvatar* av, Kind kind);
+    eng::Routine LetGoOfSister(float after);
+    // Where the player sees her from (the camera), for the side the grip takes.
+    eng::Vec3 GripViewer(SisterAvatar* av) const;
+    eng::RoutineId letGo = 0;
     std::vector<int> routines;
     int Run(eng::Routine r);
     eng::Event<const std::string&, const eng::Vec3&> onImpact;

@@ -2,6 +2,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/render/Camera.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/SisterCar.h"
 #include "game/core/LevelManager.h"
@@ -163,6 +164,78 @@ TEST_F(CockpitCameraTest, DisablingResetsTheLook) {
     EXPECT_FLOAT_EQ(cam->yaw, 0.f);
     EXPECT_FLOAT_EQ(cam->viewYaw, -10.f);
     EXPECT_FLOAT_EQ(cam->viewYawVelocity, 0.f);
+}
+
+// A prank frames a point past the look limit: the view eases onto it (leaning in and
+// with the near plane pulled in for the arms), follows it, and eases back to the look the
+// player had, which the framing never touched.
+TEST_F(CockpitCameraTest, FramingTurnsPastTheLimitAndReturnsToThePlayersLook) {
+    auto* lens = cam->gameObject()->AddComponent<eng::Camera>();
+    const float near = lens->nearClipPlane;
+    cam->AddLookDegrees(-30.f, 0.f);
+    Run(1.f);
+    const Quat before = cam->transform()->rotation();
+    const Vec3 seat = cam->transform()->position();
+    // Beside the driver's seat, a little behind the eye: about 97 degrees to the left.
+    GameObject* target = GameObject::Create("Her head");
+    target->transform()->SetParent(car->transform(), false);
+    target->transform()->SetLocalPosition(cam->seatOffset + Vec3(-0.82f, 0.f, -0.1f));
+    cam->Frame(target->transform(), Vec3(0.f));
+    Frame();
+    EXPECT_GT(cam->FrameWeight(), 0.f);
+    EXPECT_LT(cam->FrameWeight(), 0.2f); // eased, not cut
+    Run(0.5f);
+    auto offAim = [&] {
+        Vec3 to = glm::normalize(target->transform()->position() - cam->transform()->position());
+        return eng::Rad2Deg * std::acos(math::Clamp(glm::dot(to, cam->transform()->forward()), -1.f, 1.f));
+    };
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 1.f);
+    EXPECT_LT(offAim(), 0.5f);
+    EXPECT_GT(glm::length(cam->transform()->position() - seat), 0.2f); // leaning in
+    EXPECT_LT(lens->nearClipPlane, near);
+    EXPECT_NEAR(cam->viewYaw, -30.f, 0.1f);
+    // It follows her when the car moves on.
+    car->transform()->SetPosition(car->transform()->position() + Vec3(0.f, 0.f, 2.f));
+    Frame();
+    EXPECT_LT(offAim(), 0.5f);
+    cam->Unframe();
+    Run(0.6f);
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
+    EXPECT_LT(math::Angle(cam->transform()->rotation(), before), 0.1f);
+    EXPECT_LT(glm::length(cam->transform()->position() - car->transform()->TransformPoint(cam->seatOffset)), 1e-4f);
+    EXPECT_FLOAT_EQ(lens->nearClipPlane, near);
+
+    // A target that goes away mid-frame is let go of; the chase view never frames.
+    cam->Frame(target->transform(), Vec3(0.f));
+    Run(0.2f);
+    eng::Destroy(target);
+    Run(0.6f);
+    EXPECT_FALSE(cam->Framed());
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
+    GameObject* other = GameObject::Create("Other");
+    cam->TogglePerspective();
+    cam->Frame(other->transform(), Vec3(0.f));
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
+}
+
+// The swerve's lean: thrown over quickly, settling back, gone when it ends.
+TEST_F(CockpitCameraTest, LeanRollsTheViewAndSettlesBack) {
+    Run(0.5f);
+    const Quat rest = cam->transform()->rotation();
+    cam->Lean(-3.f, 1.f);
+    Run(0.2f);
+    EXPECT_NEAR(cam->LeanDegrees(), -3.f, 0.3f);
+    // The roll is about the view's own forward axis, the way the lean says.
+    const Vec3 up = cam->transform()->up(), restUp = rest * Vec3(0, 1, 0), restRight = rest * Vec3(1, 0, 0);
+    EXPECT_NEAR(eng::Rad2Deg * std::asin(glm::dot(up, restRight)), 3.f, 0.4f);
+    EXPECT_NEAR(glm::dot(cam->transform()->forward(), rest * Vec3(0, 0, 1)), 1.f, 1e-3f);
+    EXPECT_GT(glm::dot(up, restUp), 0.99f);
+    Run(0.5f);
+    EXPECT_LT(std::fabs(cam->LeanDegrees()), 2.f);
+    Run(0.4f);
+    EXPECT_FLOAT_EQ(cam->LeanDegrees(), 0.f);
+    EXPECT_LT(math::Angle(cam->transform()->rotation(), rest), 0.05f);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // falls back to the aim without one), hair meshes are scruffed at the crown and
 // left alone at the ends, and a model without any hair is tousled without harm.
 #include "tests/TestSupport.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "game/sister/Pranks.h"
 #include "game/sister/SisterAvatar.h"
@@ -113,6 +116,63 @@ TEST_F(PrankEffectsTest, HairlessModelIsTousledWithoutHarm) {
     EXPECT_TRUE(pr->hairMeshes.empty());
     Run(1.f);
     EXPECT_EQ(pr->RunningRoutineCount(), 0);
+}
+
+// The tears are textured quads lying on the tilted face, turned along its normal, and they
+// run down within it.
+TEST_F(PrankEffectsTest, TearsAreSpritesLyingOnTheFaceAlongItsNormal) {
+    Build(true, 30.f);
+    auto* pr = GameObject::Create("Pranks")->AddComponent<Pranks>();
+    pr->StartRoutine(pr->Sobbing(av, 0.f, 1.f));
+    Frame();
+    std::vector<Transform*> tears;
+    for (auto* r : FindObjectsOfType<MeshRenderer>())
+        if (r->gameObject()->name == "Prank tear") tears.push_back(r->transform());
+    ASSERT_EQ(tears.size(), 2u);
+    const Vec3 facePos = head->TransformPoint({0, 0, 0.1f});
+    Vec3 n = glm::normalize(rig->face->transform()->rotation() * Vec3(0, 0, 1));
+    if (glm::dot(n, Pranks::FaceFrame(av) * Vec3(0, 0, 1)) < 0.f) n = -n; // the side she looks out of
+    for (int step = 0; step < 2; ++step) {
+        for (auto* t : tears) {
+            EXPECT_EQ(t->gameObject()->GetComponent<MeshFilter>()->sharedMesh, Primitives::GetMesh(PrimitiveType::Quad));
+            EXPECT_EQ(t->gameObject()->GetComponent<MeshRenderer>()->sharedMaterial()->mainTexture(), Pranks::TearTexture());
+            EXPECT_GT(glm::dot(t->forward(), n), 0.999f);
+            EXPECT_NEAR(glm::dot(t->position() - facePos, n), 0.002f, 3e-4f);
+            EXPECT_NEAR(t->lossyScale().y, 0.016f * Pranks::TraceScale, 1e-4f);
+        }
+        Run(0.3f);
+    }
+    // One on either side of the face.
+    const Vec3 right = Pranks::FaceFrame(av) * Vec3(1, 0, 0);
+    EXPECT_LT(glm::dot(tears[0]->position() - facePos, right) * glm::dot(tears[1]->position() - facePos, right), 0.f);
+    Run(1.f);
+    EXPECT_TRUE(pr->effects.empty());
+}
+
+// The pictures: the shape is in the alpha, clear at the rim.
+TEST(PrankSprites, TheMarkIsAHandAndTheTearADrop) {
+    struct Probe {
+        Texture2DPtr tex;
+        float u, v;
+        bool shown;
+    } probes[] = {
+        {Pranks::SlapMarkTexture(), 0.49f, 0.36f, true},  // the palm
+        {Pranks::SlapMarkTexture(), 0.40f, 0.85f, true},  // the middle finger
+        {Pranks::SlapMarkTexture(), 0.03f, 0.03f, false}, // the corners
+        {Pranks::SlapMarkTexture(), 0.97f, 0.97f, false},
+        {Pranks::SlapMarkTexture(), 0.90f, 0.40f, false}, // beside the palm
+        {Pranks::TearTexture(), 0.5f, 0.25f, true},       // the round bottom
+        {Pranks::TearTexture(), 0.5f, 0.85f, true},       // the point
+        {Pranks::TearTexture(), 0.12f, 0.85f, false},     // beside the point
+        {Pranks::TearTexture(), 0.5f, 0.99f, false},
+    };
+    for (const Probe& p : probes) {
+        const int x = int(p.u * float(p.tex->width())), y = int(p.v * float(p.tex->height()));
+        const float a = p.tex->GetPixel(x, y).a;
+        if (p.shown) EXPECT_GT(a, 0.5f) << p.tex->name << " " << p.u << "," << p.v;
+        else EXPECT_LT(a, 0.05f) << p.tex->name << " " << p.u << "," << p.v;
+    }
+    EXPECT_EQ(Pranks::SlapMarkTexture()->wrapMode, TextureWrapMode::Clamp);
 }
 
 } // namespace

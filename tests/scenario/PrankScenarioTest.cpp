@@ -15,7 +15,10 @@
 #include "game/sister/Pranks.h"
 #include "game/sister/SisterAvatar.h"
 #include "game/sister/SisterMakeup.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include <map>
 #include <sstream>
 
@@ -77,6 +80,25 @@ protected:
         }
         return pred();
     }
+    eng::Transform* Trace(const char* name) const {
+        for (auto* r : eng::FindObjectsOfType<eng::MeshRenderer>())
+            if (r->gameObject()->name == name) return r->transform();
+        return nullptr;
+    }
+    // A trace is a textured quad lying on her face: a ray back along its forward axis meets
+    // the baked face just under it, and the face's normal there is its forward axis.
+    void ExpectOnTheFace(eng::Transform* t, const eng::TexturePtr& picture) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->gameObject()->GetComponent<eng::MeshFilter>()->sharedMesh,
+                  eng::Primitives::GetMesh(eng::PrimitiveType::Quad));
+        EXPECT_EQ(t->gameObject()->GetComponent<eng::MeshRenderer>()->sharedMaterial()->mainTexture(), picture);
+        Vec3 normal = t->forward(), hit;
+        Pranks::Surface(Avatar(), t->position(), normal, hit);
+        const float size = Pranks::Head(Avatar())->lossyScale().y;
+        EXPECT_GT(glm::length(t->position() - hit), 0.f);
+        EXPECT_LT(glm::length(t->position() - hit), Pranks::MarkLift * size * 1.5f) << t->gameObject()->name;
+        EXPECT_GT(glm::dot(normal, t->forward()), 0.9f) << t->gameObject()->name;
+    }
     bool Said(const std::string& l) const { return std::find(lines.begin(), lines.end(), l) != lines.end(); }
     int Count(const char* name) const {
         int n = 0;
@@ -103,6 +125,10 @@ TEST_F(PrankScenarioTest, ShakeReachesHerShouldersAndSheReacts) {
     EXPECT_STREQ(av->CurrentExpression(), "frown");
     EXPECT_GT(lm->sister->ShakenLeft(), 1.f);
     EXPECT_GT(lm->car->swerveUntil, eng::Time::time());
+    // The car turns by the amount as set; the view leans with it, the same way round.
+    EXPECT_FLOAT_EQ(std::fabs(lm->car->swerveAmount), 0.35f);
+    auto* view = ComponentOf(lm->cockpitCamera)->GetComponent<CockpitCamera>();
+    EXPECT_GT(view->LeanDegrees() * lm->car->swerveAmount, 0.f);
     EXPECT_FALSE(pranks->hairRest.empty() && pranks->hairMeshes.empty());
     EXPECT_FALSE(Said("嘿!别摇我!"));
     Run(1.7f);
@@ -189,10 +215,13 @@ TEST_F(PrankScenarioTest, SlapGripsHitsTheCheekLeavesAFadingMarkAndTears) {
     const Vec3 toCam = ComponentOf(lm->cockpitCamera)->transform()->position() - c;
     EXPECT_GT(glm::dot(mark->position() - c, right) * glm::dot(toCam, right), 0.f);
     EXPECT_TRUE(e.x > 0 && glm::length(mark->position() - c) < glm::length(e) * 1.2f);
+    ExpectOnTheFace(mark, Pranks::SlapMarkTexture());
     auto* markMat = mark->gameObject()->GetComponent<eng::MeshRenderer>()->sharedMaterial().get();
     EXPECT_NEAR(markMat->color().a, 0.5f, 1e-3f);
     // Tears and her sob come 0.4 s later.
     ASSERT_TRUE(Until([&] { return Count("Prank tear") == 2; }, 0.6f));
+    for (auto* r : eng::FindObjectsOfType<eng::MeshRenderer>())
+        if (r->gameObject()->name == "Prank tear") ExpectOnTheFace(r->transform(), Pranks::TearTexture());
     EXPECT_EQ(words.back(), "呜呜呜!");
     EXPECT_STREQ(av->CurrentExpression(), "sad");
     // 1.2 s before its end the mark starts to fade; then it is gone with its material.
@@ -206,6 +235,55 @@ TEST_F(PrankScenarioTest, SlapGripsHitsTheCheekLeavesAFadingMarkAndTears) {
     EXPECT_TRUE(pranks->effects.empty());
     EXPECT_TRUE(pranks->effectMaterials.empty());
     EXPECT_TRUE(Said("哎哟!我要告诉妈妈!"));
+}
+
+// From the passenger seat she sits past the look limit: each prank turns the view onto her,
+// with her head and the reaching palm in the picture, and gives the player's own look back.
+TEST_F(PrankScenarioTest, EachPrankFramesHerAndTheViewComesBack) {
+    auto* cam = ComponentOf(lm->cockpitCamera)->GetComponent<CockpitCamera>();
+    auto* lens = ComponentOf(lm->cockpitCamera)->GetComponent<eng::Camera>();
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(lens, nullptr);
+    pranks->pranksBeforeMom = 100;
+    cam->AddLookDegrees(-25.f, 0.f);
+    Run(1.f);
+    auto inCar = [&] { return glm::inverse(lm->car->transform()->rotation()) * cam->transform()->rotation(); };
+    const eng::Quat before = inCar();
+    auto inPicture = [&](const Vec3& p) {
+        Vec3 v = lens->WorldToViewportPoint(p);
+        return v.z > lens->nearClipPlane && v.x > 0.05f && v.x < 0.95f && v.y > 0.05f && v.y < 0.95f;
+    };
+    for (auto kind : {Pranks::Kind::Shake, Pranks::Kind::HairMess, Pranks::Kind::Slap}) {
+        words.clear();
+        pranks->Do(kind);
+        ASSERT_TRUE(pranks->Busy());
+        // The slap's own contact is its second word.
+        ASSERT_TRUE(Until([&] { return words.size() == (kind == Pranks::Kind::Slap ? 2u : 1u); }, 1.5f)) << int(kind);
+        Frame();
+        EXPECT_TRUE(cam->Framed()) << int(kind);
+        // Turned further than the player may turn by hand...
+        const Vec3 ahead = lm->car->transform()->forward(), f = cam->transform()->forward();
+        EXPECT_LT(glm::dot(glm::normalize(Vec3(f.x, 0.f, f.z)), ahead), std::cos(glm::radians(65.f))) << int(kind);
+        // ...and her head and the right palm are in the picture, the palm in front of the lens.
+        EXPECT_TRUE(inPicture(Pranks::Head(Avatar())->position())) << int(kind);
+        EXPECT_TRUE(inPicture(pranks->hand->Tip()->position())) << int(kind);
+        EXPECT_NEAR(cam->viewYaw, -25.f, 0.1f);
+        ASSERT_TRUE(Until([&] { return !pranks->Busy(); }, 4.f));
+        EXPECT_TRUE(cam->Framed()) << int(kind); // a moment longer, to see her react
+        ASSERT_TRUE(Until([&] { return cam->FrameWeight() == 0.f; }, 2.f)) << int(kind);
+        Frame();
+        EXPECT_LT(eng::math::Angle(inCar(), before), 0.5f) << int(kind);
+    }
+    // A prank started while the last one lingers keeps the view; cancelling lets go at once.
+    pranks->Do(Pranks::Kind::Shake);
+    ASSERT_TRUE(Until([&] { return !pranks->Busy(); }, 4.f));
+    pranks->Do(Pranks::Kind::HairMess);
+    ASSERT_TRUE(pranks->Busy());
+    Run(Pranks::ShakeLinger + 0.2f);
+    EXPECT_TRUE(cam->Framed());
+    lm->Fail("测试", "");
+    Frame();
+    EXPECT_FALSE(cam->Framed());
 }
 
 TEST_F(PrankScenarioTest, ThreeQuickPranksBringTheMomThreatInASlidingWindow) {
@@ -260,6 +338,7 @@ TEST_F(PrankScenarioTest, AStrikeEarnsAPaybackThatNeitherSwervesNorCounts) {
     ASSERT_TRUE(Until([&] { return !words.empty(); }, 0.5f));
     Frame();
     EXPECT_LE(lm->car->swerveUntil, eng::Time::time());
+    EXPECT_FLOAT_EQ(ComponentOf(lm->cockpitCamera)->GetComponent<CockpitCamera>()->LeanDegrees(), 0.f);
     EXPECT_TRUE(Until([&] { return !pranks->Busy(); }, 4.f));
     EXPECT_EQ(pranks->RecentCount(), 0);
     EXPECT_GE(lines.size(), 1u);
@@ -334,6 +413,9 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         EXPECT_TRUE(kit->Working());
         EXPECT_TRUE(kit->tools) << "the kit's beauty tools sit on her model";
         EXPECT_NE(kit->prop->transform()->Find("Model"), nullptr) << "and dressed the tool";
+        // The view turns to her while she does it, and back when she is done.
+        auto* cam = ComponentOf(lm->cockpitCamera)->GetComponent<CockpitCamera>();
+        EXPECT_TRUE(cam->Framed());
         // In front of her face, close to it.
         SisterAvatar* av = Avatar();
         const Vec3 fromFace = kit->prop->transform()->position() - Pranks::Head(av)->position();
@@ -343,6 +425,7 @@ TEST_F(PrankScenarioTest, MakeupFromTheScriptShowsItsToolAndTidiesUp) {
         EXPECT_FALSE(kit->Working());
         Frame();
         EXPECT_EQ(Count(c.tool), 0);
+        EXPECT_FALSE(cam->Framed());
         EXPECT_FALSE(kit->Interrupt());
     }
     std::ostringstream out;
