@@ -70,8 +70,8 @@ uint64_t ParseSeed(const std::string& s) {
     errno = 0;
     unsigned long long v = digits ? std::strtoull(s.c_str(), nullptr, 10) : 0;
     if (!digits || errno == ERANGE)
-        throw std::runtime_error("--seed needs a whole number from 0 to 18446744073709551615, got '" +
-                                 s.substr(0, 40) + (s.size() > 40 ? "..." : "") + "'");
+        throw std::runtime_error("--seed needs a whole number from 0 to 18446744073709551615, got '" + s.substr(0, 40) +
+                                 (s.size() > 40 ? "..." : "") + "'");
     return v;
 }
 
@@ -80,7 +80,7 @@ uint64_t ParseSeed(const std::string& s) {
 void Shutdown() {
     SceneManager::UnloadAll();
     AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
-    PlayerPrefs::Close(); // whatever was changed but not yet saved
+    PlayerPrefs::Close();           // whatever was changed but not yet saved
     CheckLeaksNow();
     Window::Shutdown();
 }
@@ -97,7 +97,8 @@ void ScreenshotOnF12() {
     time_t now = time(nullptr);
     char stamp[64];
     strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", localtime(&now));
-    std::string path = Graphics::ScreenshotFolder() + "/tovrin-" + stamp + "-" + std::to_string(++count % 1000) + ".png";
+    std::string path =
+        Graphics::ScreenshotFolder() + "/tovrin-" + stamp + "-" + std::to_string(++count % 1000) + ".png";
     Graphics::RequestScreenshot(path, [](bool ok, const std::string& msg) {
         if (ok) Log::Info("[Render] screenshot saved: " + msg);
     });

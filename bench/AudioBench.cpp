@@ -115,7 +115,9 @@ void BM_LessonFramesWithMusic(benchmark::State& state) {
         AudioMixer::CloseOutput();
         Engine::ResetForTests();
 
-        auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+        auto worst = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        };
         std::vector<double> sorted = wall;
         std::sort(sorted.begin(), sorted.end());
         state.counters["worst_ms"] = worst(wall);

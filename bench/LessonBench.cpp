@@ -88,11 +88,13 @@ bool PlayCityRoad(LevelManager* lm, double& simulated) {
         const Plans::Mark& end = marks[i + 1];
         if (plan.steps[i].kind == Plans::Step::Kind::Straight) {
             Vec3 dir = Plans::Dir(end.heading);
-            Until(lm, simulated, [&] { return glm::dot(pos() - end.at, dir) >= 0; }, 30.f);
+            Until(
+                lm, simulated, [&] { return glm::dot(pos() - end.at, dir) >= 0; }, 30.f);
         } else {
             float sign = plan.steps[i].value > 0 ? 1.f : -1.f;
             pilot->Hear(sign > 0 ? "full right" : "full left");
-            Until(lm, simulated, [&] { return math::DeltaAngle(heading(), end.heading) * sign <= 1.f; }, 10.f);
+            Until(
+                lm, simulated, [&] { return math::DeltaAngle(heading(), end.heading) * sign <= 1.f; }, 10.f);
             pilot->Hear("straight");
         }
     }

@@ -129,6 +129,15 @@ void BM_LessonLookDrawn(benchmark::State& state) {
     Window::targetFrameRate = cap;
     Window::Close();
 }
-BENCHMARK(BM_LessonLookDrawn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_LessonLookDrawn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0)
+    ->UseRealTime();
 
 } // namespace

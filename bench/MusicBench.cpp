@@ -35,8 +35,7 @@ void BM_LongestStep(benchmark::State& state) {
     double worstSeen = 0, setup = 1e9;
     for (auto _ : state) {
         auto t0 = clock::now();
-        auto task =
-            MusicSynth::RenderSteps(song, [](std::vector<float> s) { benchmark::DoNotOptimize(s.data()); });
+        auto task = MusicSynth::RenderSteps(song, [](std::vector<float> s) { benchmark::DoNotOptimize(s.data()); });
         setup = std::min(setup, std::chrono::duration<double, std::milli>(clock::now() - t0).count());
         for (size_t i = 0;; ++i) {
             auto a = clock::now();
@@ -56,8 +55,7 @@ void BM_LongestStep(benchmark::State& state) {
 
 void AllSongs(benchmark::internal::Benchmark* b) {
     int64_t n = int64_t(MusicSynth::Songs().size() + MusicSynth::Radio().size());
-    for (int64_t i = 0; i < n; ++i)
-        b->Arg(i);
+    for (int64_t i = 0; i < n; ++i) b->Arg(i);
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -20,9 +20,9 @@ void FreshStore(int keys) {
     }();
     // Registered after dir exists, so it runs before dir is destroyed.
     static bool cleanup = std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }) == 0;
+                              std::error_code ec;
+                              std::filesystem::remove_all(dir, ec);
+                          }) == 0;
     (void)cleanup;
     PlayerPrefs::Close(false);
     eng::Paths::SetDataDir(dir);

@@ -206,7 +206,8 @@ void BM_CityFrame(benchmark::State& state) {
         Window::Present();
         // No glFinish: the game loop does not wait either; presenting waits for the picture.
         frameCpu += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        worstMs =
+            std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         renderCpu += Graphics::stats().cpuMs;
         scaleSum += Graphics::stats().renderScale;
         shadowDraws += Graphics::stats().shadowDrawCalls;

@@ -40,8 +40,7 @@ std::vector<Text*> BuildScreen() {
         Text* detail = ui::CreateText(row->transform(), "Time 42 s   Strikes 1 / 3", 11, Color(0.7f, 0.75f, 0.8f),
                                       TextAnchor::LowerLeft);
         detail->rectTransform()->SetAnchorRect(0.16f, 0, 0.7f, 0.5f);
-        Button* b = ui::CreateButton(row->transform(), "Go" + std::to_string(i), "GO", Color(0.1f, 0.6f, 0.75f, 1),
-                                     14);
+        Button* b = ui::CreateButton(row->transform(), "Go" + std::to_string(i), "GO", Color(0.1f, 0.6f, 0.75f, 1), 14);
         b->GetComponent<RectTransform>()->SetAnchorRect(0.72f, 0.1f, 0.98f, 0.9f);
         if (i < 10) changing.push_back(detail);
     }

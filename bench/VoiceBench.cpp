@@ -16,8 +16,7 @@ namespace {
 void BM_VoiceBankSwitchPack(benchmark::State& state) {
     VoicePack pack = VoicePack::LoadFolder("cheerful");
     if (!pack.Ready()) return state.SkipWithError("no generated pack (build the game first)");
-    for (auto _ : state)
-        VoiceBank::Use(&*pack.catalog, &pack.clips, pack.label);
+    for (auto _ : state) VoiceBank::Use(&*pack.catalog, &pack.clips, pack.label);
     VoiceBank::Clear();
 }
 BENCHMARK(BM_VoiceBankSwitchPack)->Unit(benchmark::kMicrosecond);
@@ -28,18 +27,15 @@ void BM_VoiceBankLookup(benchmark::State& state) {
     VoiceBank::Use(&*pack.catalog, &pack.clips, pack.label);
     auto lines = SisterLineCatalog::Lines();
     size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(VoiceBank::Get("Sister", lines[i++ % lines.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(VoiceBank::Get("Sister", lines[i++ % lines.size()]));
     VoiceBank::Clear();
 }
 BENCHMARK(BM_VoiceBankLookup);
 
 void BM_VoicePackReadFromDisk(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(VoicePack::LoadFolder("sleepy"));
+    for (auto _ : state) benchmark::DoNotOptimize(VoicePack::LoadFolder("sleepy"));
 }
 BENCHMARK(BM_VoicePackReadFromDisk)->Unit(benchmark::kMillisecond);
-
 
 // What the player waits for after letting go of the talk key: one spoken command decoded
 // (the grammar and the free phone loop), on the decoder already loaded.
@@ -57,8 +53,7 @@ void BM_RecognizeSpokenCommand(benchmark::State& state) {
     samples.insert(samples.end(), raw.begin(), raw.end());
     samples.resize(samples.size() + size_t(eng::SpeechSynth::Rate()) / 2, 0.f);
     PhraseRecognizer::Decode(samples, eng::SpeechSynth::Rate()); // loads the decoder
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PhraseRecognizer::Decode(samples, eng::SpeechSynth::Rate()));
+    for (auto _ : state) benchmark::DoNotOptimize(PhraseRecognizer::Decode(samples, eng::SpeechSynth::Rate()));
 }
 BENCHMARK(BM_RecognizeSpokenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -33,11 +33,11 @@ void Pavement(eng::Transform* parent, Rect r) {
 }
 
 const Rect Streets[] = {
-    {V1 - 5, V1 + 5, 12, 141},  // V1
-    {V2 - 5, V2 + 5, 15, 138},  // V2
-    {V3 - 5, V3 + 5, 12, 141},  // V3
-    {-4, V2 + 5, H1 - 5, H1 + 5}, // H1, ends in the bend up into V2
-    {-4, V3 + 5, H2 - 5, H2 + 5}, // H2
+    {V1 - 5, V1 + 5, 12, 141},        // V1
+    {V2 - 5, V2 + 5, 15, 138},        // V2
+    {V3 - 5, V3 + 5, 12, 141},        // V3
+    {-4, V2 + 5, H1 - 5, H1 + 5},     // H1, ends in the bend up into V2
+    {-4, V3 + 5, H2 - 5, H2 + 5},     // H2
     {V1 - 5, V3 + 5, H3 - 5, H3 + 5}, // H3
 };
 const char* StreetNames[] = {"Street V1", "Street V2", "Street V3", "Street H1", "Street H2", "Street H3"};
@@ -188,27 +188,29 @@ void BuildCity(eng::Transform* root, CityMap* map) {
     // Parking markings live under "parkings" so other looks can switch them off: they keep
     // a mesh of their own instead of joining the town's.
     {
-    Kit::MergeInto own(nullptr);
-    eng::GameObject* parkings = eng::GameObject::Create("parkings", root);
-    auto bayLines = [&](float x0, float z0, float z1, int bays, float width) {
-        for (int i = 0; i <= bays; ++i)
-            Kit::Block("Bay Line", parkings->transform(), {x0 + float(i) * width, 0.007f, (z0 + z1) / 2},
-                       {0.12f, 0.01f, z1 - z0}, P::Marking, Kit::Solid::None);
-    };
-    // The parking lesson's row (strip 3) and the petrol-station bays.
-    bayLines(Strip(3) - 7.5f, 62.f, 68.f, 5, 3.f);
-    Kit::Block("Bay Back Line", parkings->transform(), {Strip(3), 0.007f, 68.f}, {15.f, 0.01f, 0.12f}, P::Marking,
-               Kit::Solid::None);
-    // The final test's parking box (strip 4).
-    bayLines(Strip(4) - 1.5f, 112.f, 118.f, 1, 3.f);
-    Kit::Block("Bay Back Line", parkings->transform(), {Strip(4), 0.007f, 118.f}, {3.f, 0.01f, 0.12f}, P::Marking,
-               Kit::Solid::None);
-    // Station: the pump bay lines and the parking spots on its west side.
-    Kit::Block("Bay Line", parkings->transform(), {58, 0.007f, 49.5f}, {6.f, 0.01f, 0.12f}, P::Marking, Kit::Solid::None);
-    Kit::Block("Bay Line", parkings->transform(), {58, 0.007f, 52.5f}, {6.f, 0.01f, 0.12f}, P::Marking, Kit::Solid::None);
-    for (int i = 0; i < 3; ++i)
-        Kit::Block("Bay Line", parkings->transform(), {50.5f, 0.007f, 38.f + 2.8f * float(i)}, {5.f, 0.01f, 0.12f},
-                   P::Marking, Kit::Solid::None);
+        Kit::MergeInto own(nullptr);
+        eng::GameObject* parkings = eng::GameObject::Create("parkings", root);
+        auto bayLines = [&](float x0, float z0, float z1, int bays, float width) {
+            for (int i = 0; i <= bays; ++i)
+                Kit::Block("Bay Line", parkings->transform(), {x0 + float(i) * width, 0.007f, (z0 + z1) / 2},
+                           {0.12f, 0.01f, z1 - z0}, P::Marking, Kit::Solid::None);
+        };
+        // The parking lesson's row (strip 3) and the petrol-station bays.
+        bayLines(Strip(3) - 7.5f, 62.f, 68.f, 5, 3.f);
+        Kit::Block("Bay Back Line", parkings->transform(), {Strip(3), 0.007f, 68.f}, {15.f, 0.01f, 0.12f}, P::Marking,
+                   Kit::Solid::None);
+        // The final test's parking box (strip 4).
+        bayLines(Strip(4) - 1.5f, 112.f, 118.f, 1, 3.f);
+        Kit::Block("Bay Back Line", parkings->transform(), {Strip(4), 0.007f, 118.f}, {3.f, 0.01f, 0.12f}, P::Marking,
+                   Kit::Solid::None);
+        // Station: the pump bay lines and the parking spots on its west side.
+        Kit::Block("Bay Line", parkings->transform(), {58, 0.007f, 49.5f}, {6.f, 0.01f, 0.12f}, P::Marking,
+                   Kit::Solid::None);
+        Kit::Block("Bay Line", parkings->transform(), {58, 0.007f, 52.5f}, {6.f, 0.01f, 0.12f}, P::Marking,
+                   Kit::Solid::None);
+        for (int i = 0; i < 3; ++i)
+            Kit::Block("Bay Line", parkings->transform(), {50.5f, 0.007f, 38.f + 2.8f * float(i)}, {5.f, 0.01f, 0.12f},
+                       P::Marking, Kit::Solid::None);
     }
 
     // The station's pumps and canopy (the canopy posts stand clear of the bay).
@@ -224,8 +226,10 @@ void BuildCity(eng::Transform* root, CityMap* map) {
     for (float x : {18.9f, 25.1f}) Kit::Block("Wash Wall", root, {x, 1.6f, 111}, {0.4f, 3.2f, 22}, P::Canopy);
     Kit::Block("Wash Roof", root, {22, 3.35f, 111}, {6.6f, 0.3f, 22}, P::Brush, Kit::Solid::None);
     for (float z : {105.f, 111.f, 117.f}) {
-        Kit::Block("Brush", root, {19.6f, 1.3f, z}, {0.7f, 2.4f, 0.7f}, P::Brush, Kit::Solid::None, 0, Kit::Shape::Cylinder);
-        Kit::Block("Brush", root, {24.4f, 1.3f, z}, {0.7f, 2.4f, 0.7f}, P::Brush, Kit::Solid::None, 0, Kit::Shape::Cylinder);
+        Kit::Block("Brush", root, {19.6f, 1.3f, z}, {0.7f, 2.4f, 0.7f}, P::Brush, Kit::Solid::None, 0,
+                   Kit::Shape::Cylinder);
+        Kit::Block("Brush", root, {24.4f, 1.3f, z}, {0.7f, 2.4f, 0.7f}, P::Brush, Kit::Solid::None, 0,
+                   Kit::Shape::Cylinder);
     }
 }
 

@@ -45,7 +45,8 @@ void CarShell(eng::Transform* t, const Kit::Paint& paint, bool low) {
 // Four wheel nodes (unscaled, so they spin about their own X axis) with tyres.
 std::vector<eng::Transform*> Wheels(eng::Transform* t, float radius) {
     std::vector<eng::Transform*> out;
-    const Vec3 at[] = {{-0.86f, radius, 1.33f}, {0.86f, radius, 1.33f}, {-0.86f, radius, -1.33f}, {0.86f, radius, -1.33f}};
+    const Vec3 at[] = {
+        {-0.86f, radius, 1.33f}, {0.86f, radius, 1.33f}, {-0.86f, radius, -1.33f}, {0.86f, radius, -1.33f}};
     const char* names[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
     for (int i = 0; i < 4; ++i) {
         eng::GameObject* w = eng::GameObject::Create(names[i], t);
@@ -286,7 +287,8 @@ eng::GameObject* Cone(eng::Transform* parent, Vec3 pos) {
 eng::GameObject* Mine(eng::Transform* parent, Vec3 pos) {
     eng::GameObject* go = Kit::Node("Mine", parent, pos);
     Part("Case", go->transform(), {0, 0.06f, 0}, {0.6f, 0.06f, 0.6f}, P::MineBody, Shape::Cylinder);
-    eng::GameObject* lamp = Kit::OwnPart("Lamp", go->transform(), {0, 0.14f, 0}, Vec3(0.14f), P::MineLamp, Shape::Sphere);
+    eng::GameObject* lamp =
+        Kit::OwnPart("Lamp", go->transform(), {0, 0.14f, 0}, Vec3(0.14f), P::MineLamp, Shape::Sphere);
     auto* col = go->AddComponent<eng::SphereCollider>();
     col->radius = 0.45f;
     col->center = {0, 0.3f, 0};
@@ -367,7 +369,8 @@ eng::GameObject* Hydrant(eng::Transform* parent, Vec3 pos) {
     return go;
 }
 
-eng::GameObject* Building(const std::string& name, eng::Transform* parent, Vec3 pos, Vec3 size, const Kit::Paint& paint) {
+eng::GameObject* Building(const std::string& name, eng::Transform* parent, Vec3 pos, Vec3 size,
+                          const Kit::Paint& paint) {
     eng::GameObject* go = Kit::Node(name, parent, pos);
     eng::Transform* t = go->transform();
     Kit::MergeInto own(nullptr); // a building keeps its own look, to be hidden on its own

@@ -110,23 +110,32 @@ std::vector<uint8_t> DrawGameIcon(int size) {
 
     // Her hair: a bun on top and a bob behind the face.
     c.Paint([](V2 p) { return Circle(p, {0.5f, 0.135f}, 0.075f); }, Flat(Hair), line);
-    c.Paint([](V2 p) { return Union(Circle(p, {0.5f, 0.37f}, 0.225f), Box(p, {0.5f, 0.5f}, {0.225f, 0.12f}, 0.06f)); },
-            Flat(Hair), line);
+    c.Paint(
+        [](V2 p) {
+            return Union(Circle(p, {0.5f, 0.37f}, 0.225f), Box(p, {0.5f, 0.5f}, {0.225f, 0.12f}, 0.06f));
+        },
+        Flat(Hair), line);
     // Shoulders in a pink top.
     c.Paint([](V2 p) { return Ellipse(p, {0.5f, 0.8f}, 0.23f, 0.17f); }, Flat(Shirt), line);
     // Face.
     c.Paint([](V2 p) { return Ellipse(p, {0.5f, 0.41f}, 0.175f, 0.165f); }, Flat(Skin), line);
     // Fringe across the forehead, with a lighter sheen.
-    c.Paint([](V2 p) { return Cut(Circle(p, {0.5f, 0.37f}, 0.2f), p.y - 0.315f - 0.02f * std::sin(p.x * 40.f)); },
-            Flat(Hair));
+    c.Paint(
+        [](V2 p) {
+            return Cut(Circle(p, {0.5f, 0.37f}, 0.2f), p.y - 0.315f - 0.02f * std::sin(p.x * 40.f));
+        },
+        Flat(Hair));
     c.Paint([](V2 p) { return Capsule(p, {0.4f, 0.22f}, {0.47f, 0.2f}, 0.012f); }, Flat(HairLight));
     // Big eyes with highlights, rosy cheeks, an open smile.
     for (float side : {-1.f, 1.f}) {
         V2 eye{0.5f + side * 0.07f, 0.42f};
         c.Paint([eye](V2 p) { return Ellipse(p, eye, 0.03f, 0.042f); }, Flat(Eye));
         c.Paint([eye](V2 p) { return Circle(p, {eye.x + 0.01f, eye.y - 0.016f}, 0.011f); }, Flat(White));
-        c.Paint([side](V2 p) { return Ellipse(p, {0.5f + side * 0.12f, 0.48f}, 0.032f, 0.018f); },
-                Flat(Mix(Skin, Blush, 0.8f)));
+        c.Paint(
+            [side](V2 p) {
+                return Ellipse(p, {0.5f + side * 0.12f, 0.48f}, 0.032f, 0.018f);
+            },
+            Flat(Mix(Skin, Blush, 0.8f)));
     }
     c.Paint([](V2 p) { return Cut(Circle(p, {0.5f, 0.475f}, 0.04f), 0.485f - p.y); }, Flat(Hex(0xC8344F)));
 

@@ -102,8 +102,8 @@ Shader WatchButton(bool car) {
 // A slot tab: a rounded tab in the slot's colour family with a small pictogram right of the label plate.
 Shader Tab(int slot) {
     const float W = 96, H = 38;
-    const Color tint[4] = {{0.26f, 0.55f, 0.78f, 1}, {0.92f, 0.45f, 0.45f, 1}, {0.55f, 0.78f, 0.3f, 1},
-                           {0.6f, 0.38f, 0.85f, 1}};
+    const Color tint[4] = {
+        {0.26f, 0.55f, 0.78f, 1}, {0.92f, 0.45f, 0.45f, 1}, {0.55f, 0.78f, 0.3f, 1}, {0.6f, 0.38f, 0.85f, 1}};
     return [=](float x, float y) {
         float d = RoundBox(x, y, W, H, 10);
         if (d > 0) return Color(0, 0, 0, 0);
@@ -112,8 +112,13 @@ Shader Tab(int slot) {
         float cx = 83, cy = 19;
         bool icon = false;
         switch (slot) {
-        case 0: icon = (std::fabs(x - cx) < 4 && y > 19 && y < 29) || (y > 9 && y <= 19 && std::fabs(x - cx) < 4 + (19 - y) * 0.5f); break;
-        case 1: icon = (x > cx - 8 && x < cx + 8 && y > 11 && y < 17) || (x > cx - 8 && x < cx - 1 && y >= 17 && y < 27); break;
+        case 0:
+            icon = (std::fabs(x - cx) < 4 && y > 19 && y < 29) ||
+                   (y > 9 && y <= 19 && std::fabs(x - cx) < 4 + (19 - y) * 0.5f);
+            break;
+        case 1:
+            icon = (x > cx - 8 && x < cx + 8 && y > 11 && y < 17) || (x > cx - 8 && x < cx - 1 && y >= 17 && y < 27);
+            break;
         case 2: icon = std::hypot(x - cx, y - cy - 2) < 9 && !(y < cy + 1 && std::fabs(x - cx) < 5); break;
         default: {
             float l = std::hypot(x - cx + 5, y - cy), r = std::hypot(x - cx - 5, y - cy);
@@ -130,21 +135,32 @@ struct Registrar {
         using Maker = std::function<std::shared_ptr<eng::Sprite>()>;
         std::map<std::string, Maker> makers = {
             {"uiart/popup_frame",
-             [] { return Paint(96, 96, PlateShader(96, 96, 26, 4, {0.08f, 0.11f, 0.2f, 0.94f}, {1.f, 0.78f, 0.3f, 1}),
-                               "popup_frame", 32); }},
+             [] {
+                 return Paint(96, 96, PlateShader(96, 96, 26, 4, {0.08f, 0.11f, 0.2f, 0.94f}, {1.f, 0.78f, 0.3f, 1}),
+                              "popup_frame", 32);
+             }},
             {"uiart/wear_box",
-             [] { return Paint(64, 64, PlateShader(64, 64, 16, 2.5f, {0.97f, 0.95f, 1.f, 1}, {0.78f, 0.74f, 0.9f, 1}),
-                               "wear_box", 20); }},
+             [] {
+                 return Paint(64, 64, PlateShader(64, 64, 16, 2.5f, {0.97f, 0.95f, 1.f, 1}, {0.78f, 0.74f, 0.9f, 1}),
+                              "wear_box", 20);
+             }},
             {"uiart/wear_strip",
-             [] { return Paint(64, 40, PlateShader(64, 40, 12, 0.f, {0.2f, 0.26f, 0.44f, 1}, {0.2f, 0.26f, 0.44f, 1}),
-                               "wear_strip", 14); }},
-            {"uiart/wear_selector", [] { return Paint(64, 64, Ring(64, 64, 16, 5, {1.f, 0.78f, 0.15f, 1}), "wear_selector", 20); }},
+             [] {
+                 return Paint(64, 40, PlateShader(64, 40, 12, 0.f, {0.2f, 0.26f, 0.44f, 1}, {0.2f, 0.26f, 0.44f, 1}),
+                              "wear_strip", 14);
+             }},
+            {"uiart/wear_selector",
+             [] {
+                 return Paint(64, 64, Ring(64, 64, 16, 5, {1.f, 0.78f, 0.15f, 1}), "wear_selector", 20);
+             }},
             {"uiart/btn_watch_car", [] { return Paint(240, 64, WatchButton(true), "btn_watch_car", 0); }},
             {"uiart/btn_watch_items", [] { return Paint(240, 64, WatchButton(false), "btn_watch_items", 0); }},
         };
         const char* tabs[4] = {"tab_dress", "tab_shoes", "tab_hair", "tab_glasses"};
         for (int i = 0; i < 4; ++i)
-            makers[std::string("uiart/") + tabs[i]] = [i, n = std::string(tabs[i])] { return Paint(96, 38, Tab(i), n, 0); };
+            makers[std::string("uiart/") + tabs[i]] = [i, n = std::string(tabs[i])] {
+                return Paint(96, 38, Tab(i), n, 0);
+            };
         for (auto& [name, make] : makers) {
             auto cached = std::make_shared<std::shared_ptr<eng::Sprite>>();
             eng::UiResources::RegisterSprite(name, [cached, make = make] {

@@ -39,7 +39,9 @@ const Color Skirting(0.3f, 0.5f, 0.72f);
 const Color Stand(0.28f, 0.28f, 0.31f);
 const Color Softbox(1.f, 0.98f, 0.94f);
 
-Vec3 Around(float angle, float radius, float y = 0.f) { return Vec3(std::sin(angle) * radius, y, std::cos(angle) * radius); }
+Vec3 Around(float angle, float radius, float y = 0.f) {
+    return Vec3(std::sin(angle) * radius, y, std::cos(angle) * radius);
+}
 
 // The studio's lights, in the studio's space.
 Studio::Rig Lights() {
@@ -55,9 +57,11 @@ Studio::Rig Lights() {
     for (int i = 0; i < Panels; ++i) {
         float b = float(i) / Panels * Tau;
         Vec3 in = -Around(b, 1.f);
-        for (float y : {1.f, 2.9f, 4.8f}) rig.lamps.push_back({Around(b, WallRadius - 0.45f, y), Vec3(1.f, 0.82f, 0.55f) * 0.22f, 0.9f, in});
+        for (float y : {1.f, 2.9f, 4.8f})
+            rig.lamps.push_back({Around(b, WallRadius - 0.45f, y), Vec3(1.f, 0.82f, 0.55f) * 0.22f, 0.9f, in});
         float mid = (float(i) + 0.5f) / Panels * Tau;
-        rig.lamps.push_back({Around(mid, WallRadius - 0.5f, 6.4f), Vec3(0.45f, 0.72f, 1.f) * 0.16f, 1.3f, -Around(mid, 1.f)});
+        rig.lamps.push_back(
+            {Around(mid, WallRadius - 0.5f, 6.4f), Vec3(0.45f, 0.72f, 1.f) * 0.16f, 1.3f, -Around(mid, 1.f)});
     }
     rig.poolColor = Vec3(0.85f, 0.85f, 0.86f) * 0.55f;
     rig.poolRadius = 9.f;
@@ -67,8 +71,8 @@ Studio::Rig Lights() {
 void BuildFloor(Mesher& m) {
     // Vertex rings close enough for the light pools; three segments between strips so
     // that every strip throws the same spot on the floor.
-    std::vector<float> radii = {3.55f, 4.1f, 4.79f, 4.81f, 5.4f, 6.2f, 7.2f, 8.4f, 9.6f, 10.8f, 12.f, 13.2f, 14.3f,
-                                15.2f, 15.9f, 16.4f, WallRadius};
+    std::vector<float> radii = {3.55f, 4.1f, 4.79f, 4.81f, 5.4f,  6.2f,  7.2f,  8.4f,      9.6f,
+                                10.8f, 12.f, 13.2f, 14.3f, 15.2f, 15.9f, 16.4f, WallRadius};
     m.Annulus(0.f, radii, Panels * 3, [](float r) { return r < 4.8f ? FloorRing : Floor; });
 }
 
@@ -100,7 +104,8 @@ void BuildStands(Mesher& m) {
         m.Post(at, 0.05f, 3.2f, Stand, 8);
         for (int leg = 0; leg < 3; ++leg) {
             float la = leg * 2.094f;
-            m.Box(at + Vec3(std::sin(la) * 0.35f, 0.04f, std::cos(la) * 0.35f), {0.08f, 0.08f, 0.8f}, la * Rad2Deg, Stand);
+            m.Box(at + Vec3(std::sin(la) * 0.35f, 0.04f, std::cos(la) * 0.35f), {0.08f, 0.08f, 0.8f}, la * Rad2Deg,
+                  Stand);
         }
         m.Box(at + Vec3(0, 3.3f, 0), {1.9f, 1.4f, 0.3f}, yaw, Stand);
         Quat q = math::AngleAxis(yaw, Vec3(0, 1, 0));

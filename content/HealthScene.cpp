@@ -24,17 +24,18 @@ namespace {
 
 // The shell's two-language table: key=中文=English.
 LocalizationManager::TextRegistration langTable(LocalizationManager::TablePath, [] {
-    return std::string("loading=正在加载...=Loading...\n"
-                       "notice=健康游戏忠告=Healthy gaming advice\n"
-                       "advice=抵制不良游戏,拒绝盗版游戏.注意自我保护,谨防受骗上当.适度游戏益脑,沉迷游戏伤身.合理安排时间,享受健康生活.="
-                       "Play in moderation, take breaks and enjoy a healthy life.\n"
-                       "privacy=隐私政策=Privacy policy\n"
-                       "service=客服=Customer service\n"
-                       "exit=退出=Exit\n"
-                       "more=更多游戏=More games\n"
-                       "lang=English=中文\n"
-                       "reward=领取奖励=Claim reward\n"
-                       "tap=快速点击领取奖励!=Tap fast to claim the reward!\n");
+    return std::string(
+        "loading=正在加载...=Loading...\n"
+        "notice=健康游戏忠告=Healthy gaming advice\n"
+        "advice=抵制不良游戏,拒绝盗版游戏.注意自我保护,谨防受骗上当.适度游戏益脑,沉迷游戏伤身.合理安排时间,享受健康生活.="
+        "Play in moderation, take breaks and enjoy a healthy life.\n"
+        "privacy=隐私政策=Privacy policy\n"
+        "service=客服=Customer service\n"
+        "exit=退出=Exit\n"
+        "more=更多游戏=More games\n"
+        "lang=English=中文\n"
+        "reward=领取奖励=Claim reward\n"
+        "tap=快速点击领取奖励!=Tap fast to claim the reward!\n");
 });
 
 // Type sizes of the start-up screen (pixels of the 1280 x 720 canvas) and the loading
@@ -42,8 +43,8 @@ LocalizationManager::TextRegistration langTable(LocalizationManager::TablePath, 
 constexpr int TitleSize = 120, TaglineSize = 34, NoticeTitleSize = 28, NoticeSize = 20;
 constexpr float SpinnerDegreesPerSecond = -240.f;
 
-Text* Label(Transform* parent, const std::string& name, const std::string& text, int size, const Color& color,
-            float x0, float y0, float x1, float y1) {
+Text* Label(Transform* parent, const std::string& name, const std::string& text, int size, const Color& color, float x0,
+            float y0, float x1, float y1) {
     Text* t = ui::CreateText(parent, text, size, color, TextAnchor::MiddleCenter, ChineseLocalization::Font(), name);
     t->rectTransform()->SetAnchorRect(x0, y0, x1, y1);
     t->resizeTextForBestFit = true;

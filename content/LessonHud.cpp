@@ -190,8 +190,8 @@ const std::vector<CardDef>& Cards() {
          Green},
         {"Say:  <b>\"stop\"</b>", "Brakes right away!", "card_stop", "stop", nullptr, nullptr, nullptr, nullptr, Red},
         {"Say:  <b>\"left / right\"</b>", nullptr, "card_left", "left", "card_right", "right", "LEFT", "RIGHT", Blue},
-        {"Say:  <b>\"little left / little right\"</b>", nullptr, "card_little_left", "little left",
-         "card_little_right", "little right", "LEFT", "RIGHT", Blue},
+        {"Say:  <b>\"little left / little right\"</b>", nullptr, "card_little_left", "little left", "card_little_right",
+         "little right", "LEFT", "RIGHT", Blue},
         {"Say:  <b>\"full left / full right\"</b>", nullptr, "card_full_left", "full left", "card_full_right",
          "full right", "LEFT", "RIGHT", Blue},
         {"Say:  <b>\"left lane / right lane\"</b>", nullptr, "card_lane_left", "left lane", "card_lane_right",
@@ -243,12 +243,13 @@ void BuildCards(Transform* grid) {
             Text* cap = Caption(b);
             Place(cap, {0.05f, 0.42f, 0.95f, 0.97f});
             cap->alignment = TextAnchor::MiddleLeft;
-            Text* help = Label(b->transform(), "Help", d.help, 14, Color(1.f, 1.f, 1.f, 0.86f),
-                               TextAnchor::MiddleLeft, {0.05f, 0.04f, 0.95f, 0.46f});
+            Text* help = Label(b->transform(), "Help", d.help, 14, Color(1.f, 1.f, 1.f, 0.86f), TextAnchor::MiddleLeft,
+                               {0.05f, 0.04f, 0.95f, 0.46f});
             help->horizontalOverflow = HorizontalWrapMode::Wrap;
             continue;
         }
-        Image* card = Plate(grid, d.name + std::string("_card"), cell, ui::Toward(d.color, Color(0.f, 0.f, 0.f, 1.f), 0.45f), 16);
+        Image* card =
+            Plate(grid, d.name + std::string("_card"), cell, ui::Toward(d.color, Color(0.f, 0.f, 0.f, 1.f), 0.45f), 16);
         Shadow(card->gameObject());
         Label(card->transform(), "Say", d.say, 20, Ink, TextAnchor::MiddleLeft, {0.05f, 0.52f, 0.95f, 0.97f}, true);
         Phrase(card->transform(), d.name, d.phrase, d.cap1, d.color, {0.04f, 0.08f, 0.49f, 0.5f}, 18);
@@ -279,7 +280,8 @@ GameObject* BuildControls(Transform* root) {
 }
 
 void BuildMic(Transform* root, GameHUD* hud) {
-    Image* ring = Icon(root, "MicRing", Sprite::Ring(), Color(0.45f, 1.f, 0.55f, 0.f), {0.445f, 0.004f, 0.555f, 0.199f});
+    Image* ring =
+        Icon(root, "MicRing", Sprite::Ring(), Color(0.45f, 1.f, 0.55f, 0.f), {0.445f, 0.004f, 0.555f, 0.199f});
     hud->micRing = ring;
 
     GameObject* mic = ui::CreateRect(root, "micButton", 0.455f, 0.022f, 0.545f, 0.181f);
@@ -305,8 +307,8 @@ void BuildTopBar(Transform* root, GameHUD* hud, int strikePips) {
     Image* lesson = Plate(root, "LessonPlate", {0.010f, 0.820f, 0.430f, 0.985f}, PlateColor);
     hud->levelLabel = Label(lesson->transform(), "LevelLabel", "Level 1", 28, Gold, TextAnchor::MiddleLeft,
                             {0.04f, 0.56f, 0.96f, 0.96f}, true);
-    Text* objective = Label(lesson->transform(), "Objective", "", 18, Ink, TextAnchor::UpperLeft,
-                            {0.04f, 0.06f, 0.96f, 0.56f});
+    Text* objective =
+        Label(lesson->transform(), "Objective", "", 18, Ink, TextAnchor::UpperLeft, {0.04f, 0.06f, 0.96f, 0.56f});
     objective->resizeTextMinSize = 12;
     hud->objectiveText = objective;
 
@@ -325,8 +327,8 @@ void BuildTopBar(Transform* root, GameHUD* hud, int strikePips) {
     Image* stats = Plate(root, "StatsPlate", {0.700f, 0.820f, 0.895f, 0.985f}, PlateColor);
     hud->speedText = Label(stats->transform(), "Speed", "0 km/h", 36, Ink, TextAnchor::MiddleCenter,
                            {0.05f, 0.44f, 0.95f, 0.97f}, true);
-    hud->statusText = Label(stats->transform(), "Status", "", 16, Muted, TextAnchor::MiddleCenter,
-                            {0.04f, 0.06f, 0.96f, 0.44f});
+    hud->statusText =
+        Label(stats->transform(), "Status", "", 16, Muted, TextAnchor::MiddleCenter, {0.04f, 0.06f, 0.96f, 0.44f});
 
     Button* pause = Btn(root, "pauseButton", "", Slate, {0.905f, 0.872f, 0.990f, 0.985f});
     Plate(pause->transform(), "Bar1", {0.36f, 0.27f, 0.45f, 0.73f}, Ink, 3)->raycastTarget = false;
@@ -355,8 +357,8 @@ void BuildTopBar(Transform* root, GameHUD* hud, int strikePips) {
 void BuildSubtitle(Transform* root, GameHUD* hud) {
     Image* back = Plate(root, "SubtitlePlate", {0.20f, 0.215f, 0.80f, 0.300f}, Color(0.03f, 0.05f, 0.10f, 0.74f), 20);
     back->raycastTarget = false;
-    Text* line = Label(back->transform(), "Subtitle", "", 24, Ink, TextAnchor::MiddleCenter,
-                       {0.03f, 0.06f, 0.97f, 0.94f});
+    Text* line =
+        Label(back->transform(), "Subtitle", "", 24, Ink, TextAnchor::MiddleCenter, {0.03f, 0.06f, 0.97f, 0.94f});
     line->resizeTextMinSize = 14;
     hud->subtitleBacks.push_back(back);
     hud->subtitleTexts.push_back(line);
@@ -395,7 +397,8 @@ void BuildCommandsPanel(Transform* root, GameHUD* hud) {
     hud->sendButton = Btn(p, "sendButton", "Say", Green, {0.815f, 0.025f, 0.98f, 0.125f}, 28);
 }
 
-Button* ToggleRow(Transform* parent, const std::string& name, const std::string& caption, float y, eng::Ref<Text>& label) {
+Button* ToggleRow(Transform* parent, const std::string& name, const std::string& caption, float y,
+                  eng::Ref<Text>& label) {
     Button* b = Btn(parent, name, caption, Color(0.16f, 0.22f, 0.34f, 1.f), {0.53f, y - 0.095f, 0.95f, y}, 22);
     label = Caption(b);
     return b;
@@ -442,9 +445,11 @@ void BuildCompletePanel(Transform* root, GameHUD* hud) {
     hud->completeStats = Label(c, "Stats", "", 24, Ink, TextAnchor::MiddleCenter, {0.05f, 0.54f, 0.95f, 0.63f});
 
     Image* reward = Plate(c, "RewardRow", {0.20f, 0.41f, 0.80f, 0.52f}, Color(0.f, 0.f, 0.f, 0.3f), 16);
-    Label(reward->transform(), "RewardCaption", "REWARD:", 24, Muted, TextAnchor::MiddleRight, {0.02f, 0.1f, 0.46f, 0.9f}, true);
+    Label(reward->transform(), "RewardCaption", "REWARD:", 24, Muted, TextAnchor::MiddleRight,
+          {0.02f, 0.1f, 0.46f, 0.9f}, true);
     Icon(reward->transform(), "Coin", Sprite::Circle(), Gold, {0.50f, 0.16f, 0.62f, 0.84f});
-    Icon(reward->transform(), "CoinInner", Sprite::Circle(), Color(0.95f, 0.62f, 0.08f, 1.f), {0.525f, 0.3f, 0.595f, 0.7f});
+    Icon(reward->transform(), "CoinInner", Sprite::Circle(), Color(0.95f, 0.62f, 0.08f, 1.f),
+         {0.525f, 0.3f, 0.595f, 0.7f});
     hud->rewardLabel = Label(reward->transform(), "Reward", "+0", 32, Gold, TextAnchor::MiddleLeft,
                              {0.64f, 0.05f, 0.98f, 0.95f}, true);
 
@@ -472,7 +477,8 @@ void BuildFailedPanel(Transform* root, GameHUD* hud) {
 void BuildAdvertPanels(Transform* root, GameHUD* hud) {
     Image* card = nullptr;
     hud->adCountdownPanel = Modal(root, "AdCountdownPanel", {0.35f, 0.4f, 0.65f, 0.6f}, card);
-    Label(card->transform(), "Countdown", "AD IN 3", 32, Ink, TextAnchor::MiddleCenter, {0.05f, 0.05f, 0.95f, 0.95f}, true);
+    Label(card->transform(), "Countdown", "AD IN 3", 32, Ink, TextAnchor::MiddleCenter, {0.05f, 0.05f, 0.95f, 0.95f},
+          true);
     hud->adContinuePanel = Modal(root, "AdContinuePanel", {0.3f, 0.38f, 0.7f, 0.62f}, card);
     Label(card->transform(), "Continue", "PRESS 'OK' TO CONTINUE\nTHIS GAME!", 28, Ink, TextAnchor::MiddleCenter,
           {0.05f, 0.05f, 0.95f, 0.95f}, true);

@@ -21,11 +21,14 @@ namespace P = Kit::Paints;
 namespace {
 
 const Kit::Paint CarPaints[] = {
-    {"Car Blue", {0.2f, 0.35f, 0.8f, 1}},  {"Car White", {0.92f, 0.92f, 0.9f, 1}}, {"Car Red", {0.8f, 0.15f, 0.12f, 1}},
-    {"Car Green", {0.2f, 0.55f, 0.3f, 1}}, {"Car Silver", {0.7f, 0.72f, 0.75f, 1}}, {"Car Black", {0.12f, 0.12f, 0.14f, 1}},
+    {"Car Blue", {0.2f, 0.35f, 0.8f, 1}},    {"Car White", {0.92f, 0.92f, 0.9f, 1}},
+    {"Car Red", {0.8f, 0.15f, 0.12f, 1}},    {"Car Green", {0.2f, 0.55f, 0.3f, 1}},
+    {"Car Silver", {0.7f, 0.72f, 0.75f, 1}}, {"Car Black", {0.12f, 0.12f, 0.14f, 1}},
 };
 const Kit::Paint Shirts[] = {
-    {"Shirt Teal", {0.1f, 0.6f, 0.6f, 1}}, {"Shirt Purple", {0.5f, 0.3f, 0.7f, 1}}, {"Shirt Orange", {0.95f, 0.55f, 0.15f, 1}},
+    {"Shirt Teal", {0.1f, 0.6f, 0.6f, 1}},
+    {"Shirt Purple", {0.5f, 0.3f, 0.7f, 1}},
+    {"Shirt Orange", {0.95f, 0.55f, 0.15f, 1}},
     {"Shirt Navy", {0.15f, 0.2f, 0.45f, 1}},
 };
 
@@ -54,7 +57,8 @@ std::vector<Vec3> LoopC() { return Loop(V1 + LaneOffset, V2 - LaneOffset, H2 + L
 std::vector<Vec3> LoopD() { return Loop(V2 + LaneOffset, V3 - LaneOffset, H2 + LaneOffset, H3 - LaneOffset); }
 
 int gCarPaint = 0;
-void Traffic(eng::Transform* root, const std::string& name, std::vector<Vec3> points, int cars, float speed, float offset = 0) {
+void Traffic(eng::Transform* root, const std::string& name, std::vector<Vec3> points, int cars, float speed,
+             float offset = 0) {
     CityLane* lane = Models::Lane(name, root, std::move(points));
     for (int i = 0; i < cars; ++i) {
         float start = offset + lane->Length() * float(i) / float(cars);
@@ -99,7 +103,8 @@ float DistanceToLine(const std::vector<Vec3>& line, Vec3 p) {
 Vec3 EndOf(const Plans::Plan& plan) { return Plans::Trace(plan, 1.f).back(); }
 
 void GreenBay(eng::Transform* root, Vec3 centre, float yaw, Vec3 size) {
-    Kit::Block("Green Bay", root, centre + Vec3(0, 0.008f, 0), {size.x, 0.01f, size.z}, P::Green, Kit::Solid::None, yaw);
+    Kit::Block("Green Bay", root, centre + Vec3(0, 0.008f, 0), {size.x, 0.01f, size.z}, P::Green, Kit::Solid::None,
+               yaw);
 }
 
 eng::GameObject* Dog(eng::Transform* parent, Vec3 pos, float yaw) {
@@ -108,7 +113,8 @@ eng::GameObject* Dog(eng::Transform* parent, Vec3 pos, float yaw) {
     eng::Transform* t = go->transform();
     Kit::Part("Body", t, {0, 0.45f, 0}, {0.35f, 0.3f, 0.8f}, fur);
     std::vector<eng::Ref<eng::Transform>> legs;
-    for (Vec3 at : {Vec3(-0.12f, 0.32f, 0.28f), Vec3(0.12f, 0.32f, 0.28f), Vec3(-0.12f, 0.32f, -0.28f), Vec3(0.12f, 0.32f, -0.28f)}) {
+    for (Vec3 at : {Vec3(-0.12f, 0.32f, 0.28f), Vec3(0.12f, 0.32f, 0.28f), Vec3(-0.12f, 0.32f, -0.28f),
+                    Vec3(0.12f, 0.32f, -0.28f)}) {
         eng::GameObject* leg = eng::GameObject::Create("Leg", t);
         leg->transform()->SetLocalPosition(at);
         Kit::Part("Paw", leg->transform(), {0, -0.16f, 0}, {0.08f, 0.32f, 0.08f}, fur);

@@ -132,7 +132,8 @@ GameObject* Modal(Transform* root, const std::string& name, Box card, Transform*
     Shadow(c->gameObject(), 8.f);
     cardOut = c->transform();
     if (!title.empty())
-        Outlined(Label(cardOut, "Title", title, 40, Gold, TextAnchor::MiddleCenter, {0.08f, 0.84f, 0.92f, 0.97f}, true));
+        Outlined(
+            Label(cardOut, "Title", title, 40, Gold, TextAnchor::MiddleCenter, {0.08f, 0.84f, 0.92f, 0.97f}, true));
     return dim->gameObject();
 }
 
@@ -181,7 +182,8 @@ void BuildMainColumn(Transform* root, MainMenuUI* ui, Ref<Button>& lessonList) {
     ui->levelSettingsButton =
         ColumnButton(c, "levelSettingsButton", "路况设置", "uiart/day", Orange, {0.f, 0.69f, 1.f, 0.81f});
     lessonList = ColumnButton(c, "lessonListButton", "Levels", "uiart/career", Blue, {0.f, 0.56f, 1.f, 0.68f});
-    ui->carShopButton = ColumnButton(c, "carShopButton", "车辆商店", "uiart/car", Purple, {0.f, 0.43f, 0.49f, 0.55f}, 24);
+    ui->carShopButton =
+        ColumnButton(c, "carShopButton", "车辆商店", "uiart/car", Purple, {0.f, 0.43f, 0.49f, 0.55f}, 24);
     ui->sisterShopButton =
         ColumnButton(c, "sisterShopButton", "妹妹商店", "uiart/sister", Pink, {0.51f, 0.43f, 1.f, 0.55f}, 24);
     ui->commandsButton =
@@ -221,7 +223,8 @@ void BuildMainColumn(Transform* root, MainMenuUI* ui, Ref<Button>& lessonList) {
 
     // What the next lesson will be like, under the preview.
     Image* sum = PlateAt(root, "ChoicePlate", {0.40f, 0.03f, 0.84f, 0.11f}, Plate, 20);
-    Text* t = Label(sum->transform(), "choiceSummary", "", 24, Ink, TextAnchor::MiddleCenter, {0.03f, 0.05f, 0.97f, 0.95f});
+    Text* t =
+        Label(sum->transform(), "choiceSummary", "", 24, Ink, TextAnchor::MiddleCenter, {0.03f, 0.05f, 0.97f, 0.95f});
     sum->gameObject()->AddComponent<MenuSummary>()->label = t;
 }
 
@@ -251,8 +254,8 @@ void BuildLevels(Transform* root, MainMenuUI* ui, Ref<Button>& play) {
     Image* fill = ui::CreatePanel(track->transform(), Gold, "levelFill");
     fill->type = Image::Type::Filled;
     ui->levelFill = fill;
-    ui->unlockStamp = Outlined(Label(c, "unlockStamp", "第 01 课", 30, Gold, TextAnchor::MiddleCenter,
-                                     {0.62f, 0.11f, 0.95f, 0.2f}, true));
+    ui->unlockStamp = Outlined(
+        Label(c, "unlockStamp", "第 01 课", 30, Gold, TextAnchor::MiddleCenter, {0.62f, 0.11f, 0.95f, 0.2f}, true));
     ui->levelNext = Btn(c, "levelNext", "NEXT", Blue, {0.36f, 0.02f, 0.64f, 0.1f}, 26);
     play = Btn(c, "levelPlay", "START", Green, {0.66f, 0.02f, 0.95f, 0.1f}, 28);
 }
@@ -261,25 +264,26 @@ void BuildFlowPages(Transform* root, MainMenuUI* ui) {
     Transform* c = nullptr;
     ui->timePanel = Modal(root, "timePanel", {0.2f, 0.1f, 0.8f, 0.9f}, c, "Time");
     ui->closeTime = CloseButton(c, "closeTime", {0.9f, 0.87f, 0.98f, 0.98f});
-    ui->dayButton = ChoiceCard(c, "dayButton", "白天", "uiart/day", Orange, {0.08f, 0.22f, 0.46f, 0.8f}, &ui->daySelector);
-    ui->nightButton =
-        ChoiceCard(c, "nightButton", "夜晚", "uiart/night", Color(0.2f, 0.24f, 0.55f, 1.f), {0.54f, 0.22f, 0.92f, 0.8f},
-                   &ui->nightSelector);
+    ui->dayButton =
+        ChoiceCard(c, "dayButton", "白天", "uiart/day", Orange, {0.08f, 0.22f, 0.46f, 0.8f}, &ui->daySelector);
+    ui->nightButton = ChoiceCard(c, "nightButton", "夜晚", "uiart/night", Color(0.2f, 0.24f, 0.55f, 1.f),
+                                 {0.54f, 0.22f, 0.92f, 0.8f}, &ui->nightSelector);
     ui->timeNext = Btn(c, "timeNext", "NEXT", Blue, {0.34f, 0.04f, 0.66f, 0.15f}, 28);
 
     ui->weatherPanel = Modal(root, "weatherPanel", {0.2f, 0.1f, 0.8f, 0.9f}, c, "天气");
     ui->closeWeather = CloseButton(c, "closeWeather", {0.9f, 0.87f, 0.98f, 0.98f});
     ui->sunnyButton = ChoiceCard(c, "sunnyButton", "晴天", "uiart/sunny", Color(0.2f, 0.62f, 0.95f, 1.f),
                                  {0.08f, 0.22f, 0.46f, 0.8f}, &ui->sunnySelector);
-    ui->rainyButton = ChoiceCard(c, "rainyButton", "雨天", "uiart/rainy", Slate, {0.54f, 0.22f, 0.92f, 0.8f},
-                                 &ui->rainySelector);
+    ui->rainyButton =
+        ChoiceCard(c, "rainyButton", "雨天", "uiart/rainy", Slate, {0.54f, 0.22f, 0.92f, 0.8f}, &ui->rainySelector);
     ui->weatherNext = Btn(c, "weatherNext", "NEXT", Blue, {0.34f, 0.04f, 0.66f, 0.15f}, 28);
 
     ui->modePanel = Modal(root, "modePanel", {0.2f, 0.1f, 0.8f, 0.9f}, c, "模式");
     ui->modeBack = CloseButton(c, "modeBack", {0.9f, 0.87f, 0.98f, 0.98f});
     Ref<GameObject> s0, s1;
     ui->modeCard = ChoiceCard(c, "modeCard", "课程生涯", "uiart/career", Green, {0.08f, 0.22f, 0.46f, 0.8f}, &s0);
-    ui->modeLockedCard = ChoiceCard(c, "modeLockedCard", "自由驾驶", "uiart/free", Purple, {0.54f, 0.22f, 0.92f, 0.8f}, &s1);
+    ui->modeLockedCard =
+        ChoiceCard(c, "modeLockedCard", "自由驾驶", "uiart/free", Purple, {0.54f, 0.22f, 0.92f, 0.8f}, &s1);
     ui->modeSelectors = {s0, s1};
     ui->modeSelect = Btn(c, "modeSelect", "NEXT", Blue, {0.34f, 0.04f, 0.66f, 0.15f}, 28);
 
@@ -344,9 +348,8 @@ void BuildSmallPanels(Transform* root, MainMenuUI* ui) {
     ui->thanksClose = CloseButton(c, "thanksClose", {0.88f, 0.84f, 0.98f, 0.98f});
 
     ui->privacyPanel = Modal(root, "privacyPanel", {0.25f, 0.18f, 0.75f, 0.82f}, c, "PRIVACY!");
-    Text* body = Label(c, "Message",
-                       "本游戏不收集个人信息,进度只保存在本机.\n语音指令在本机处理,录音不会上传.", 22, Ink,
-                       TextAnchor::MiddleCenter, {0.06f, 0.36f, 0.94f, 0.82f});
+    Text* body = Label(c, "Message", "本游戏不收集个人信息,进度只保存在本机.\n语音指令在本机处理,录音不会上传.", 22,
+                       Ink, TextAnchor::MiddleCenter, {0.06f, 0.36f, 0.94f, 0.82f});
     body->horizontalOverflow = HorizontalWrapMode::Wrap;
     ui->privacyRead = Btn(c, "privacyRead", "Read online", Blue, {0.08f, 0.08f, 0.46f, 0.26f}, 24);
     ui->privacyOk = Btn(c, "privacyOk", "好的", Green, {0.54f, 0.08f, 0.92f, 0.26f}, 26);
@@ -361,13 +364,18 @@ void BuildSmallPanels(Transform* root, MainMenuUI* ui) {
     ui->commandsPanel = Modal(root, "commandsPanel", {0.1f, 0.06f, 0.9f, 0.94f}, c, "Voice commands");
     ui->closeCommands = CloseButton(c, "closeCommands", {0.93f, 0.88f, 0.985f, 0.98f});
     const char* lines[][2] = {
-        {"Say:  <b>\"start\"</b>", "Starts the engine."},     {"Say:  <b>\"belt on\"</b>", "She buckles up (needed first)."},
-        {"Say:  <b>\"go\"</b>", "Drives (forward from a stop)."}, {"Say:  <b>\"stop\"</b>", "Brakes right away!"},
-        {"Say:  <b>\"left / right\"</b>", "Small turn."},      {"Say:  <b>\"full left / full right\"</b>", "Wheel all the way."},
-        {"Say:  <b>\"back\"</b>", "Reverses."},                {"Say:  <b>\"u-turn\"</b>", "Turns around."},
+        {"Say:  <b>\"start\"</b>", "Starts the engine."},
+        {"Say:  <b>\"belt on\"</b>", "She buckles up (needed first)."},
+        {"Say:  <b>\"go\"</b>", "Drives (forward from a stop)."},
+        {"Say:  <b>\"stop\"</b>", "Brakes right away!"},
+        {"Say:  <b>\"left / right\"</b>", "Small turn."},
+        {"Say:  <b>\"full left / full right\"</b>", "Wheel all the way."},
+        {"Say:  <b>\"back\"</b>", "Reverses."},
+        {"Say:  <b>\"u-turn\"</b>", "Turns around."},
         {"Say:  <b>\"slow\"</b>", "Slow - same way she is going (back stays back)."},
         {"Say:  <b>\"fast\"</b>", "Fast - same way she is going (back stays back)."},
-        {"Say:  <b>\"straight\"</b>", "Straightens the wheel."}, {"Say:  <b>\"mom\"</b>", "Threaten to tell mom."},
+        {"Say:  <b>\"straight\"</b>", "Straightens the wheel."},
+        {"Say:  <b>\"mom\"</b>", "Threaten to tell mom."},
     };
     for (int i = 0; i < 12; ++i) {
         int col = i % 2, row = i / 2;
@@ -397,7 +405,8 @@ void BuildRewards(Transform* root, MainMenuUI* ui) {
         float a = (float(i) + 0.5f) / 8.f * 6.2831853f;
         float x = 0.5f + 0.33f * std::cos(a), y = 0.5f + 0.33f * std::sin(a);
         Text* t = Outlined(Label(w->transform(), "Prize", prizes[i], 30, Ink, TextAnchor::MiddleCenter,
-                                 {x - 0.12f, y - 0.06f, x + 0.12f, y + 0.06f}, true), 1.5f);
+                                 {x - 0.12f, y - 0.06f, x + 0.12f, y + 0.06f}, true),
+                           1.5f);
         t->transform()->SetLocalRotation(math::AngleAxis(a * Rad2Deg - 90.f, Vec3(0, 0, 1)));
     }
     // The pointer over the wheel's top.

@@ -107,7 +107,8 @@ Color Lock(float x, float y) {
     float d = Len(x - 0.5f, y - 0.58f);
     if (y > 0.55f && d > 0.16f && d < 0.25f) return Color(0.85f, 0.88f, 0.95f, 1);
     if (RoundBox(x, y, 0.2f, 0.12f, 0.8f, 0.6f, 0.08f)) {
-        if (Disc(x, y, 0.5f, 0.4f, 0.07f) || Box(x, y, 0.475f, 0.22f, 0.525f, 0.4f)) return Color(0.55f, 0.4f, 0.08f, 1);
+        if (Disc(x, y, 0.5f, 0.4f, 0.07f) || Box(x, y, 0.475f, 0.22f, 0.525f, 0.4f))
+            return Color(0.55f, 0.4f, 0.08f, 1);
         return Gold;
     }
     return None;
@@ -213,7 +214,7 @@ Color Play(float x, float y) {
 Color CarIcon(float x, float y) {
     if (Disc(x, y, 0.28f, 0.3f, 0.1f) || Disc(x, y, 0.72f, 0.3f, 0.1f))
         return Disc(x, y, 0.28f, 0.3f, 0.045f) || Disc(x, y, 0.72f, 0.3f, 0.045f) ? Color(0.8f, 0.8f, 0.85f, 1)
-                                                                                   : Color(0.12f, 0.12f, 0.14f, 1);
+                                                                                  : Color(0.12f, 0.12f, 0.14f, 1);
     if (RoundBox(x, y, 0.3f, 0.45f, 0.7f, 0.7f, 0.08f))
         return Box(x, y, 0.35f, 0.5f, 0.64f, 0.64f) ? Color(0.7f, 0.88f, 1.f, 1) : Red;
     if (RoundBox(x, y, 0.08f, 0.3f, 0.92f, 0.52f, 0.08f)) return Red;
@@ -280,15 +281,24 @@ struct Entry {
 
 const std::map<std::string, Entry>& Table() {
     static const std::map<std::string, Entry> t = {
-        {"uiart/coin", {64, 64, Coin}},        {"uiart/lock", {64, 64, Lock}},
-        {"uiart/check", {64, 64, Check}},      {"uiart/day", {128, 128, Sun}},
-        {"uiart/night", {128, 128, Moon}},     {"uiart/sunny", {128, 128, Sunny}},
-        {"uiart/rainy", {128, 128, Rainy}},    {"uiart/career", {128, 128, Flag}},
-        {"uiart/free", {128, 128, SteeringWheel}}, {"uiart/city", {128, 128, City}},
-        {"uiart/jungle", {128, 128, Jungle}},  {"uiart/gift", {96, 96, Gift}},
-        {"uiart/gear", {64, 64, Gear}},        {"uiart/play", {64, 64, Play}},
-        {"uiart/car", {96, 96, CarIcon}},      {"uiart/sister", {96, 96, SisterIcon}},
-        {"uiart/wheel", {320, 320, Wheel}},    {"uiart/arc", {96, 96, Arc}},
+        {"uiart/coin", {64, 64, Coin}},
+        {"uiart/lock", {64, 64, Lock}},
+        {"uiart/check", {64, 64, Check}},
+        {"uiart/day", {128, 128, Sun}},
+        {"uiart/night", {128, 128, Moon}},
+        {"uiart/sunny", {128, 128, Sunny}},
+        {"uiart/rainy", {128, 128, Rainy}},
+        {"uiart/career", {128, 128, Flag}},
+        {"uiart/free", {128, 128, SteeringWheel}},
+        {"uiart/city", {128, 128, City}},
+        {"uiart/jungle", {128, 128, Jungle}},
+        {"uiart/gift", {96, 96, Gift}},
+        {"uiart/gear", {64, 64, Gear}},
+        {"uiart/play", {64, 64, Play}},
+        {"uiart/car", {96, 96, CarIcon}},
+        {"uiart/sister", {96, 96, SisterIcon}},
+        {"uiart/wheel", {320, 320, Wheel}},
+        {"uiart/arc", {96, 96, Arc}},
         {"ExtraUnlockVideo", {140, 94, VideoBadge}},
     };
     return t;

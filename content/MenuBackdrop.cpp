@@ -57,13 +57,15 @@ void BuildMenuBackdrop() {
     Kit::Block("Ground", s, {0, -0.05f, 0}, {140, 0.1f, 140}, Grass, Kit::Solid::None);
     Kit::Block("Plaza", s, {0, 0.0f, 0}, {22, 0.04f, 22}, Plaza, Kit::Solid::None);
     Kit::Block("Road", s, {0, 0.01f, -16}, {140, 0.04f, 8}, Roads, Kit::Solid::None);
-    for (int i = -8; i <= 8; ++i) Kit::Block("Dash", s, {i * 8.f, 0.04f, -16}, {3.f, 0.02f, 0.25f}, Marking, Kit::Solid::None);
+    for (int i = -8; i <= 8; ++i)
+        Kit::Block("Dash", s, {i * 8.f, 0.04f, -16}, {3.f, 0.02f, 0.25f}, Marking, Kit::Solid::None);
     Kit::Block("StageRim", s, {0, 0.06f, 0}, {6.4f, 0.12f, 6.4f}, StageRim, Kit::Solid::None, 0, Kit::Shape::Cylinder);
 
     // The buildings around the square, in soft pastel blocks.
-    const Kit::Paint pastel[6] = {{"Menu House A", {0.98f, 0.78f, 0.6f, 1}}, {"Menu House B", {0.65f, 0.8f, 0.98f, 1}},
-                                  {"Menu House C", {0.98f, 0.66f, 0.74f, 1}}, {"Menu House D", {0.76f, 0.9f, 0.7f, 1}},
-                                  {"Menu House E", {1.f, 0.9f, 0.56f, 1}},   {"Menu House F", {0.8f, 0.72f, 0.98f, 1}}};
+    const Kit::Paint pastel[6] = {
+        {"Menu House A", {0.98f, 0.78f, 0.6f, 1}},  {"Menu House B", {0.65f, 0.8f, 0.98f, 1}},
+        {"Menu House C", {0.98f, 0.66f, 0.74f, 1}}, {"Menu House D", {0.76f, 0.9f, 0.7f, 1}},
+        {"Menu House E", {1.f, 0.9f, 0.56f, 1}},    {"Menu House F", {0.8f, 0.72f, 0.98f, 1}}};
     for (int i = 0; i < 14; ++i) {
         float a = float(i) / 14.f * 6.2831853f;
         float r = 21.f + float(i % 3) * 3.f;

@@ -127,8 +127,9 @@ void BuildGaragePage(Transform* root, MainMenuUI* ui) {
     Image* card = PlateAt(p, "GarageCard", {0.7f, 0.3f, 0.985f, 0.84f}, Plate, 24);
     Shade(card->gameObject(), 6.f);
     Transform* c = card->transform();
-    ui->titleCar = Label(c, "titleCar", "车辆商店", 26, Gold, TextAnchor::MiddleCenter, {0.05f, 0.87f, 0.95f, 0.97f}, true)
-                       ->gameObject();
+    ui->titleCar =
+        Label(c, "titleCar", "车辆商店", 26, Gold, TextAnchor::MiddleCenter, {0.05f, 0.87f, 0.95f, 0.97f}, true)
+            ->gameObject();
     ui->titleSister =
         Label(c, "titleSister", "妹妹商店", 26, Gold, TextAnchor::MiddleCenter, {0.05f, 0.87f, 0.95f, 0.97f}, true)
             ->gameObject();
@@ -162,8 +163,9 @@ void BuildGaragePage(Transform* root, MainMenuUI* ui) {
 
     // Browse row and back.
     ui->prevButton = Btn(p, "prevButton", "", Slate, {0.3f, 0.035f, 0.36f, 0.135f});
-    Icon(ui->prevButton->transform(), "Arrow", "uiart/play", {0.2f, 0.2f, 0.8f, 0.8f})->transform()->SetLocalScale(
-        Vec3(-1.f, 1.f, 1.f));
+    Icon(ui->prevButton->transform(), "Arrow", "uiart/play", {0.2f, 0.2f, 0.8f, 0.8f})
+        ->transform()
+        ->SetLocalScale(Vec3(-1.f, 1.f, 1.f));
     Image* namePlate = PlateAt(p, "NamePlate", {0.37f, 0.035f, 0.63f, 0.135f}, Plate, 20);
     ui->carName = Label(namePlate->transform(), "carName", "", 32, Gold, TextAnchor::MiddleCenter,
                         {0.04f, 0.05f, 0.96f, 0.95f}, true);

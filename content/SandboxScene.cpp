@@ -89,8 +89,8 @@ void BuildSandbox() {
     auto stripe = Paint(Color(0.95f, 0.95f, 0.9f), 0.05f);
     GameObject* marks = GameObject::Create("Marks");
     for (int i = -8; i < 6; ++i)
-        Visual("Stripe", marks->transform(), PrimitiveType::Cube, Vec3(0, 0.005f, i * 5.f),
-               Vec3(0.15f, 0.01f, 2.f), stripe);
+        Visual("Stripe", marks->transform(), PrimitiveType::Cube, Vec3(0, 0.005f, i * 5.f), Vec3(0.15f, 0.01f, 2.f),
+               stripe);
 
     GameObject* root = GameObject::Create("SisterCar");
     root->transform()->SetPosition(Vec3(0, 0.02f, 0));
@@ -107,10 +107,8 @@ void BuildSandbox() {
     shell->transform()->SetLocalPosition(Vec3(0, 0.7f, 0));
     auto paint = Paint(Color(0.95f, 0.55f, 0.70f), 0.6f);
     auto glass = Paint(Color(0.25f, 0.35f, 0.45f), 0.9f);
-    Visual("Lower", shell->transform(), PrimitiveType::Cube, Vec3(0, -0.1f, 0), Vec3(1.9f, 0.7f, 4.3f),
-           paint);
-    Visual("Cabin", shell->transform(), PrimitiveType::Cube, Vec3(0, 0.45f, -0.3f), Vec3(1.7f, 0.5f, 2.3f),
-           glass);
+    Visual("Lower", shell->transform(), PrimitiveType::Cube, Vec3(0, -0.1f, 0), Vec3(1.9f, 0.7f, 4.3f), paint);
+    Visual("Cabin", shell->transform(), PrimitiveType::Cube, Vec3(0, 0.45f, -0.3f), Vec3(1.7f, 0.5f, 2.3f), glass);
 
     const float radius = 0.34f;
     struct WheelSpot {
@@ -128,8 +126,8 @@ void BuildSandbox() {
         GameObject* w = GameObject::Create(s.name, root->transform());
         w->transform()->SetLocalPosition(s.at);
         // The cylinder's axis lies along the wheel's X, the axle it rolls about.
-        Visual("Tyre", w->transform(), PrimitiveType::Cylinder, Vec3(0), Vec3(2 * radius, 0.12f, 2 * radius),
-               rubber, Vec3(0, 0, 90));
+        Visual("Tyre", w->transform(), PrimitiveType::Cylinder, Vec3(0), Vec3(2 * radius, 0.12f, 2 * radius), rubber,
+               Vec3(0, 0, 90));
         // An off-centre hub mark shows the roll.
         Visual("Hub", w->transform(), PrimitiveType::Cube, Vec3(0, 0.12f, 0), Vec3(0.26f, 0.1f, 0.06f), rim);
         all.push_back(w->transform());
@@ -140,8 +138,7 @@ void BuildSandbox() {
     column->transform()->SetLocalPosition(Vec3(-0.37f, 1.05f, 0.45f));
     column->transform()->SetLocalEulerAngles(Vec3(-65.f, 0, 0));
     Visual("Rim", column->transform(), PrimitiveType::Cylinder, Vec3(0), Vec3(0.38f, 0.015f, 0.38f), rubber);
-    Visual("Spoke", column->transform(), PrimitiveType::Cube, Vec3(0, 0.02f, 0), Vec3(0.36f, 0.02f, 0.05f),
-           rim);
+    Visual("Spoke", column->transform(), PrimitiveType::Cube, Vec3(0, 0.02f, 0), Vec3(0.36f, 0.02f, 0.05f), rim);
 
     auto* car = root->AddComponent<SisterCar>();
     car->slowSpeed = 2.f;

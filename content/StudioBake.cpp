@@ -129,7 +129,8 @@ void Mesher::Post(Vec3 foot, float radius, float height, const Color& paint, int
         indices.insert(indices.end(), {centre, centre + 1 + uint32_t(i), centre + 2 + uint32_t(i)});
 }
 
-void Mesher::Annulus(float y, const std::vector<float>& radii, int segments, const std::function<Color(float r)>& paint) {
+void Mesher::Annulus(float y, const std::vector<float>& radii, int segments,
+                     const std::function<Color(float r)>& paint) {
     if (radii.size() < 2) return;
     const Vec3 up(0, 1, 0);
     uint32_t base = uint32_t(vertices.size());

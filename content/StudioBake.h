@@ -62,7 +62,8 @@ public:
     // A flat ring facing up at height y between two radii, `paint(r)` giving the paint
     // at a radius; rings of vertices at the given radii (sorted, two close radii make
     // a crisp edge).
-    void Annulus(float y, const std::vector<float>& radii, int segments, const std::function<eng::Color(float r)>& paint);
+    void Annulus(float y, const std::vector<float>& radii, int segments,
+                 const std::function<eng::Color(float r)>& paint);
     // The outward side of an upright cylinder band between two heights (glowing: the
     // paint as seen, not lit).
     void Band(float radius, float y0, float y1, int segments, const eng::Color& paint, bool glow = false);

@@ -84,7 +84,6 @@ void BuildTovrinEnv() {
     lm->maxStrikes = MaxStrikes;
     lm->car = car->GetComponent<SisterCar>();
     lm->sister = car->GetComponent<SisterPilot>();
-
 }
 
 eng::SceneRegistration reg("tovrin env", &BuildTovrinEnv);

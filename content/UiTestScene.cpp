@@ -54,16 +54,14 @@ void Build() {
     auto* outline = title->AddComponent<Outline>();
     outline->effectColor = Color(0.25f, 0.1f, 0.f, 0.95f);
     outline->effectDistance = Vec2(2, -2);
-    Label(root, "Click, drag, scroll and type.", 18, Muted, TextAnchor::MiddleLeft,
-          0.03f, 0.81f, 0.34f, 0.86f);
+    Label(root, "Click, drag, scroll and type.", 18, Muted, TextAnchor::MiddleLeft, 0.03f, 0.81f, 0.34f, 0.86f);
 
     // Buttons.
     Image* buttons = CardAt(root, "ButtonsCard", 0.03f, 0.5f, 0.33f, 0.79f);
     Label(buttons->transform(), "BUTTONS", 15, Muted, TextAnchor::MiddleLeft, 0.06f, 0.84f, 0.94f, 0.96f);
-    Text* clicks = Label(buttons->transform(), "Clicks: 0", 18, Ink, TextAnchor::MiddleLeft, 0.06f, 0.04f, 0.94f,
-                         0.2f);
-    Button* primary = ui::CreateButton(buttons->transform(), "Primary", "开始 START", Color(0.11f, 0.63f, 0.75f, 1.f),
-                                       24, zh);
+    Text* clicks = Label(buttons->transform(), "Clicks: 0", 18, Ink, TextAnchor::MiddleLeft, 0.06f, 0.04f, 0.94f, 0.2f);
+    Button* primary =
+        ui::CreateButton(buttons->transform(), "Primary", "开始 START", Color(0.11f, 0.63f, 0.75f, 1.f), 24, zh);
     primary->GetComponent<RectTransform>()->SetAnchorRect(0.06f, 0.52f, 0.94f, 0.8f);
     Ref<Text> clicksRef(clicks);
     auto count = std::make_shared<int>(0);
@@ -83,8 +81,8 @@ void Build() {
     // Slider.
     Image* sliderCard = CardAt(root, "SliderCard", 0.03f, 0.3f, 0.33f, 0.48f);
     Label(sliderCard->transform(), "SLIDER", 15, Muted, TextAnchor::MiddleLeft, 0.06f, 0.7f, 0.6f, 0.92f);
-    Text* sliderValue = Label(sliderCard->transform(), "50 %", 18, Ink, TextAnchor::MiddleRight, 0.6f, 0.7f, 0.94f,
-                              0.92f);
+    Text* sliderValue =
+        Label(sliderCard->transform(), "50 %", 18, Ink, TextAnchor::MiddleRight, 0.6f, 0.7f, 0.94f, 0.92f);
     Slider* slider = ui::CreateSlider(sliderCard->transform(), "Volume", 0, 100, 50);
     slider->wholeNumbers = true;
     slider->GetComponent<RectTransform>()->SetAnchorRect(0.06f, 0.15f, 0.94f, 0.6f);
@@ -95,12 +93,12 @@ void Build() {
 
     // Text field.
     Image* fieldCard = CardAt(root, "FieldCard", 0.03f, 0.04f, 0.33f, 0.28f);
-    Label(fieldCard->transform(), "TEXT FIELD  (Return sends)", 15, Muted, TextAnchor::MiddleLeft, 0.06f, 0.76f,
-          0.94f, 0.94f);
+    Label(fieldCard->transform(), "TEXT FIELD  (Return sends)", 15, Muted, TextAnchor::MiddleLeft, 0.06f, 0.76f, 0.94f,
+          0.94f);
     InputField* field = ui::CreateInputField(fieldCard->transform(), "CommandInput", "在这里输入 / type here", zh, 22);
     field->GetComponent<RectTransform>()->SetAnchorRect(0.06f, 0.38f, 0.94f, 0.72f);
-    Text* sent = Label(fieldCard->transform(), "Sent: -", 18, Ink, TextAnchor::MiddleLeft, 0.06f, 0.06f, 0.94f, 0.32f,
-                       zh);
+    Text* sent =
+        Label(fieldCard->transform(), "Sent: -", 18, Ink, TextAnchor::MiddleLeft, 0.06f, 0.06f, 0.94f, 0.32f, zh);
     Ref<Text> sentRef(sent);
     Ref<InputField> fieldRef(field);
     field->onSubmit.Subscribe([sentRef, fieldRef](const std::string& s) {
@@ -120,8 +118,8 @@ void Build() {
     Text* picked = Label(root, "Picked: none", 18, Ink, TextAnchor::MiddleLeft, 0.36f, 0.81f, 0.62f, 0.86f);
     picked->gameObject()->name = "Picked";
     Ref<Text> pickedRef(picked);
-    const char* names[] = {"First Drive", "S Course", "Mine Field", "Parking", "City Road",
-                           "Duck Crossing", "Gas Station", "Car Wash", "Cow Road", "Driving Test"};
+    const char* names[] = {"First Drive",   "S Course",    "Mine Field", "Parking",  "City Road",
+                           "Duck Crossing", "Gas Station", "Car Wash",   "Cow Road", "Driving Test"};
     for (int i = 0; i < items; ++i) {
         std::string caption = std::to_string(i + 1) + ". " + names[i % 10];
         Button* row = ui::CreateButton(list->content->transform(), "Item" + std::to_string(i + 1), caption,
@@ -153,16 +151,16 @@ void Build() {
     }
     for (int s : sizes) {
         float h = (s * 1.3f) / 662.f;
-        Label(textCard->transform(), "Drive " + std::to_string(s), s, Ink, TextAnchor::MiddleLeft, 0.05f,
-              y - h, 0.95f, y);
+        Label(textCard->transform(), "Drive " + std::to_string(s), s, Ink, TextAnchor::MiddleLeft, 0.05f, y - h, 0.95f,
+              y);
         y -= h;
     }
     Text* rich = Label(textCard->transform(), "转动转盘\n看看你的<color=#FFE14A>运气!</color>  <b>粗体</b>", 22, Ink,
                        TextAnchor::MiddleCenter, 0.05f, 0.03f, 0.95f, 0.15f, zh);
     rich->lineSpacing = 1.f;
-    Text* fit = Label(textCard->transform(),
-                      "Best fit: this long sentence shrinks until it fits inside its little box.", 30, Ink,
-                      TextAnchor::MiddleCenter, 0.05f, 0.15f, 0.95f, 0.24f);
+    Text* fit =
+        Label(textCard->transform(), "Best fit: this long sentence shrinks until it fits inside its little box.", 30,
+              Ink, TextAnchor::MiddleCenter, 0.05f, 0.15f, 0.95f, 0.24f);
     fit->resizeTextForBestFit = true;
     fit->resizeTextMinSize = 10;
     fit->resizeTextMaxSize = 30;

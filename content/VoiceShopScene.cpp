@@ -42,8 +42,8 @@ void Place(Component* c, float x0, float y0, float x1, float y1) {
     c->GetComponent<RectTransform>()->SetAnchorRect(x0, y0, x1, y1);
 }
 
-Text* Label(Transform* parent, const std::string& name, const std::string& text, int size, const Color& color,
-            float x0, float y0, float x1, float y1, bool bold = false) {
+Text* Label(Transform* parent, const std::string& name, const std::string& text, int size, const Color& color, float x0,
+            float y0, float x1, float y1, bool bold = false) {
     Text* t = ui::CreateText(parent, text, size, color, TextAnchor::MiddleCenter, Font::Chinese(), name);
     Place(t, x0, y0, x1, y1);
     t->resizeTextForBestFit = true;
@@ -86,10 +86,8 @@ void RecognitionRow(Transform* card) {
     Text* caption = b->GetComponentInChildren<Text>(true);
     auto write = [caption] {
         if (!caption) return;
-        if (!PhraseRecognizer::ModelInstalled())
-            caption->text = "语音识别:未安装(随机指令)";
-        else
-            caption->text = VoiceInput::SpeechRecognition() ? "语音识别:开启" : "语音识别:关闭(随机指令)";
+        if (!PhraseRecognizer::ModelInstalled()) caption->text = "语音识别:未安装(随机指令)";
+        else caption->text = VoiceInput::SpeechRecognition() ? "语音识别:开启" : "语音识别:关闭(随机指令)";
     };
     write();
     b->interactable = PhraseRecognizer::ModelInstalled();
@@ -160,7 +158,8 @@ void AddLessonVoice(GameObject* car, GameHUD* hud) {
     if (car && !car->GetComponent<SisterVoice>()) car->AddComponent<SisterVoice>();
     // The player's push-to-talk input sits with her, unless the scene brought its own.
     if (car && !FindObjectOfType<IVoiceInput>(true))
-        if (auto* pilot = car->GetComponentInChildren<SisterPilot>(true)) pilot->gameObject()->AddComponent<VoiceInput>();
+        if (auto* pilot = car->GetComponentInChildren<SisterPilot>(true))
+            pilot->gameObject()->AddComponent<VoiceInput>();
     if (!SisterVoiceSelector::Instance && !FindObjectOfType<SisterVoiceSelector>())
         GameObject::Create("VoiceSelector")->AddComponent<SisterVoiceSelector>();
     if (!hud) return;

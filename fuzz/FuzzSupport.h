@@ -71,7 +71,9 @@ inline void InitEngineOnce() {
     (void)done;
 }
 
-inline std::string Bytes(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Bytes(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // Printable form of an input for a failed check's message.
 inline std::string Shown(const std::string& s, size_t max = 200) {

@@ -33,13 +33,13 @@ struct TargetRegistrar {
 
 } // namespace tovrin_fuzz
 
-#define FUZZ_CHECK(cond, detail)                                                                              \
-    do {                                                                                                      \
-        if (!(cond)) ::tovrin_fuzz::CheckFailed(#cond, __FILE__, __LINE__, (detail));                         \
+#define FUZZ_CHECK(cond, detail)                                                                                       \
+    do {                                                                                                               \
+        if (!(cond)) ::tovrin_fuzz::CheckFailed(#cond, __FILE__, __LINE__, (detail));                                  \
     } while (0)
 
 #ifdef TOVRIN_LIBFUZZER
-#define TOVRIN_FUZZ_TARGET(name, fn)                                                                          \
+#define TOVRIN_FUZZ_TARGET(name, fn)                                                                                   \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fn(data, size); }
 #else
 #define TOVRIN_FUZZ_TARGET(name, fn) static ::tovrin_fuzz::TargetRegistrar fuzzTargetRegistrar_(name, fn);

@@ -44,7 +44,8 @@ bool ValidUtf8(const std::string& s) {
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) out.push_back(s.substr(start, at - start));
+    for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+        out.push_back(s.substr(start, at - start));
     out.push_back(s.substr(start));
     return out;
 }
@@ -73,7 +74,8 @@ const std::vector<std::string>& Captions() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v;
         for (auto& [en, zh] : ChineseLocalization::Map()) {
-            FUZZ_CHECK(ValidUtf8(en) && ValidUtf8(zh), "the caption table holds broken UTF-8: " + tovrin_fuzz::Shown(en));
+            FUZZ_CHECK(ValidUtf8(en) && ValidUtf8(zh),
+                       "the caption table holds broken UTF-8: " + tovrin_fuzz::Shown(en));
             v.push_back(en);
         }
         std::sort(v.begin(), v.end());
@@ -110,8 +112,10 @@ void CheckTable(const LocalizationManager& m, const std::map<std::string, std::p
         return;
     }
     const auto& [zh, en] = it->second;
-    if (m.language == LocalizationManager::chinese) FUZZ_CHECK(value == zh, where + ": '" + tovrin_fuzz::Shown(value) + "'");
-    else if (m.language == LocalizationManager::english) FUZZ_CHECK(value == en, where + ": '" + tovrin_fuzz::Shown(value) + "'");
+    if (m.language == LocalizationManager::chinese)
+        FUZZ_CHECK(value == zh, where + ": '" + tovrin_fuzz::Shown(value) + "'");
+    else if (m.language == LocalizationManager::english)
+        FUZZ_CHECK(value == en, where + ": '" + tovrin_fuzz::Shown(value) + "'");
     else FUZZ_CHECK(value == zh || value == en, where);
     FUZZ_CHECK(m.GetValueOr(key, "fallback") == value, where);
     FUZZ_CHECK(!utf8 || ValidUtf8(value), where + ": '" + tovrin_fuzz::Shown(value) + "'");
@@ -154,8 +158,8 @@ void CheckChinese(const std::string& s, bool utf8) {
         FUZZ_CHECK(zh == Untouched, where + ": a miss changed the value");
         FUZZ_CHECK(ChineseLocalization::T(s) == s, where + ": a miss must come back unchanged");
     }
-    for (const std::string& out : {ChineseLocalization::CarName(s), ChineseLocalization::GirlName(s),
-                                   ChineseLocalization::GirlTagline(s)})
+    for (const std::string& out :
+         {ChineseLocalization::CarName(s), ChineseLocalization::GirlName(s), ChineseLocalization::GirlTagline(s)})
         FUZZ_CHECK(!utf8 || ValidUtf8(out), where + " gave '" + tovrin_fuzz::Shown(out) + "'");
 }
 

@@ -77,13 +77,14 @@ void CheckReads(const Model& m, const std::map<std::string, bool>& known) {
     for (auto& [key, unused] : known) {
         (void)unused;
         auto it = m.find(key);
-        std::string where = "key '" + tovrin_fuzz::Shown(key) + "' holds " + (it == m.end() ? "nothing" : Shown(it->second));
+        std::string where =
+            "key '" + tovrin_fuzz::Shown(key) + "' holds " + (it == m.end() ? "nothing" : Shown(it->second));
         FUZZ_CHECK(PlayerPrefs::HasKey(key) == (it != m.end()), where);
         const Value* v = it == m.end() ? nullptr : &it->second;
         int wantInt = v && std::holds_alternative<int>(*v) ? std::get<int>(*v) : intDefault;
         FUZZ_CHECK(PlayerPrefs::GetInt(key, intDefault) == wantInt, where);
         // An integer reads as a float too.
-        float wantFloat = !v ? floatDefault
+        float wantFloat = !v                                  ? floatDefault
                           : std::holds_alternative<float>(*v) ? std::get<float>(*v)
                           : std::holds_alternative<int>(*v)   ? float(std::get<int>(*v))
                                                               : floatDefault;
@@ -226,8 +227,7 @@ int FuzzPrefs(const uint8_t* data, size_t size) {
             FUZZ_CHECK(PlayerPrefs::Save(), "Save failed after the store was damaged");
             break;
         }
-        default:
-            break;
+        default: break;
         }
         CheckReads(memory, known);
         FUZZ_CHECK(PlayerPrefs::HasUnsavedChanges() || Same(memory, committed) || code == 8,

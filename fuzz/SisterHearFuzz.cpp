@@ -113,8 +113,8 @@ int FuzzHear(const uint8_t* data, size_t size) {
         std::string answer = Hear(*pilot, phrase);
         if (!answer.empty() && Capitals(phrase) != phrase) {
             std::string loud = Hear(*pilot, Capitals(phrase));
-            FUZZ_CHECK(loud == answer, "'" + tovrin_fuzz::Shown(phrase) + "' answered '" + answer +
-                                           "' but in capitals '" + loud + "'");
+            FUZZ_CHECK(loud == answer,
+                       "'" + tovrin_fuzz::Shown(phrase) + "' answered '" + answer + "' but in capitals '" + loud + "'");
         }
         eng::Engine::Frame(1.f / 60.f);
         CheckWorld(lm, phrase);

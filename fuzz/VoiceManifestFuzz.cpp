@@ -20,9 +20,9 @@
 
 namespace {
 namespace fs = std::filesystem;
+using nlohmann::json;
 using Tovrin::VoiceBank;
 using Tovrin::VoicePack;
-using nlohmann::json;
 
 const char* Folder = "pack";
 
@@ -42,8 +42,8 @@ std::string Wav(int frames) {
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     uint32_t data = uint32_t(frames) * 2;
-    std::string w = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) +
-                    u16(2) + u16(16) + "data" + u32(data);
+    std::string w = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+                    u16(16) + "data" + u32(data);
     w.append(data, '\x10');
     return w;
 }
@@ -118,8 +118,8 @@ int FuzzManifest(const uint8_t* data, size_t size) {
     std::string label = doc.is_object() && doc.contains("label") && doc["label"].is_string()
                             ? doc["label"].get<std::string>()
                             : std::string("语音");
-    FUZZ_CHECK(pack.label == label, "label '" + tovrin_fuzz::Shown(pack.label) + "', the manifest says '" +
-                                         tovrin_fuzz::Shown(label) + "'");
+    FUZZ_CHECK(pack.label == label,
+               "label '" + tovrin_fuzz::Shown(pack.label) + "', the manifest says '" + tovrin_fuzz::Shown(label) + "'");
     size_t count = entries ? entries->size() : 0;
     FUZZ_CHECK(pack.clips.size() == count,
                std::to_string(pack.clips.size()) + " clips for " + std::to_string(count) + " entries");

@@ -101,8 +101,7 @@ int FuzzWav(const uint8_t* data, size_t size) {
     // accepts is absolute with no NUL in it.
     std::string text = tovrin_fuzz::Bytes(data, size), path;
     if (WavReader::PathFromFileUri(text, path)) {
-        FUZZ_CHECK(!path.empty() && path[0] == '/' && path.find('\0') == std::string::npos,
-                   tovrin_fuzz::Shown(text));
+        FUZZ_CHECK(!path.empty() && path[0] == '/' && path.find('\0') == std::string::npos, tovrin_fuzz::Shown(text));
         // Encoding what was decoded gives a URI that decodes to the same path.
         std::string again;
         FUZZ_CHECK(WavReader::PathFromFileUri(WavReader::FileUri(path), again) && again == path,

@@ -31,23 +31,43 @@ struct Personality {
     const char* label;
     const char* preview; // the shop's sample, said in character; clip 0 of the pack
     eng::SpeechSynth::Voice voice;
-    float shift;    // playback-rate factor: > 1 raises pitch and tempo (younger)
-    float lowpass;  // Hz
-    float chorus;   // wet mix of the chorus copy
-    float gain;     // peak level
+    float shift;   // playback-rate factor: > 1 raises pitch and tempo (younger)
+    float lowpass; // Hz
+    float chorus;  // wet mix of the chorus copy
+    float gain;    // peak level
 };
 
 const Personality Personalities[] = {
-    {"cheerful", "开朗妹妹", "嗨!今天也要开开心心地开车哦!", {"cmn-latn-pinyin+f4", 170, 78, 95, 0}, 1.10f, 7200.f, 0.22f, 0.90f},
-    {"shy", "害羞妹妹", "那个......我会小心开的......", {"cmn-latn-pinyin+f2", 145, 72, 35, 1}, 1.06f, 4800.f, 0.30f, 0.70f},
+    {"cheerful",
+     "开朗妹妹",
+     "嗨!今天也要开开心心地开车哦!",
+     {"cmn-latn-pinyin+f4", 170, 78, 95, 0},
+     1.10f,
+     7200.f,
+     0.22f,
+     0.90f},
+    {"shy",
+     "害羞妹妹",
+     "那个......我会小心开的......",
+     {"cmn-latn-pinyin+f2", 145, 72, 35, 1},
+     1.06f,
+     4800.f,
+     0.30f,
+     0.70f},
     {"bossy", "霸道妹妹", "听好了,方向盘归我管!", {"cmn-latn-pinyin+f3", 195, 42, 75, 0}, 1.00f, 6500.f, 0.12f, 0.95f},
-    {"sleepy", "困困妹妹", "哈......我们慢慢开吧......", {"cmn-latn-pinyin+f1", 130, 50, 15, 2}, 1.0f, 3600.f, 0.35f, 0.75f},
+    {"sleepy",
+     "困困妹妹",
+     "哈......我们慢慢开吧......",
+     {"cmn-latn-pinyin+f1", 130, 50, 15, 2},
+     1.0f,
+     3600.f,
+     0.35f,
+     0.75f},
 };
 
 uint64_t Fnv(const std::string& s) {
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s)
-        h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
     return h;
 }
 
@@ -57,8 +77,7 @@ std::string SpokenForm(const std::string& line) {
     for (size_t i = 0; i < line.size();) {
         if (line[i] == '.') {
             size_t j = i;
-            while (j < line.size() && line[j] == '.')
-                ++j;
+            while (j < line.size() && line[j] == '.') ++j;
             out += j - i > 1 ? "，" : "。";
             i = j;
         } else {
@@ -86,10 +105,8 @@ std::vector<float> Resample(const std::vector<float>& in, double inRate, double 
 void Trim(std::vector<float>& x, int rate) {
     const float floor = 0.01f;
     size_t a = 0, b = x.size();
-    while (a < b && std::fabs(x[a]) < floor)
-        ++a;
-    while (b > a && std::fabs(x[b - 1]) < floor)
-        --b;
+    while (a < b && std::fabs(x[a]) < floor) ++a;
+    while (b > a && std::fabs(x[b - 1]) < floor) --b;
     size_t margin = size_t(rate * 0.03);
     a = a > margin ? a - margin : 0;
     b = std::min(x.size(), b + margin);
@@ -128,8 +145,7 @@ void Chorus(std::vector<float>& x, float mix, int rate) {
 
 void Finish(std::vector<float>& x, float gain, int rate) {
     float peak = 0.f;
-    for (float s : x)
-        peak = std::max(peak, std::fabs(s));
+    for (float s : x) peak = std::max(peak, std::fabs(s));
     float k = peak > 0.f ? gain / peak : 1.f;
     size_t fade = std::min(x.size() / 2, size_t(rate * 0.01));
     for (size_t i = 0; i < x.size(); ++i) {
@@ -195,13 +211,12 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
 
     std::vector<std::string> texts{p->preview};
-    for (auto& l : lines)
-        texts.push_back(l.get<std::string>());
+    for (auto& l : lines) texts.push_back(l.get<std::string>());
 
     const auto& v = p->voice;
     std::ostringstream shape;
-    shape << GeneratorVersion << '|' << v.name << '|' << v.rate << '|' << v.pitch << '|' << v.range << '|'
-          << v.wordGap << '|' << p->shift << '|' << p->lowpass << '|' << p->chorus << '|' << p->gain << '|';
+    shape << GeneratorVersion << '|' << v.name << '|' << v.rate << '|' << v.pitch << '|' << v.range << '|' << v.wordGap
+          << '|' << p->shift << '|' << p->lowpass << '|' << p->chorus << '|' << p->gain << '|';
 
     nlohmann::json clips = nlohmann::json::array();
     std::set<std::string> keep;

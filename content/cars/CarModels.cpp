@@ -27,12 +27,12 @@ struct Outline {
     Kind kind;
     Color paint, accent, seat;
     float length, width;
-    float bottom, sill, belt, roof;   // heights: underside, door sill, window line, roof top
-    float cabinBack, cabinFront;      // z of the glass at the belt line
-    float topX, leanFront, leanBack;  // cabin taper and window lean
-    float rearTop;                    // height of the deck behind the cabin
-    float radius;                     // body corner rounding
-    float axle;                       // half the wheel base
+    float bottom, sill, belt, roof;  // heights: underside, door sill, window line, roof top
+    float cabinBack, cabinFront;     // z of the glass at the belt line
+    float topX, leanFront, leanBack; // cabin taper and window lean
+    float rearTop;                   // height of the deck behind the cabin
+    float radius;                    // body corner rounding
+    float axle;                      // half the wheel base
     float wheelScale;
     int speed, handling;
 };
@@ -66,11 +66,11 @@ constexpr float TyreRadius = 0.36f;
 
 // Where people and the dashboard go in a car of this outline.
 struct Cabin {
-    float cushion;   // height of the seat cushion's top
-    float seatZ;     // z of the front seats' hip point
-    float dashZ;     // z of the dashboard's face towards the cabin
-    float eyeY;      // the passenger's eye height
-    float cabinTop;  // inside of the roof
+    float cushion;  // height of the seat cushion's top
+    float seatZ;    // z of the front seats' hip point
+    float dashZ;    // z of the dashboard's face towards the cabin
+    float eyeY;     // the passenger's eye height
+    float cabinTop; // inside of the roof
 };
 
 Cabin CabinOf(const Outline& o) {
@@ -144,7 +144,8 @@ BodyMeshes BuildBody(const Outline& o) {
     // Rocker panels between the wheels, low enough to hide the sister's feet.
     {
         float low = std::max(o.bottom - 0.2f, 0.08f), reach = o.axle - 0.42f * o.wheelScale;
-        b.Use(S::Paint(std::string(o.name) + " Lower", Color(o.paint.r * 0.55f, o.paint.g * 0.55f, o.paint.b * 0.55f), 0.4f));
+        b.Use(S::Paint(std::string(o.name) + " Lower", Color(o.paint.r * 0.55f, o.paint.g * 0.55f, o.paint.b * 0.55f),
+                       0.4f));
         b.RoundedBox({0, (low + o.sill) * 0.5f, 0}, {W - 0.26f, o.sill - low, 2 * reach}, 0.06f);
         b.Use(paint);
     }
@@ -197,8 +198,7 @@ BodyMeshes BuildBody(const Outline& o) {
             b.Disc({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.24f, o.axle + 0.495f}, {0, 0.25f, 1}, 0.13f);
         else if (o.kind == Kind::Sports || o.kind == Kind::Racer) // low in the sloping nose
             b.Disc({sx * (W * 0.5f - 0.34f), o.sill + 0.01f, hz + 0.012f}, {0, 0.2f, 1}, 0.1f);
-        else
-            b.Disc({sx * (W * 0.5f - 0.3f), o.sill + 0.04f, hz + 0.01f}, {0, 0, 1}, 0.12f);
+        else b.Disc({sx * (W * 0.5f - 0.3f), o.sill + 0.04f, hz + 0.01f}, {0, 0, 1}, 0.12f);
     }
     b.Use(S::Glow("Tail Light", {0.9f, 0.1f, 0.1f}, {0.5f, 0.02f, 0.02f}));
     for (float sx : {-1.f, 1.f})
@@ -230,8 +230,7 @@ BodyMeshes BuildBody(const Outline& o) {
         }
         b.RoundedBox({0, o.rearTop + 0.34f, -hz + 0.2f}, {W * 0.95f, 0.05f, 0.34f}, 0.02f);
         b.Use(trim);
-        for (float sx : {-0.6f, 0.6f})
-            b.RoundedBox({sx, o.rearTop + 0.16f, -hz + 0.22f}, {0.06f, 0.34f, 0.12f}, 0.02f);
+        for (float sx : {-0.6f, 0.6f}) b.RoundedBox({sx, o.rearTop + 0.16f, -hz + 0.22f}, {0.06f, 0.34f, 0.12f}, 0.02f);
         // Number roundels on the doors.
         for (float sx : {-1.f, 1.f}) {
             Vec3 at(sx * (W * 0.5f + 0.001f), (o.sill + o.belt) * 0.5f, 0.4f);
@@ -249,8 +248,8 @@ BodyMeshes BuildBody(const Outline& o) {
         b.Use(paint);
         for (float sx : {-1.f, 1.f})
             for (float az : {o.axle, -o.axle})
-                b.RoundedBox({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.2f, az},
-                             {0.42f, 0.42f, 0.98f}, 0.19f);
+                b.RoundedBox({sx * (W * 0.5f - 0.1f), TyreRadius * o.wheelScale + 0.2f, az}, {0.42f, 0.42f, 0.98f},
+                             0.19f);
         break;
     case Kind::Jeep:
         // Spare wheel on the tail, a snorkel-black grille, chunky fenders.
@@ -261,7 +260,8 @@ BodyMeshes BuildBody(const Outline& o) {
         b.Use(trim);
         for (float sx : {-1.f, 1.f})
             for (float az : {o.axle, -o.axle})
-                b.RoundedBox({sx * (W * 0.5f - 0.02f), TyreRadius * o.wheelScale + 0.36f, az}, {0.2f, 0.1f, 1.f}, 0.04f);
+                b.RoundedBox({sx * (W * 0.5f - 0.02f), TyreRadius * o.wheelScale + 0.36f, az}, {0.2f, 0.1f, 1.f},
+                             0.04f);
         for (int i = 0; i < 5; ++i)
             b.Plate({-0.4f + 0.2f * float(i), o.sill + 0.08f, hz + 0.012f}, {0, 0, 1}, {0, 1, 0}, 0.06f, 0.24f);
         break;
@@ -269,8 +269,8 @@ BodyMeshes BuildBody(const Outline& o) {
         // Solid load box behind the second row, under the same outline as the glass.
         b.Use(paint);
         float h = o.roof - o.belt, len = 1.15f;
-        b.RoundedBox({0, o.belt + h * 0.5f - 0.04f, o.cabinBack + len * 0.5f - 0.03f}, {W - 0.06f, h + 0.02f, len}, 0.1f,
-                     S::Greenhouse(o.belt, h, o.cabinFront, o.cabinBack, o.topX, o.leanFront, o.leanBack));
+        b.RoundedBox({0, o.belt + h * 0.5f - 0.04f, o.cabinBack + len * 0.5f - 0.03f}, {W - 0.06f, h + 0.02f, len},
+                     0.1f, S::Greenhouse(o.belt, h, o.cabinFront, o.cabinBack, o.topX, o.leanFront, o.leanBack));
         // A side stripe along the whole van.
         b.Use(accent);
         for (float sx : {-1.f, 1.f})
@@ -285,7 +285,8 @@ BodyMeshes BuildBody(const Outline& o) {
         for (float sx : {-1.f, 1.f})
             b.RoundedBox({sx * (W * 0.5f - 0.06f), (o.sill - 0.1f + o.rearTop) * 0.5f, bedZ},
                          {0.12f, o.rearTop - o.sill + 0.1f, bedLen}, 0.05f);
-        b.RoundedBox({0, (o.sill - 0.1f + o.rearTop) * 0.5f, -hz + 0.08f}, {W, o.rearTop - o.sill + 0.1f, 0.16f}, 0.06f);
+        b.RoundedBox({0, (o.sill - 0.1f + o.rearTop) * 0.5f, -hz + 0.08f}, {W, o.rearTop - o.sill + 0.1f, 0.16f},
+                     0.06f);
         b.RoundedBox({0, (o.sill - 0.1f + o.rearTop) * 0.5f, bedFront - 0.05f}, {W, o.rearTop - o.sill + 0.1f, 0.1f},
                      0.04f);
         b.Use(trim);
@@ -315,8 +316,8 @@ BodyMeshes BuildBody(const Outline& o) {
 
     // Inside: floor, dashboard, seats.
     b.Use(inside);
-    b.RoundedBox({0, o.sill - 0.02f, (o.cabinBack + o.cabinFront) * 0.5f}, {W - 0.3f, 0.06f, o.cabinFront - o.cabinBack},
-                 0.02f);
+    b.RoundedBox({0, o.sill - 0.02f, (o.cabinBack + o.cabinFront) * 0.5f},
+                 {W - 0.3f, 0.06f, o.cabinFront - o.cabinBack}, 0.02f);
     float dashTop = o.belt + 0.03f;
     b.Use(S::Matte(std::string(o.name) + " Dash", Color::Lerp(o.seat, {0.2f, 0.2f, 0.22f}, 0.6f)));
     b.RoundedBox({0, (o.sill + dashTop) * 0.5f, cab.dashZ + 0.22f}, {W - 0.22f, dashTop - o.sill, 0.44f}, 0.08f);
@@ -332,7 +333,8 @@ BodyMeshes BuildBody(const Outline& o) {
     eng::Mat4 place = glm::translate(eng::Mat4(1), Vec3(-0.06f, o.belt + 0.01f, cab.dashZ - 0.005f)) *
                       glm::mat4_cast(eng::math::Euler(25.f, 0, 0));
     b.Use(trim);
-    b.RoundedBox({0, 0, 0.03f}, {0.22f, 0.22f, 0.06f}, 0.05f, [place](const Vec3& p) { return Vec3(place * eng::Vec4(p, 1)); });
+    b.RoundedBox({0, 0, 0.03f}, {0.22f, 0.22f, 0.06f}, 0.05f,
+                 [place](const Vec3& p) { return Vec3(place * eng::Vec4(p, 1)); });
     DialFace(b, o, place);
 
     BodyMeshes out;
@@ -379,15 +381,24 @@ eng::MeshPtr BuildTyre(std::vector<eng::MaterialPtr>& mats) {
     S::Builder b;
     const float R = TyreRadius, w = 0.15f, rim = 0.23f;
     b.Use(S::Matte("Tyre Rubber", {0.1f, 0.1f, 0.11f}));
-    b.Lathe({0, 0, 0}, {{-w + 0.01f, rim}, {-w, rim + 0.03f}, {-w + 0.005f, R - 0.05f}, {-w + 0.03f, R - 0.012f},
-                        {-w + 0.07f, R}, {w - 0.07f, R}, {w - 0.03f, R - 0.012f}, {w - 0.005f, R - 0.05f},
-                        {w, rim + 0.03f}, {w - 0.01f, rim}},
+    b.Lathe({0, 0, 0},
+            {{-w + 0.01f, rim},
+             {-w, rim + 0.03f},
+             {-w + 0.005f, R - 0.05f},
+             {-w + 0.03f, R - 0.012f},
+             {-w + 0.07f, R},
+             {w - 0.07f, R},
+             {w - 0.03f, R - 0.012f},
+             {w - 0.005f, R - 0.05f},
+             {w, rim + 0.03f},
+             {w - 0.01f, rim}},
             24);
     b.Use(S::Paint("Wheel Rim", {0.86f, 0.87f, 0.9f}, 0.9f));
     for (float s : {-1.f, 1.f}) {
         // A shallow dish facing out on either side.
-        std::vector<Vec2> dish = s < 0 ? std::vector<Vec2>{{-w + 0.03f, 0.f}, {-w + 0.02f, 0.08f}, {-w + 0.005f, rim + 0.005f}}
-                                       : std::vector<Vec2>{{w - 0.005f, rim + 0.005f}, {w - 0.02f, 0.08f}, {w - 0.03f, 0.f}};
+        std::vector<Vec2> dish =
+            s < 0 ? std::vector<Vec2>{{-w + 0.03f, 0.f}, {-w + 0.02f, 0.08f}, {-w + 0.005f, rim + 0.005f}}
+                  : std::vector<Vec2>{{w - 0.005f, rim + 0.005f}, {w - 0.02f, 0.08f}, {w - 0.03f, 0.f}};
         b.Lathe({0, 0, 0}, dish, 24);
     }
     b.Use(S::Matte("Wheel Spoke", {0.3f, 0.31f, 0.34f}));
@@ -412,7 +423,8 @@ eng::MeshPtr BuildSteering(std::vector<eng::MaterialPtr>& mats) {
     b.Ring({0, 0, 0}, {0, 1, 0}, 0.17f, 0.022f, 36, 10);
     for (float deg : {90.f, 210.f, 330.f}) {
         float a = deg * eng::Deg2Rad;
-        b.Tube({0.04f * std::cos(a), 0.015f, 0.04f * std::sin(a)}, {0.16f * std::cos(a), 0.f, 0.16f * std::sin(a)}, 0.014f, 6);
+        b.Tube({0.04f * std::cos(a), 0.015f, 0.04f * std::sin(a)}, {0.16f * std::cos(a), 0.f, 0.16f * std::sin(a)},
+               0.014f, 6);
     }
     b.RoundedBox({0, 0.02f, 0}, {0.1f, 0.05f, 0.1f}, 0.024f);
     b.Use(S::Paint("Steering Badge", {0.95f, 0.75f, 0.1f}, 0.9f));

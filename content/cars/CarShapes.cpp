@@ -231,8 +231,7 @@ void Builder::Plate(Vec3 center, Vec3 facing, Vec3 up, float wdt, float hgt) {
 
 namespace {
 bool Plain(const eng::Material& m) {
-    return m.kind() == eng::ShaderKind::Lit && !m.transparent() && !m.IsKeywordEnabled("_EMISSION") &&
-           !m.mainTexture();
+    return m.kind() == eng::ShaderKind::Lit && !m.transparent() && !m.IsKeywordEnabled("_EMISSION") && !m.mainTexture();
 }
 eng::MaterialPtr Shared(bool glossy);
 } // namespace

@@ -65,13 +65,13 @@ void Normalise(std::vector<float>& x, float rms) {
 // An engine: one thump per firing, each a decaying buzz of the first few
 // harmonics, the cylinders slightly uneven, with exhaust rumble underneath.
 struct EngineVoice {
-    double firing;     // firings per second
-    int harmonics;     // brightness
-    double decay;      // how fast a firing dies away (per cycle)
-    float unevenness;  // firing-to-firing variation
-    float rumble;      // share of filtered noise
+    double firing;    // firings per second
+    int harmonics;    // brightness
+    double decay;     // how fast a firing dies away (per cycle)
+    float unevenness; // firing-to-firing variation
+    float rumble;     // share of filtered noise
     double rumbleHz;
-    float drive;       // soft clipping
+    float drive; // soft clipping
     uint32_t seed;
 };
 
@@ -110,7 +110,8 @@ std::vector<float> Squeal() {
     for (int i = 0; i < Frames; ++i) {
         double t = double(i) / Rate;
         // Phase of a carrier wobbling by +-45 Hz at 5.5 Hz and +-20 Hz at 0.5 Hz.
-        double ph = fc * t + 45.0 / (TwoPi * fm) * std::sin(TwoPi * fm * t) + 20.0 / (TwoPi * fm2) * std::sin(TwoPi * fm2 * t);
+        double ph =
+            fc * t + 45.0 / (TwoPi * fm) * std::sin(TwoPi * fm * t) + 20.0 / (TwoPi * fm2) * std::sin(TwoPi * fm2 * t);
         double amp = 0.75 + 0.25 * std::sin(TwoPi * Whole(3.0) * t);
         double s = amp * (std::sin(TwoPi * ph) + 0.35 * std::sin(TwoPi * 2 * ph)) + 0.9 * hiss[size_t(i)];
         out[size_t(i)] = float(s);

@@ -40,7 +40,8 @@ void Dress(int kind, eng::GameObject* tool) {
     eng::GameObject* go = eng::GameObject::Create("Model", tool->transform());
     // Sized in the head's units, as the plain shape is: she is a cartoon with a big head.
     const Vec3 ls = tool->transform()->localScale();
-    go->transform()->SetLocalScale({1.f / std::max(ls.x, 1e-4f), 1.f / std::max(ls.y, 1e-4f), 1.f / std::max(ls.z, 1e-4f)});
+    go->transform()->SetLocalScale(
+        {1.f / std::max(ls.x, 1e-4f), 1.f / std::max(ls.y, 1e-4f), 1.f / std::max(ls.z, 1e-4f)});
     eng::Transform* m = go->transform();
     // Each tool where it is used, turned so that its shape shows from the passenger seat (on
     // her right, the head's +x): in the head's units, from the point in front of her face.
@@ -56,7 +57,8 @@ void Dress(int kind, eng::GameObject* tool) {
         {{0.05f, -0.045f, -0.05f}, {0.f, 0.f, -80.f}}, // powder puff pressed to the cheek, ribbon out
     };
     const Use& use = uses[std::clamp(kind, 0, 4)];
-    m->SetLocalPosition({use.at.x / std::max(ls.x, 1e-4f), use.at.y / std::max(ls.y, 1e-4f), use.at.z / std::max(ls.z, 1e-4f)});
+    m->SetLocalPosition(
+        {use.at.x / std::max(ls.x, 1e-4f), use.at.y / std::max(ls.y, 1e-4f), use.at.z / std::max(ls.z, 1e-4f)});
     // Turned one level down, where the scale is even again (turning under the tool's
     // uneven scale would shear the parts).
     m = eng::GameObject::Create("Turn", m)->transform();
@@ -76,7 +78,8 @@ void Dress(int kind, eng::GameObject* tool) {
     case 1: // blush brush: a slim handle, a silver ferrule, a fluffy head
         Part(m, PrimitiveType::Cylinder, {0, -0.02f, 0}, {0.008f, 0.07f, 0.008f}, body);
         Part(m, PrimitiveType::Cylinder, {0, 0.02f, 0}, {0.011f, 0.014f, 0.011f}, silver);
-        Part(m, PrimitiveType::Sphere, {0, 0.036f, 0}, {0.024f, 0.032f, 0.024f}, Kit::Toon(Color(0.93f, 0.7f, 0.62f), 0.5f));
+        Part(m, PrimitiveType::Sphere, {0, 0.036f, 0}, {0.024f, 0.032f, 0.024f},
+             Kit::Toon(Color(0.93f, 0.7f, 0.62f), 0.5f));
         break;
     case 2: // mascara: the tube, a black cap and the bristled wand
         Part(m, PrimitiveType::Cylinder, {0, -0.02f, 0}, {0.012f, 0.05f, 0.012f}, body);

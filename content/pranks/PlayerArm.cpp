@@ -24,8 +24,8 @@ constexpr float WristZ = -(UpperLen + ForeLen);
 
 struct Finger {
     const char* name;
-    Vec3 base;     // where the first bone sits, model space
-    Vec3 dir;      // which way it points
+    Vec3 base; // where the first bone sits, model space
+    Vec3 dir;  // which way it points
     float prox, dist, radius;
 };
 
@@ -114,7 +114,8 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         const float z0 = 0.06f, z1 = -0.42f;
         auto radius = [](float t) { return (0.064f - 0.010f * t) * Kit::Capped(t, 0.04f); };
         // Folds: a few soft ripples around the elbow.
-        auto tube = Straight({0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
+        auto tube = Straight(
+            {0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
         tube.shape = [](float t, float a, const Vec3& p) {
             float ripple = 0.0035f * std::sin(t * 38.f + std::sin(a * 2.f)) * (t > 0.45f && t < 0.85f ? 1.f : 0.3f);
             Vec3 out(p.x, p.y, 0.f);
@@ -122,9 +123,9 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
             return l > 1e-6f ? p + out / l * ripple : p;
         };
         Kit::Tube(m, tube, 0, Color::White());
-        auto cuff = Straight({0, 0, z1 + 0.035f}, {0, 0, z1 - 0.03f},
-                             [](float t) { return 0.058f * Kit::Capped(t, 0.3f); },
-                             [](float t) { return 0.055f * Kit::Capped(t, 0.3f); }, 10, 20);
+        auto cuff = Straight(
+            {0, 0, z1 + 0.035f}, {0, 0, z1 - 0.03f}, [](float t) { return 0.058f * Kit::Capped(t, 0.3f); },
+            [](float t) { return 0.055f * Kit::Capped(t, 0.3f); }, 10, 20);
         Kit::Tube(m, cuff, 1, Color::White());
         Piece("Arm sleeve", r, bones, m, armSegs, {hoodieMat, cuffMat}, 6.f);
     }
@@ -132,8 +133,8 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
     {
         Kit::KitMesh m;
         auto side = [](float t) { return (0.041f - 0.011f * t) * Kit::Capped(t, 0.05f); };
-        auto tube = Straight({0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; },
-                             18, 18);
+        auto tube = Straight(
+            {0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; }, 18, 18);
         Kit::Tube(m, tube, 0, Color::White());
         Piece("Arm forearm", r, bones, m, armSegs, {skinMat}, 6.f);
     }

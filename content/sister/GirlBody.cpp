@@ -34,12 +34,13 @@ Key Sample(const std::vector<Key>& keys, float at) {
 
 // The torso's cross-sections from the crotch to the neck (model space, build 1).
 std::vector<Key> TorsoKeys(float w) {
-    return {{0.400f, 0.000f, 0.000f, 0.000f}, {0.412f, 0.050f, 0.040f, 0.000f}, {0.440f, 0.078f * w, 0.058f, -0.004f},
-            {0.470f, 0.086f * w, 0.062f, -0.006f}, {0.500f, 0.076f * w, 0.055f, -0.004f},
-            {0.530f, 0.064f * w, 0.049f, 0.000f}, {0.565f, 0.068f * w, 0.052f, 0.004f},
-            {0.600f, 0.074f * w, 0.059f, 0.008f}, {0.630f, 0.078f * w, 0.055f, 0.003f},
-            {0.655f, 0.080f * w, 0.046f, -0.003f}, {0.675f, 0.058f * w, 0.036f, -0.005f},
-            {0.690f, 0.030f, 0.027f, -0.005f}, {0.698f, 0.000f, 0.000f, -0.005f}};
+    return {{0.400f, 0.000f, 0.000f, 0.000f},      {0.412f, 0.050f, 0.040f, 0.000f},
+            {0.440f, 0.078f * w, 0.058f, -0.004f}, {0.470f, 0.086f * w, 0.062f, -0.006f},
+            {0.500f, 0.076f * w, 0.055f, -0.004f}, {0.530f, 0.064f * w, 0.049f, 0.000f},
+            {0.565f, 0.068f * w, 0.052f, 0.004f},  {0.600f, 0.074f * w, 0.059f, 0.008f},
+            {0.630f, 0.078f * w, 0.055f, 0.003f},  {0.655f, 0.080f * w, 0.046f, -0.003f},
+            {0.675f, 0.058f * w, 0.036f, -0.005f}, {0.690f, 0.030f, 0.027f, -0.005f},
+            {0.698f, 0.000f, 0.000f, -0.005f}};
 }
 
 // A band of the torso from y0 to y1, grown by pad; closed ends are rounded when the
@@ -100,8 +101,8 @@ Vec3 LimbPoint(const LimbDesc& L, float t) {
     return glm::mix(L.b, L.c, (t - 0.5f) * 2.f);
 }
 float LimbRadius(const LimbDesc& L, float t) {
-    std::vector<Key> k = {{0.f, L.ra, 0, 0}, {0.25f, L.rmid1, 0, 0}, {0.5f, L.rb, 0, 0}, {0.75f, L.rmid2, 0, 0},
-                          {1.f, L.rc, 0, 0}};
+    std::vector<Key> k = {
+        {0.f, L.ra, 0, 0}, {0.25f, L.rmid1, 0, 0}, {0.5f, L.rb, 0, 0}, {0.75f, L.rmid2, 0, 0}, {1.f, L.rc, 0, 0}};
     return Sample(k, t).side;
 }
 void Limb(KitMesh& m, const LimbDesc& L, float pad, int sub, const Color& col) {
@@ -172,8 +173,8 @@ void Hand(KitMesh& m, const Joints& j, int side, int sub, const Color& col) {
     float x = side == 0 ? -1.f : 1.f;
     Vec3 wrist = j.at[HandL + side * 4];
     // Mitten with a thumb, palm towards the thigh.
-    Ellipsoid(m, wrist + Vec3(x * 0.002f, -0.028f, 0.002f), Vec3(0.012f, 0.030f, 0.019f), eng::Quat(1, 0, 0, 0), 8,
-              10, sub, col);
+    Ellipsoid(m, wrist + Vec3(x * 0.002f, -0.028f, 0.002f), Vec3(0.012f, 0.030f, 0.019f), eng::Quat(1, 0, 0, 0), 8, 10,
+              sub, col);
     Ellipsoid(m, wrist + Vec3(x * -0.004f, -0.018f, 0.016f), Vec3(0.007f, 0.015f, 0.007f),
               eng::math::Euler(20.f, 0.f, x * 15.f), 6, 8, sub, col);
 }
@@ -187,8 +188,14 @@ void BuildBody(const GirlRecipe& r, eng::Transform* root, const Skeleton& s) {
     m.group = TorsoG;
     TorsoBand(m, r.build, 0.400f, 0.698f, 0.f, 22, 0, white);
     // Neck, from inside the chest to inside the head.
-    LimbDesc neck{j.at[Neck] + Vec3(0, -0.03f, 0), j.at[Head] + Vec3(0, 0.0f, 0.004f), j.at[Head] + Vec3(0, 0.05f, 0.01f),
-                  0.031f, 0.029f, 0.028f, 0.029f, 0.03f};
+    LimbDesc neck{j.at[Neck] + Vec3(0, -0.03f, 0),
+                  j.at[Head] + Vec3(0, 0.0f, 0.004f),
+                  j.at[Head] + Vec3(0, 0.05f, 0.01f),
+                  0.031f,
+                  0.029f,
+                  0.028f,
+                  0.029f,
+                  0.03f};
     neck.rings = 8;
     neck.seg = 12;
     m.group = NeckG;
@@ -275,9 +282,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             t.rings = 6;
             t.segments = 6;
             Vec3 a(x * 0.05f * w, 0.64f, 0.05f), b(x * 0.062f * w, 0.684f, -0.002f), c(x * 0.05f * w, 0.64f, -0.055f);
-            t.centre = [=](float u) {
-                return u < 0.5f ? glm::mix(a, b, u * 2.f) : glm::mix(b, c, (u - 0.5f) * 2.f);
-            };
+            t.centre = [=](float u) { return u < 0.5f ? glm::mix(a, b, u * 2.f) : glm::mix(b, c, (u - 0.5f) * 2.f); };
             t.side = [](float u) { return 0.006f * Capped(u, 0.1f); };
             t.front = [](float u) { return 0.003f * Capped(u, 0.1f); };
             Tube(top, t, 0, white);
@@ -316,9 +321,7 @@ Worn BuildOutfit(Outfit o, const Color& main, const Color& accent, const Color& 
             t.rings = 8;
             t.segments = 6;
             Vec3 a(x * 0.04f * w, 0.615f, 0.06f), b(x * 0.055f * w, 0.688f, -0.002f), c(x * 0.035f * w, 0.56f, -0.062f);
-            t.centre = [=](float u) {
-                return u < 0.5f ? glm::mix(a, b, u * 2.f) : glm::mix(b, c, (u - 0.5f) * 2.f);
-            };
+            t.centre = [=](float u) { return u < 0.5f ? glm::mix(a, b, u * 2.f) : glm::mix(b, c, (u - 0.5f) * 2.f); };
             t.side = [](float u) { return 0.009f * Capped(u, 0.1f); };
             t.front = [](float u) { return 0.004f * Capped(u, 0.1f); };
             Tube(bottom, t, 0, white);

@@ -69,7 +69,8 @@ struct Layer {
     // An ellipse (a, b) at (cu, cv) as rings around its centre.
     void Disc(float cu, float cv, float a, float b, int rings, int seg,
               const std::function<Color(float r, float ang)>& col = nullptr) {
-        uint32_t centre = m.AddExact(h.On(lon, lat, cu, cv, lift), NormalAt(cu, cv), col ? col(0.f, 0.f) : Color::White());
+        uint32_t centre =
+            m.AddExact(h.On(lon, lat, cu, cv, lift), NormalAt(cu, cv), col ? col(0.f, 0.f) : Color::White());
         std::vector<uint32_t> prev;
         for (int k = 1; k <= rings; ++k) {
             float rr = float(k) / float(rings);
@@ -77,7 +78,8 @@ struct Layer {
             for (int j = 0; j < seg; ++j) {
                 float ang = 2.f * Pi * float(j) / float(seg);
                 float u = cu + std::cos(ang) * a * rr, v = cv + std::sin(ang) * b * rr;
-                ring.push_back(m.AddExact(h.On(lon, lat, u, v, lift), NormalAt(u, v), col ? col(rr, ang) : Color::White()));
+                ring.push_back(
+                    m.AddExact(h.On(lon, lat, u, v, lift), NormalAt(u, v), col ? col(rr, ang) : Color::White()));
             }
             for (int j = 0; j < seg; ++j) {
                 int n = (j + 1) % seg;
@@ -129,7 +131,8 @@ void Eye(KitMesh& m, const HS& h, const FaceLayout& L, int side, const EyeP& p, 
     // Lower lid: from below the eye up to its edge; squinting lifts the edge.
     auto lowerEdge = [=](float s) { return bottom(s) - 0.0006f + (top(s) - bottom(s)) * 0.58f * p.lower; };
     Layer low{m, h, lon, lat, 0.0042f, DecalSub};
-    low.Grid(14, 3, -1.1f, 1.1f, U, [=](float) { return -Hb - 0.010f; }, lowerEdge);
+    low.Grid(
+        14, 3, -1.1f, 1.1f, U, [=](float) { return -Hb - 0.010f; }, lowerEdge);
     // Lashes along the lid's edge, thicker towards the outer corner with a small flick.
     auto lashLo = [=](float s) {
         float e = edge(std::min(s, 1.f));
@@ -145,8 +148,9 @@ void Eye(KitMesh& m, const HS& h, const FaceLayout& L, int side, const EyeP& p, 
     lash.Grid(16, 2, -1.02f, 1.22f, U, lashLo, lashHi);
     // A short lower lash line at the outer half.
     Layer lowLash{m, h, lon, lat, 0.0050f, DarkSub};
-    lowLash.Grid(8, 1, 0.25f, 1.04f, U, [=](float s) { return lowerEdge(s) - 0.0011f; },
-                 [=](float s) { return lowerEdge(s) + 0.0002f; });
+    lowLash.Grid(
+        8, 1, 0.25f, 1.04f, U, [=](float s) { return lowerEdge(s) - 0.0011f; },
+        [=](float s) { return lowerEdge(s) + 0.0002f; });
     (void)r;
 }
 
@@ -166,8 +170,9 @@ void Brow(KitMesh& m, const HS& h, const FaceLayout& L, int side, const BrowP& p
     };
     auto thick = [](float s) { return 0.0045f - 0.0022f * (s + 1.f) * 0.5f; };
     Layer b{m, h, lon, lat, 0.0012f, BrowSub};
-    b.Grid(10, 2, -1.f, 1.f, U, [=](float s) { return mid(s) - thick(s) * 0.5f * Capped((s + 1.f) * 0.5f, 0.1f); },
-           [=](float s) { return mid(s) + thick(s) * 0.5f * Capped((s + 1.f) * 0.5f, 0.1f); });
+    b.Grid(
+        10, 2, -1.f, 1.f, U, [=](float s) { return mid(s) - thick(s) * 0.5f * Capped((s + 1.f) * 0.5f, 0.1f); },
+        [=](float s) { return mid(s) + thick(s) * 0.5f * Capped((s + 1.f) * 0.5f, 0.1f); });
 }
 
 void Mouth(KitMesh& m, const HS& h, const FaceLayout& L, const MouthP& p) {
@@ -177,13 +182,15 @@ void Mouth(KitMesh& m, const HS& h, const FaceLayout& L, const MouthP& p) {
         return p.corner * s * s - p.lower * std::pow(std::max(0.f, 1.f - s * s), 0.7f) - p.thick * 0.5f * arc(s);
     };
     Layer mouth{m, h, 0.f, L.mouthLat, 0.0010f, MouthSub};
-    mouth.Grid(16, 6, -1.f, 1.f, [=](float s) { return s * p.w; }, lo, hi, [](float, float t) {
-        // Tongue at the bottom, dark inside, a darker line at the top lip.
-        Color tongue(0.95f, 0.55f, 0.58f), inside(0.55f, 0.16f, 0.2f), lip(0.35f, 0.08f, 0.12f);
-        if (t < 0.4f) return Color::Lerp(tongue, inside, t / 0.4f);
-        if (t < 0.8f) return inside;
-        return Color::Lerp(inside, lip, (t - 0.8f) / 0.2f);
-    });
+    mouth.Grid(
+        16, 6, -1.f, 1.f, [=](float s) { return s * p.w; }, lo, hi,
+        [](float, float t) {
+            // Tongue at the bottom, dark inside, a darker line at the top lip.
+            Color tongue(0.95f, 0.55f, 0.58f), inside(0.55f, 0.16f, 0.2f), lip(0.35f, 0.08f, 0.12f);
+            if (t < 0.4f) return Color::Lerp(tongue, inside, t / 0.4f);
+            if (t < 0.8f) return inside;
+            return Color::Lerp(inside, lip, (t - 0.8f) / 0.2f);
+        });
 }
 
 void Extras(KitMesh& m, const HS& h, const FaceLayout& L, const GirlRecipe& r) {
@@ -195,8 +202,9 @@ void Extras(KitMesh& m, const HS& h, const FaceLayout& L, const GirlRecipe& r) {
     for (int side = 0; side < 2; ++side) {
         float sx = side == 0 ? 1.f : -1.f;
         Layer b{m, h, sx * (L.eyeLon + 0.13f), L.eyeLat - 0.30f, 0.0006f, DecalSub};
-        b.Disc(0.f, 0.f, 0.017f, 0.0085f, 3, 14,
-               [=](float rr, float) { return Color::Lerp(Color::Lerp(ratio, Color::White(), 0.35f), Color::White(), rr * rr); });
+        b.Disc(0.f, 0.f, 0.017f, 0.0085f, 3, 14, [=](float rr, float) {
+            return Color::Lerp(Color::Lerp(ratio, Color::White(), 0.35f), Color::White(), rr * rr);
+        });
     }
     Layer nose{m, h, 0.f, L.eyeLat - 0.27f, 0.0006f, DecalSub};
     nose.Disc(0.f, 0.f, 0.0035f, 0.0024f, 2, 10,

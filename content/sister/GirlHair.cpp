@@ -51,8 +51,9 @@ void Cap(KitMesh& m, const HeadSurface& h, const Hairline& line, float volume) {
                 float lat = Pi / 2 + (lo - Pi / 2) * t;
                 Vec3 n = h.Normal(lon, lat);
                 // Fuller on the crown and at the back, thinner at the hairline.
-                float lift = pass == 0 ? (0.006f + 0.011f * volume * (1.f - t * t)) + 0.004f * std::max(0.f, -std::cos(lon))
-                                       : -0.004f;
+                float lift = pass == 0
+                                 ? (0.006f + 0.011f * volume * (1.f - t * t)) + 0.004f * std::max(0.f, -std::cos(lon))
+                                 : -0.004f;
                 Vec3 p = h.Point(lon, lat) + n * lift;
                 row.push_back(m.Add(p, pass == 0 ? n : -n));
             }
@@ -229,8 +230,8 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
         KitMesh tail;
         Vec3 root0 = h.Point(Pi, 0.45f) + Vec3(0, 0, -0.01f);
         Hang(tail, root0, root0 + Vec3(0, -0.05f, -0.09f), root0 + Vec3(0, -0.30f, -0.06f), 0.045f, 0.f, 0.85f);
-        Ellipsoid(tail, root0 + Vec3(0, -0.004f, -0.006f), Vec3(0.024f, 0.018f, 0.016f), eng::math::Euler(-40, 0, 0),
-                  6, 10, 1, Color::White());
+        Ellipsoid(tail, root0 + Vec3(0, -0.004f, -0.006f), Vec3(0.024f, 0.018f, 0.016f), eng::math::Euler(-40, 0, 0), 6,
+                  10, 1, Color::White());
         P.Add("Tail", tail, root0, true);
         break;
     }
@@ -318,8 +319,8 @@ HairBuild BuildHair(HairStyle style, const Color& hairColor, const Color& tieCol
         for (int k = 0; k < 7; ++k) {
             float r = 0.026f - 0.0022f * float(k);
             Vec3 p = at + Vec3((k % 2 ? 0.006f : -0.006f), -0.032f * float(k), -0.018f - 0.006f * float(k));
-            Ellipsoid(braid, p, Vec3(r * 1.1f, r * 1.15f, r * 0.9f), eng::math::Euler(0, 0, k % 2 ? 25.f : -25.f), 6, 10,
-                      0, Color::White());
+            Ellipsoid(braid, p, Vec3(r * 1.1f, r * 1.15f, r * 0.9f), eng::math::Euler(0, 0, k % 2 ? 25.f : -25.f), 6,
+                      10, 0, Color::White());
         }
         Vec3 end = at + Vec3(0, -0.032f * 7.f + 0.01f, -0.06f);
         Ellipsoid(braid, end, Vec3(0.012f, 0.01f, 0.012f), eng::Quat(1, 0, 0, 0), 5, 8, 1, Color::White());

@@ -102,11 +102,12 @@ eng::GameObject* BuildGlasses(Eyewear e, eng::Transform* head, const Skeleton& s
     br.side = [](float u) { return 0.0024f * Capped(u, 0.05f); };
     br.front = br.side;
     Tube(m, br, 0, Color::White());
-    Color frame = e == Eyewear::Hearts ? Color(1.f, 0.35f, 0.6f) : e == Eyewear::Shades ? Color(0.1f, 0.1f, 0.12f)
-                                                                                         : Color(0.25f, 0.16f, 0.12f);
+    Color frame = e == Eyewear::Hearts   ? Color(1.f, 0.35f, 0.6f)
+                  : e == Eyewear::Shades ? Color(0.1f, 0.1f, 0.12f)
+                                         : Color(0.25f, 0.16f, 0.12f);
     const char* names[] = {"", "RoundGlasses", "Shades", "HeartGlasses"};
-    return RigidPart(names[int(e)], head, s.joints.at[Head], m, {Toon(frame, 0.6f), Toon(Color(0.12f, 0.1f, 0.16f), 0.f)},
-                     s.joints.headCentre);
+    return RigidPart(names[int(e)], head, s.joints.at[Head], m,
+                     {Toon(frame, 0.6f), Toon(Color(0.12f, 0.1f, 0.16f), 0.f)}, s.joints.headCentre);
 }
 
 Color Shift(const Color& c, float hue) {
@@ -169,10 +170,10 @@ eng::GameObject* BuildGirl(const GirlRecipe& r, eng::Transform* parent, const st
     // Shoes.
     Color sole(0.97f, 0.96f, 0.93f);
     Worn sneakers = BuildShoes(ShoeKind::Sneakers, r.shoes, sole, root->transform(), s, "Sneakers");
-    Worn boots = BuildShoes(ShoeKind::Boots, Color(0.55f, 0.33f, 0.2f), Color(0.3f, 0.18f, 0.1f), root->transform(), s,
-                            "Boots");
-    Worn flats = BuildShoes(ShoeKind::Flats, Color(0.9f, 0.2f, 0.3f), Color(0.95f, 0.85f, 0.8f), root->transform(), s,
-                            "Flats");
+    Worn boots =
+        BuildShoes(ShoeKind::Boots, Color(0.55f, 0.33f, 0.2f), Color(0.3f, 0.18f, 0.1f), root->transform(), s, "Boots");
+    Worn flats =
+        BuildShoes(ShoeKind::Flats, Color(0.9f, 0.2f, 0.3f), Color(0.95f, 0.85f, 0.8f), root->transform(), s, "Flats");
     eng::MaterialPtr ownShoe = sneakers.main->sharedMaterials()[0];
     closet->shoes = {Item("Sneakers", sneakers.parts, {sneakers.main}, ownShoe),
                      Item("Sneakers Bright", sneakers.parts, {sneakers.main}, Toon(Color(0.3f, 0.75f, 0.95f))),

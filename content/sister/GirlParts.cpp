@@ -50,7 +50,8 @@ eng::SkinnedMeshRenderer* SkinnedPart(const std::string& name, eng::Transform* p
     WeightFromBones(mesh->vertices(), segs, mesh->boneWeights, sharpness);
     // Bind poses relative to this object, which sits at the model's root.
     const eng::Mat4& self = go->transform()->localToWorldMatrix();
-    for (int b = 0; b < BoneCount; ++b) mesh->bindposes.push_back(glm::inverse(s.bones[b]->localToWorldMatrix()) * self);
+    for (int b = 0; b < BoneCount; ++b)
+        mesh->bindposes.push_back(glm::inverse(s.bones[b]->localToWorldMatrix()) * self);
     auto* r = go->AddComponent<eng::SkinnedMeshRenderer>();
     r->sharedMesh = mesh;
     for (int b = 0; b < BoneCount; ++b) r->bones.push_back(s.bones[b]);

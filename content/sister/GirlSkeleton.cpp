@@ -37,13 +37,13 @@ Joints JointsFor(const GirlRecipe& r) {
 }
 
 namespace {
-constexpr Bone Parents[BoneCount] = {Pelvis, Pelvis,    Spine,    Chest,  Neck,   Chest,  ShoulderL,
-                                     UpperArmL, ForeArmL, Chest, ShoulderR, UpperArmR, ForeArmR, Pelvis,
-                                     ThighL, CalfL, Pelvis, ThighR, CalfR};
-const char* const Names[BoneCount] = {"pelvis",    "spine",    "chest",     "neck",      "head",
-                                      "shoulder.L", "upperarm.L", "forearm.L", "hand.L",    "shoulder.R",
-                                      "upperarm.R", "forearm.R", "hand.R",    "thigh.L",   "calf.L",
-                                      "foot.L",    "thigh.R",   "calf.R",    "foot.R"};
+constexpr Bone Parents[BoneCount] = {Pelvis,    Pelvis,   Spine,  Chest,     Neck,      Chest,    ShoulderL,
+                                     UpperArmL, ForeArmL, Chest,  ShoulderR, UpperArmR, ForeArmR, Pelvis,
+                                     ThighL,    CalfL,    Pelvis, ThighR,    CalfR};
+const char* const Names[BoneCount] = {"pelvis",     "spine",      "chest",     "neck",    "head",
+                                      "shoulder.L", "upperarm.L", "forearm.L", "hand.L",  "shoulder.R",
+                                      "upperarm.R", "forearm.R",  "hand.R",    "thigh.L", "calf.L",
+                                      "foot.L",     "thigh.R",    "calf.R",    "foot.R"};
 // Where each bone's segment ends (its child's joint, or a point along it).
 Vec3 Tail(const Joints& j, int b) {
     switch (b) {

@@ -9,8 +9,26 @@
 namespace Tovrin::Kit {
 
 enum Bone {
-    Pelvis, Spine, Chest, Neck, Head, ShoulderL, UpperArmL, ForeArmL, HandL, ShoulderR, UpperArmR, ForeArmR, HandR,
-    ThighL, CalfL, FootL, ThighR, CalfR, FootR, BoneCount
+    Pelvis,
+    Spine,
+    Chest,
+    Neck,
+    Head,
+    ShoulderL,
+    UpperArmL,
+    ForeArmL,
+    HandL,
+    ShoulderR,
+    UpperArmR,
+    ForeArmR,
+    HandR,
+    ThighL,
+    CalfL,
+    FootL,
+    ThighR,
+    CalfR,
+    FootR,
+    BoneCount
 };
 
 // Where the joints stand in the bind pose (model space) for a recipe.

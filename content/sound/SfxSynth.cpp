@@ -80,11 +80,9 @@ void Finish(Samples& b, float peak) {
         b[b.size() - 1 - i] *= g;
     }
     float top = 0;
-    for (float v : b)
-        top = std::max(top, std::fabs(v));
+    for (float v : b) top = std::max(top, std::fabs(v));
     if (top < 1e-6f) return;
-    for (float& v : b)
-        v *= peak / top;
+    for (float& v : b) v *= peak / top;
 }
 
 eng::AudioClipPtr ToClip(const std::string& name, const Samples& b) {

@@ -18,16 +18,16 @@ using Samples = std::vector<float>;
 Samples Blank(float seconds);
 
 struct Tone {
-    float start = 0;       // seconds into the buffer
-    float length = 0.2f;   // seconds
-    float from = 440;      // Hz at the start
-    float to = 440;        // Hz at the end (exponential glide)
+    float start = 0;     // seconds into the buffer
+    float length = 0.2f; // seconds
+    float from = 440;    // Hz at the start
+    float to = 440;      // Hz at the end (exponential glide)
     float amp = 0.5f;
     float attack = 0.005f; // seconds of linear rise
     float release = 0.05f; // seconds of linear fall at the end
     float decay = 0;       // exponential decay rate per second (0: none)
     float vibratoHz = 0;
-    float vibrato = 0;     // depth as a fraction of the frequency
+    float vibrato = 0; // depth as a fraction of the frequency
     // Relative strength of harmonics 1, 2, 3, ...
     std::vector<float> harmonics{1.f};
     // Upper harmonics fade in over the tone (0: fixed timbre); a moo opens up.

@@ -205,12 +205,24 @@ struct Entry {
 
 const std::map<std::string, Entry>& Table() {
     static const std::map<std::string, Entry> t = {
-        {"Default", {Default, Peak}},   {"CarHorn", {CarHorn, 0.45f}},  {"Splash", {Splash, Peak}},
-        {"Coin", {Coin, 0.45f}},        {"Ouch", {Ouch, Peak}},         {"Shaky", {Shaky, Peak}},
-        {"Whoosh", {Whoosh, Peak}},     {"Cry", {Cry, 0.45f}},          {"Slap", {Slap, Peak}},
-        {"Quack", {Quack, Peak}},       {"Bark", {Bark, Peak}},         {"Moo", {Moo, Peak}},
-        {"ReverseBeep", {ReverseBeep, 0.35f}}, {"Boing", {Boing, Peak}}, {"Fanfare", {Fanfare, Peak}},
-        {"Bump", {Bump, Peak}},         {"Boom", {Boom, 0.55f}},        {"Click", {Click, 0.3f}},
+        {"Default", {Default, Peak}},
+        {"CarHorn", {CarHorn, 0.45f}},
+        {"Splash", {Splash, Peak}},
+        {"Coin", {Coin, 0.45f}},
+        {"Ouch", {Ouch, Peak}},
+        {"Shaky", {Shaky, Peak}},
+        {"Whoosh", {Whoosh, Peak}},
+        {"Cry", {Cry, 0.45f}},
+        {"Slap", {Slap, Peak}},
+        {"Quack", {Quack, Peak}},
+        {"Bark", {Bark, Peak}},
+        {"Moo", {Moo, Peak}},
+        {"ReverseBeep", {ReverseBeep, 0.35f}},
+        {"Boing", {Boing, Peak}},
+        {"Fanfare", {Fanfare, Peak}},
+        {"Bump", {Bump, Peak}},
+        {"Boom", {Boom, 0.55f}},
+        {"Click", {Click, 0.3f}},
     };
     return t;
 }
@@ -224,8 +236,7 @@ struct AutoRegister {
 const std::vector<std::string>& Names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (auto& [name, e] : Table())
-            v.push_back(name);
+        for (auto& [name, e] : Table()) v.push_back(name);
         return v;
     }();
     return names;

@@ -60,8 +60,7 @@ std::map<std::string, AsyncResource>& AsyncResources() {
     return m;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int lengthSamples, int channels,
-                                             int frequency) {
+std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, int lengthSamples, int channels, int frequency) {
     if (lengthSamples < 0 || channels < 1 || channels > 8 || frequency <= 0) return nullptr;
     auto c = std::make_shared<AudioClip>();
     c->clipName = name;
@@ -132,8 +131,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     }
     r.clip->SetLoader([file](AudioClip& c) {
         auto again = WavReader::LoadFile(file, c.name());
-        if (!again.clip || again.clip->channels() != c.channels() || again.clip->samples() != c.samples())
-            return false;
+        if (!again.clip || again.clip->channels() != c.channels() || again.clip->samples() != c.samples()) return false;
         c.data = std::move(again.clip->data);
         return true;
     });

@@ -26,8 +26,7 @@ public:
     ~AudioClip();
 
     // A zeroed clip of lengthSamples frames. Null for bad arguments.
-    static std::shared_ptr<AudioClip> Create(const std::string& name, int lengthSamples, int channels,
-                                             int frequency);
+    static std::shared_ptr<AudioClip> Create(const std::string& name, int lengthSamples, int channels, int frequency);
 
     // Procedural sounds register under a resource path ("sfx/horn").
     static void RegisterResource(const std::string& path, std::function<std::shared_ptr<AudioClip>()> make);
@@ -38,8 +37,7 @@ public:
     // Long generated sounds (music loops): Load gives at once an unloaded clip of
     // the given format; its samples are made when first needed, on a worker when
     // asked through LoadAudioDataAsync, so that starting one never stalls a frame.
-    static void RegisterAsyncResource(const std::string& path, int frames, int channels, int frequency,
-                                      AsyncFill fill);
+    static void RegisterAsyncResource(const std::string& path, int frames, int channels, int frequency, AsyncFill fill);
 
     const std::string& name() const { return clipName; }
     int channels() const { return channelCount; }

@@ -29,12 +29,8 @@ AudioMixer& AudioMixer::Instance() {
     return m;
 }
 
-void AudioMixer::SetMasterVolume(float v) {
-    gMaster = std::clamp(v, 0.f, 1.f);
-}
-float AudioMixer::MasterVolume() {
-    return gMaster;
-}
+void AudioMixer::SetMasterVolume(float v) { gMaster = std::clamp(v, 0.f, 1.f); }
+float AudioMixer::MasterVolume() { return gMaster; }
 
 bool AudioMixer::AcquireSdlAudio() {
     // SDL's audio brings up its event system, which turns SIGINT/SIGTERM into quit
@@ -47,13 +43,10 @@ bool AudioMixer::AcquireSdlAudio() {
     return true;
 }
 
-void AudioMixer::ReleaseSdlAudio() {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+void AudioMixer::ReleaseSdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
 void AudioMixer::ReleaseAllSdlAudio() {
-    while (SDL_WasInit(SDL_INIT_AUDIO))
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioMixer::OpenOutput() {
@@ -83,12 +76,8 @@ void AudioMixer::CloseOutput() {
     ReleaseSdlAudio();
 }
 
-bool AudioMixer::OutputOpen() {
-    return gDevice != 0;
-}
-int AudioMixer::OutputRate() {
-    return gRate;
-}
+bool AudioMixer::OutputOpen() { return gDevice != 0; }
+int AudioMixer::OutputRate() { return gRate; }
 
 void AudioMixer::Register(AudioSource* s) {
     auto& v = Instance().sources;
@@ -105,13 +94,9 @@ double AudioMixer::QueuedSeconds() {
     return double(SDL_GetQueuedAudioSize(gDevice)) / (sizeof(float) * OutChannels) / gRate;
 }
 
-double AudioMixer::MixSeconds() {
-    return gMixSeconds;
-}
+double AudioMixer::MixSeconds() { return gMixSeconds; }
 
-const std::vector<AudioSource*>& AudioMixer::Sources() {
-    return Instance().sources;
-}
+const std::vector<AudioSource*>& AudioMixer::Sources() { return Instance().sources; }
 
 void AudioMixer::Update(double seconds) {
     auto t0 = std::chrono::steady_clock::now();
@@ -135,8 +120,7 @@ void AudioMixer::Update(double seconds) {
     scratch.assign(size_t(frames) * OutChannels, 0.f);
     for (AudioSource* s : list)
         if (s->isActiveAndEnabled()) s->Mix(scratch.data(), frames, gRate, gMaster);
-    for (float& x : scratch)
-        x = std::clamp(x, -1.f, 1.f);
+    for (float& x : scratch) x = std::clamp(x, -1.f, 1.f);
     SDL_QueueAudio(gDevice, scratch.data(), Uint32(scratch.size() * sizeof(float)));
 }
 

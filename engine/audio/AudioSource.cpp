@@ -5,13 +5,9 @@
 
 namespace eng {
 
-AudioSource::~AudioSource() {
-    AudioMixer::Unregister(this);
-}
+AudioSource::~AudioSource() { AudioMixer::Unregister(this); }
 
-void AudioSource::Awake() {
-    AudioMixer::Register(this);
-}
+void AudioSource::Awake() { AudioMixer::Register(this); }
 
 void AudioSource::Start() {
     if (playOnAwake && clip && !playing) Play();
@@ -39,12 +35,8 @@ void AudioSource::Stop() {
     main.clip.reset();
 }
 
-void AudioSource::Pause() {
-    paused = true;
-}
-void AudioSource::UnPause() {
-    paused = false;
-}
+void AudioSource::Pause() { paused = true; }
+void AudioSource::UnPause() { paused = false; }
 
 void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
     if (!oneShot || oneShot->samples() <= 0) return;
@@ -52,9 +44,7 @@ void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
     oneShots.push_back({oneShot, 0.0, volumeScale});
 }
 
-bool AudioSource::isPlaying() const {
-    return !paused && (playing || !oneShots.empty());
-}
+bool AudioSource::isPlaying() const { return !paused && (playing || !oneShots.empty()); }
 
 float AudioSource::time() const {
     const AudioClip* c = playing ? main.clip.get() : clip.get();
@@ -68,9 +58,7 @@ void AudioSource::SetTime(float seconds) {
     SetTimeSamples(int(std::max(0.f, seconds) * float(c->frequency())));
 }
 
-int AudioSource::timeSamples() const {
-    return playing ? int(main.pos) : 0;
-}
+int AudioSource::timeSamples() const { return playing ? int(main.pos) : 0; }
 
 void AudioSource::SetTimeSamples(int frames) {
     if (!playing) {
@@ -97,10 +85,8 @@ void AudioSource::Advance(double seconds) {
     if (playing && !Step(main, seconds * main.clip->frequency() * p, loop)) Stop();
     for (size_t i = 0; i < oneShots.size();) {
         Voice& v = oneShots[i];
-        if (Step(v, seconds * v.clip->frequency() * p, false))
-            ++i;
-        else
-            oneShots.erase(oneShots.begin() + long(i));
+        if (Step(v, seconds * v.clip->frequency() * p, false)) ++i;
+        else oneShots.erase(oneShots.begin() + long(i));
     }
 }
 

@@ -114,9 +114,7 @@ void Pull() {
 
 } // namespace
 
-std::shared_ptr<MicrophoneBackend> Microphone::CreateSdlBackend() {
-    return std::make_shared<SdlMicrophone>();
-}
+std::shared_ptr<MicrophoneBackend> Microphone::CreateSdlBackend() { return std::make_shared<SdlMicrophone>(); }
 
 void Microphone::SetBackend(std::shared_ptr<MicrophoneBackend> backend) {
     auto& s = S();
@@ -128,9 +126,7 @@ void Microphone::SetBackend(std::shared_ptr<MicrophoneBackend> backend) {
     s.backend = backend ? std::move(backend) : nullptr;
 }
 
-std::vector<std::string> Microphone::devices() {
-    return Backend().Devices();
-}
+std::vector<std::string> Microphone::devices() { return Backend().Devices(); }
 
 void Microphone::GetDeviceCaps(const std::string& device, int& minFreq, int& maxFreq) {
     minFreq = maxFreq = 0;
@@ -184,12 +180,8 @@ void Microphone::End(const std::string&) {
     s.position = 0;
 }
 
-const std::string& Microphone::LastError() {
-    return S().lastError;
-}
+const std::string& Microphone::LastError() { return S().lastError; }
 
-void Microphone::Update() {
-    Pull();
-}
+void Microphone::Update() { Pull(); }
 
 } // namespace eng

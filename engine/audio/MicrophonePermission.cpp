@@ -15,9 +15,7 @@ std::shared_ptr<MicrophonePermission>& Slot() {
 }
 } // namespace
 
-MicrophonePermission& MicrophonePermission::Current() {
-    return *Slot();
-}
+MicrophonePermission& MicrophonePermission::Current() { return *Slot(); }
 
 void MicrophonePermission::SetCurrent(std::shared_ptr<MicrophonePermission> p) {
     Slot() = p ? std::move(p) : std::make_shared<DesktopPermission>();

@@ -25,8 +25,7 @@ int Collect(short* wav, int count, espeak_EVENT* events) {
         job->cancelled = true;
         return 1; // stop synthesis
     }
-    for (int i = 0; wav && i < count; ++i)
-        job->out->push_back(float(wav[i]) / 32768.f);
+    for (int i = 0; wav && i < count; ++i) job->out->push_back(float(wav[i]) / 32768.f);
     return 0;
 }
 

@@ -10,11 +10,12 @@ namespace eng {
 class SpeechSynth {
 public:
     struct Voice {
-        std::string name = "cmn-latn-pinyin"; // espeak-ng voice (this one reads hanzi as Mandarin), optionally "+variant"
-        int rate = 175;           // words per minute, 80..450
-        int pitch = 50;           // 0..100
-        int range = 50;           // pitch range 0..100
-        int wordGap = 0;          // extra pause between words, in 10 ms units
+        std::string name =
+            "cmn-latn-pinyin"; // espeak-ng voice (this one reads hanzi as Mandarin), optionally "+variant"
+        int rate = 175;        // words per minute, 80..450
+        int pitch = 50;        // 0..100
+        int range = 50;        // pitch range 0..100
+        int wordGap = 0;       // extra pause between words, in 10 ms units
     };
     // True when the library and its data are present.
     static bool Available();

@@ -13,16 +13,12 @@
 namespace eng {
 
 namespace {
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-WavReader::Result Fail(const std::string& why) {
-    return {nullptr, why};
-}
+WavReader::Result Fail(const std::string& why) { return {nullptr, why}; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -84,8 +80,7 @@ WavReader::Result WavReader::LoadMemory(const uint8_t* b, size_t size, const std
     float* out = clip->MutableData().data();
     size_t n = frames * channels;
     if (pcm16) {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = float(int16_t(U16(data + 2 * i))) / 32768.f;
+        for (size_t i = 0; i < n; ++i) out[i] = float(int16_t(U16(data + 2 * i))) / 32768.f;
     } else {
         for (size_t i = 0; i < n; ++i) {
             uint32_t u = U32(data + 4 * i);

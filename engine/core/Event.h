@@ -7,8 +7,7 @@ namespace eng {
 
 // Multicast event. Subscribe returns a token for Unsubscribe. Handlers added or
 // removed while the event is being raised take effect on the next Invoke.
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
     using Token = int;

@@ -21,7 +21,9 @@ struct Color {
     static Color FromHex(unsigned rgb, float a = 1.f) {
         return Color(((rgb >> 16) & 255) / 255.f, ((rgb >> 8) & 255) / 255.f, (rgb & 255) / 255.f, a);
     }
-    static Color FromBytes(int r, int g, int b, int a = 255) { return Color(r / 255.f, g / 255.f, b / 255.f, a / 255.f); }
+    static Color FromBytes(int r, int g, int b, int a = 255) {
+        return Color(r / 255.f, g / 255.f, b / 255.f, a / 255.f);
+    }
     Vec4 ToVec4() const { return {r, g, b, a}; }
     bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
@@ -85,7 +87,9 @@ inline Quat Euler(float x, float y, float z) {
 inline Quat Euler(const Vec3& e) { return Euler(e.x, e.y, e.z); }
 // Inverse of Euler(): angles in degrees, each in [0, 360).
 Vec3 EulerAngles(const Quat& q);
-inline Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * Deg2Rad, glm::normalize(axis)); }
+inline Quat AngleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(degrees * Deg2Rad, glm::normalize(axis));
+}
 // Rotation that looks along forward (+Z) with the given up.
 Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 inline float Angle(const Quat& a, const Quat& b) {

@@ -39,8 +39,7 @@ protected:
 // object is destroyed (including when destruction is pending at the end of the
 // frame). An interface whose object is not an eng::Object cannot be watched and
 // is never held: the handle stays empty.
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -69,8 +68,7 @@ public:
     }
 
 private:
-    template <typename U>
-    friend class Ref;
+    template <typename U> friend class Ref;
     void Set(T* p) {
         Reset();
         if (!p) return;

@@ -67,14 +67,10 @@ bool StepHandle(detail::RoutineHandle h) {
 bool WaitOver(detail::RoutinePromise& p) {
     switch (p.wait) {
     case W::Frame:
-    case W::None:
-        return true;
-    case W::GameTime:
-        return double(Time::time()) >= p.untilTime;
-    case W::RealTime:
-        return Time::realtimeSinceStartup() >= p.untilTime;
-    case W::Pred:
-        return !p.pred || p.pred();
+    case W::None: return true;
+    case W::GameTime: return double(Time::time()) >= p.untilTime;
+    case W::RealTime: return Time::realtimeSinceStartup() >= p.untilTime;
+    case W::Pred: return !p.pred || p.pred();
     case W::Child:
         if (p.child && StepHandle(p.child)) return false;
         if (p.child) p.child.destroy();

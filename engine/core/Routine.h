@@ -37,8 +37,8 @@ struct RoutinePromise {
     enum class Wait { None, Frame, GameTime, RealTime, Pred, Child };
     Wait wait = Wait::None;
     double untilTime = 0;
-    std::function<bool()> pred;   // wait until pred() is true
-    RoutineHandle child;          // nested routine being awaited
+    std::function<bool()> pred; // wait until pred() is true
+    RoutineHandle child;        // nested routine being awaited
     RoutineHandle parent;
     bool started = false;
     ~RoutinePromise() {

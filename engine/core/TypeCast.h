@@ -20,9 +20,7 @@ struct CastSlot {
 };
 inline constexpr std::ptrdiff_t NoCast = PTRDIFF_MIN;
 inline constexpr size_t CastSlots = 64;
-template <typename To, typename From> struct CastTable {
-    static inline CastSlot slots[CastSlots];
-};
+template <typename To, typename From> struct CastTable { static inline CastSlot slots[CastSlots]; };
 } // namespace detail
 
 // Same result as dynamic_cast<To*>(p) for a polymorphic From.
@@ -37,8 +35,9 @@ template <typename To, typename From> To* TypeCast(From* p) {
         const char* self = reinterpret_cast<const char*>(p);
         const std::ptrdiff_t top = static_cast<const char*>(dynamic_cast<const void*>(p)) - self;
         const uintptr_t key = reinterpret_cast<uintptr_t>(type) ^ uintptr_t(top);
-        detail::CastSlot& s = detail::CastTable<std::remove_cv_t<To>, std::remove_cv_t<From>>::slots
-            [((key >> 4) ^ (key >> 10)) & (detail::CastSlots - 1)];
+        detail::CastSlot& s =
+            detail::CastTable<std::remove_cv_t<To>, std::remove_cv_t<From>>::slots[((key >> 4) ^ (key >> 10)) &
+                                                                                   (detail::CastSlots - 1)];
         if (s.type != type || s.top != top) {
             To* r = dynamic_cast<To*>(p);
             s.type = type;

@@ -46,12 +46,12 @@ struct ContactPoint {
 // fields name the other side. Both the collider's object and, for a collider
 // on a child of a body, the body's object receive it.
 struct Collision {
-    Collider* collider = nullptr;      // the other collider
-    Rigidbody* rigidbody = nullptr;    // the other body (may be null: static)
-    GameObject* gameObject = nullptr;  // the other collider's object
-    Transform* transform = nullptr;    // the other body's transform, else the collider's
-    Vec3 relativeVelocity{0};          // our velocity minus the other's at first contact
-    Vec3 impulse{0};                   // total impulse of the step, pushing us away from the other
+    Collider* collider = nullptr;     // the other collider
+    Rigidbody* rigidbody = nullptr;   // the other body (may be null: static)
+    GameObject* gameObject = nullptr; // the other collider's object
+    Transform* transform = nullptr;   // the other body's transform, else the collider's
+    Vec3 relativeVelocity{0};         // our velocity minus the other's at first contact
+    Vec3 impulse{0};                  // total impulse of the step, pushing us away from the other
     std::vector<ContactPoint> contacts;
     int contactCount() const { return int(contacts.size()); }
     ContactPoint GetContact(int i) const { return contacts.at(i); }
@@ -77,7 +77,7 @@ class Rigidbody : public Component {
 public:
     Rigidbody() { frameCallbacks = false; }
     float mass = 1.f;
-    float drag = 0.f;         // linear damping per second
+    float drag = 0.f; // linear damping per second
     float angularDrag = 0.05f;
     bool isKinematic = false;
     bool useGravity = true;
@@ -168,6 +168,7 @@ class BoxCollider : public Collider {
 public:
     Vec3 ClosestPoint(const Vec3& p) const override;
     Vec3 size{1};
+
 protected:
     void* CreateShape(const Vec3& scale, bool needConvex) override;
     uint64_t ShapeKey() const override;
@@ -177,6 +178,7 @@ class SphereCollider : public Collider {
 public:
     Vec3 ClosestPoint(const Vec3& p) const override;
     float radius = 0.5f;
+
 protected:
     void* CreateShape(const Vec3& scale, bool needConvex) override;
     uint64_t ShapeKey() const override;
@@ -200,6 +202,7 @@ public:
     std::vector<Vec3> vertices;
     std::vector<unsigned> indices;
     bool convex = false;
+
 protected:
     void* CreateShape(const Vec3& scale, bool needConvex) override;
     uint64_t ShapeKey() const override;

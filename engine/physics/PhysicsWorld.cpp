@@ -17,11 +17,9 @@ int MaskFor(int group) {
     switch (group) {
     case GroupStatic: return GroupDynamic | GroupBodyTrigger;
     case GroupStaticTrigger: return GroupDynamic | GroupKinematic | GroupBodyTrigger;
-    case GroupDynamic:
-        return GroupStatic | GroupStaticTrigger | GroupDynamic | GroupKinematic | GroupBodyTrigger;
+    case GroupDynamic: return GroupStatic | GroupStaticTrigger | GroupDynamic | GroupKinematic | GroupBodyTrigger;
     case GroupKinematic: return GroupStaticTrigger | GroupDynamic | GroupBodyTrigger;
-    case GroupBodyTrigger:
-        return GroupStatic | GroupStaticTrigger | GroupDynamic | GroupKinematic | GroupBodyTrigger;
+    case GroupBodyTrigger: return GroupStatic | GroupStaticTrigger | GroupDynamic | GroupKinematic | GroupBodyTrigger;
     default: return 0;
     }
 }
@@ -44,9 +42,7 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-btTransform TransformFrame(const Transform* tf) {
-    return btTransform(ToBt(tf->rotation()), ToBt(tf->position()));
-}
+btTransform TransformFrame(const Transform* tf) { return btTransform(ToBt(tf->rotation()), ToBt(tf->position())); }
 
 bool LayerOk(const Collider::Impl* e, int mask) {
     int layer = e->col->gameObject()->layer;
@@ -522,7 +518,8 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
     btRigidBody* body = b->body.get();
     body->setCollisionShape(b->compound ? static_cast<btCollisionShape*>(b->compound.get()) : b->empty.get());
 
-    int cf = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int cf =
+        body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body->setCollisionFlags(cf | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     const float mass = std::max(rb.mass, 1e-4f);
@@ -534,16 +531,16 @@ void PhysicsWorld::RebuildBody(Rigidbody::Impl* b) {
         body->setMassProps(mass, inertia);
     }
     const int k = rb.constraints;
-    body->setLinearFactor(btVector3((k & FreezePositionX) ? 0 : 1, (k & FreezePositionY) ? 0 : 1,
-                                    (k & FreezePositionZ) ? 0 : 1));
+    body->setLinearFactor(
+        btVector3((k & FreezePositionX) ? 0 : 1, (k & FreezePositionY) ? 0 : 1, (k & FreezePositionZ) ? 0 : 1));
     // Yaw-only bodies (cars) solve with free rotation and drop the tilt after
     // the step: locked tilt leaves the solver free to load one corner more than
     // the others, and the friction of a body pushed along the ground then spins it.
     b->yawOnly = (k & FreezeRotationX) && (k & FreezeRotationZ) && !(k & FreezeRotationY);
     if (b->yawOnly) body->setAngularFactor(btVector3(1, 1, 1));
     else
-        body->setAngularFactor(btVector3((k & FreezeRotationX) ? 0 : 1, (k & FreezeRotationY) ? 0 : 1,
-                                         (k & FreezeRotationZ) ? 0 : 1));
+        body->setAngularFactor(
+            btVector3((k & FreezeRotationX) ? 0 : 1, (k & FreezeRotationY) ? 0 : 1, (k & FreezeRotationZ) ? 0 : 1));
     body->updateInertiaTensor();
     ApplyDamping(b, lastDt);
     int bf = body->getFlags();

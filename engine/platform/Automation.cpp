@@ -61,7 +61,8 @@ void PaceToRealTime() {
         gLastFrame = {};
         return;
     }
-    auto next = gLastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Automation::FrameDt));
+    auto next =
+        gLastFrame + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(Automation::FrameDt));
     if (gLastFrame != clock::time_point{} && clock::now() < next) std::this_thread::sleep_until(next);
     gLastFrame = clock::now();
 }
@@ -95,7 +96,8 @@ nlohmann::json Automation::State() {
 void Automation::SetFrameFunction(std::function<void(float)> fn) { FrameFn() = std::move(fn); }
 
 void Automation::KeepToRealTime(bool on) {
-    if (on && !gRealTime) Log::Info("[Automation] the microphone is in use: the script runs in real time until it is done");
+    if (on && !gRealTime)
+        Log::Info("[Automation] the microphone is in use: the script runs in real time until it is done");
     gRealTime = on;
 }
 bool Automation::KeepingToRealTime() { return gRealTime; }
@@ -188,7 +190,8 @@ int Automation::Run(std::istream& in, std::ostream& out, const std::string& sour
         ++number;
         std::string error;
         if (!RunLine(line, out, error)) {
-            std::cerr << sourceName << ":" << number << ": " << Shorten(error, 400) << "\n    " << Shorten(Trim(line)) << std::endl;
+            std::cerr << sourceName << ":" << number << ": " << Shorten(error, 400) << "\n    " << Shorten(Trim(line))
+                      << std::endl;
             return 2;
         }
     }

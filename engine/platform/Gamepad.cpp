@@ -83,11 +83,18 @@ void Gamepad::SetConnected(bool c) { S().connected = c; }
 void Gamepad::Reset() { S() = State{}; }
 
 PadButton Gamepad::ButtonFromName(const std::string& n, bool& ok) {
-    static const std::pair<const char*, PadButton> names[] = {
-        {"a", PadButton::A},          {"b", PadButton::B},           {"x", PadButton::X},
-        {"y", PadButton::Y},          {"back", PadButton::Back},     {"start", PadButton::Start},
-        {"lb", PadButton::LeftShoulder}, {"rb", PadButton::RightShoulder}, {"up", PadButton::DpadUp},
-        {"down", PadButton::DpadDown}, {"left", PadButton::DpadLeft}, {"right", PadButton::DpadRight}};
+    static const std::pair<const char*, PadButton> names[] = {{"a", PadButton::A},
+                                                              {"b", PadButton::B},
+                                                              {"x", PadButton::X},
+                                                              {"y", PadButton::Y},
+                                                              {"back", PadButton::Back},
+                                                              {"start", PadButton::Start},
+                                                              {"lb", PadButton::LeftShoulder},
+                                                              {"rb", PadButton::RightShoulder},
+                                                              {"up", PadButton::DpadUp},
+                                                              {"down", PadButton::DpadDown},
+                                                              {"left", PadButton::DpadLeft},
+                                                              {"right", PadButton::DpadRight}};
     for (auto& [name, b] : names)
         if (n == name) {
             ok = true;

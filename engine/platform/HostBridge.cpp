@@ -97,9 +97,7 @@ void HostBridge::ReleaseObject(long long object) {
     if (Host() && object) Host()->ReleaseObject(object);
 }
 
-void HostBridge::Post(const std::string& target, const std::string& message) {
-    Mailbox().push_back({target, message});
-}
+void HostBridge::Post(const std::string& target, const std::string& message) { Mailbox().push_back({target, message}); }
 
 void HostBridge::DeliverPending() {
     if (Mailbox().empty()) return;

@@ -50,10 +50,8 @@ enum class OpenResult { Ok, Damaged, Failed, CannotWrite };
 OpenResult Classify(int rc) {
     switch (rc & 0xff) {
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return OpenResult::Damaged;
-    default:
-        return OpenResult::Failed;
+    case SQLITE_NOTADB: return OpenResult::Damaged;
+    default: return OpenResult::Failed;
     }
 }
 
@@ -92,14 +90,12 @@ void LoadRow(Store& s, sqlite3_stmt* st) {
         sqlite3_int64 v = sqlite3_column_int64(st, 1);
         int i = int(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
         if (i != v)
-            Log::Warning("[PlayerPrefs] '" + key + "' holds " + std::to_string(v) + ", which does not fit an int; read as " +
-                         std::to_string(i));
+            Log::Warning("[PlayerPrefs] '" + key + "' holds " + std::to_string(v) +
+                         ", which does not fit an int; read as " + std::to_string(i));
         s.values[key] = i;
         break;
     }
-    case SQLITE_FLOAT:
-        s.values[key] = float(sqlite3_column_double(st, 1));
-        break;
+    case SQLITE_FLOAT: s.values[key] = float(sqlite3_column_double(st, 1)); break;
     case SQLITE_TEXT: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
         s.values[key] = std::string(t ? t : "", size_t(sqlite3_column_bytes(st, 1)));
@@ -126,9 +122,8 @@ OpenResult ReadAll(Store& s, std::string& err, bool writable) {
     int rc = sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(st);
-    std::string check = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                            : "";
+    std::string check =
+        rc == SQLITE_ROW && sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
     if (check != "ok") {
@@ -421,9 +416,9 @@ bool PlayerPrefs::HasUnsavedChanges() {
 
 namespace {
 // Damage the integrity check at open did not see can show up only when a
-// page is written (or a damaged header makes SQLite refuse all writes). Left alone, every later Save would fail the same way: the
-// file is moved aside as at open and a fresh store gets everything the game
-// holds now, so nothing but the damaged file is lost.
+// page is written (or a damaged header makes SQLite refuse all writes). Left alone, every later Save would fail the
+// same way: the file is moved aside as at open and a fresh store gets everything the game holds now, so nothing but the
+// damaged file is lost.
 bool StartOverAfterDamage(Store& s, const std::string& why) {
     auto keep = std::move(s.values);
     Finalize(s);
@@ -440,8 +435,8 @@ bool StartOverAfterDamage(Store& s, const std::string& why) {
     }
     Finalize(s);
     s.values = std::move(keep);
-    Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + why + ") and no new one could be made (" +
-                 err + "); settings are kept in memory only");
+    Log::Warning("[PlayerPrefs] the settings store '" + s.path + "' is damaged (" + why +
+                 ") and no new one could be made (" + err + "); settings are kept in memory only");
     return false;
 }
 } // namespace
@@ -451,7 +446,8 @@ bool PlayerPrefs::Save() {
     if (!HasUnsavedChanges()) return true;
     for (int attempt = 0;; ++attempt) {
         if (!s.db) {
-            if (!s.warnedClosed) Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
+            if (!s.warnedClosed)
+                Log::Warning("[PlayerPrefs] settings not saved: the store '" + s.path + "' is not open");
             s.warnedClosed = true;
             return false;
         }

@@ -26,7 +26,8 @@ Key FromScancode(SDL_Scancode sc) {
     switch (sc) {
     case SDL_SCANCODE_0: return Key::Alpha0;
     case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Return;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
     case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
     case SDL_SCANCODE_TAB: return Key::Tab;
@@ -197,16 +198,10 @@ bool Window::PumpEvents() {
     int h = Screen::height();
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            Engine::Quit();
-            break;
+        case SDL_QUIT: Engine::Quit(); break;
         // The phone sends the app to the background and back (recordings save, playback stops).
-        case SDL_APP_DIDENTERBACKGROUND:
-            Engine::SetPaused(true);
-            break;
-        case SDL_APP_WILLENTERFOREGROUND:
-            Engine::SetPaused(false);
-            break;
+        case SDL_APP_DIDENTERBACKGROUND: Engine::SetPaused(true); break;
+        case SDL_APP_WILLENTERFOREGROUND: Engine::SetPaused(false); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::SetFocus(false);
@@ -226,9 +221,7 @@ bool Window::PumpEvents() {
             Input::SetKey(k, down);
             break;
         }
-        case SDL_TEXTINPUT:
-            Input::AddText(e.text.text);
-            break;
+        case SDL_TEXTINPUT: Input::AddText(e.text.text); break;
         case SDL_MOUSEMOTION: {
             int ww = 0, wh = 0;
             SDL_GetWindowSize(gWindow, &ww, &wh);
@@ -275,9 +268,7 @@ bool Window::PumpEvents() {
             Gamepad::SetLeftStick(v);
             break;
         }
-        case SDL_MOUSEWHEEL:
-            Input::AddScroll({float(e.wheel.x), float(e.wheel.y)});
-            break;
+        case SDL_MOUSEWHEEL: Input::AddScroll({float(e.wheel.x), float(e.wheel.y)}); break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -296,8 +287,7 @@ bool Window::PumpEvents() {
             Input::SetTouches(touches);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return !Engine::QuitRequested();

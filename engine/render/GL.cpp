@@ -136,10 +136,10 @@ unsigned UploadTexture(unsigned id, int w, int h, PixelFormat format, const void
     bool mips = filter == Filter::LinearMipNearest || filter == Filter::LinearMipLinear;
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     GLint mag = filter == Filter::Nearest ? GL_NEAREST : GL_LINEAR;
-    GLint min = filter == Filter::Nearest            ? GL_NEAREST
-                : filter == Filter::Linear           ? GL_LINEAR
-                : filter == Filter::LinearMipLinear  ? GL_LINEAR_MIPMAP_LINEAR
-                                                     : GL_LINEAR_MIPMAP_NEAREST;
+    GLint min = filter == Filter::Nearest           ? GL_NEAREST
+                : filter == Filter::Linear          ? GL_LINEAR
+                : filter == Filter::LinearMipLinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                    : GL_LINEAR_MIPMAP_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     GLint w_ = wrap == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -91,9 +91,9 @@ public:
         int occludedRenderers = 0; // of the culled ones, those hidden behind big boxes
         int occluders = 0;
         int64_t triangles = 0;
-        int skyCellsHidden = 0; // of the sky's grid, cells left out as wholly hidden
-        int handOvers = 0; // parts of the opaque world handed to the rasteriser before the last
-        double cpuMs = 0; // CPU time spent in the last frame's Render
+        int skyCellsHidden = 0;  // of the sky's grid, cells left out as wholly hidden
+        int handOvers = 0;       // parts of the opaque world handed to the rasteriser before the last
+        double cpuMs = 0;        // CPU time spent in the last frame's Render
         float renderScale = 1.f; // the world's drawing scale in the last frame
     };
     static const Stats& stats();

@@ -17,7 +17,7 @@ public:
     Color color = Color::White();
     float intensity = 1.f;
     float range = 10.f;
-    float spotAngle = 30.f;      // full cone angle, degrees
+    float spotAngle = 30.f; // full cone angle, degrees
     LightShadows shadows = LightShadows::None;
     float shadowStrength = 1.f;
     float bounceIntensity = 1.f; // carried, not used

@@ -14,8 +14,8 @@ namespace eng {
 
 struct LightmapData {
     Texture2DPtr lightmapColor;
-    Texture2DPtr lightmapDir;        // carried, not sampled
-    Texture2DPtr shadowMask;         // carried, not sampled
+    Texture2DPtr lightmapDir; // carried, not sampled
+    Texture2DPtr shadowMask;  // carried, not sampled
 };
 
 struct LightmapSettings {

@@ -40,7 +40,7 @@ private:
     void Solid(const std::array<Vec4, 4>& corners);
     Mat4 vp{1.f};
     Vec3 camPos{0};
-    std::vector<float> depth; // normalised device depth, 1 = nothing drawn
+    std::vector<float> depth;   // normalised device depth, 1 = nothing drawn
     std::vector<uint8_t> solid; // 1: the whole cell lies inside something drawn
     int boxes = 0, solids = 0;
 };

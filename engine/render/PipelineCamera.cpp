@@ -146,7 +146,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     frameFeatures.lights = lightCount > 0;
     frameFeatures.shadows = shadowsOn ? (movingOn ? 2 : 1) : 0;
     frameFeatures.lightmap = lightmapOn;
-    frameFeatures.fog = !RenderSettings::fog                           ? 0
+    frameFeatures.fog = !RenderSettings::fog                              ? 0
                         : RenderSettings::fogMode == FogMode::Linear      ? 1
                         : RenderSettings::fogMode == FogMode::Exponential ? 2
                                                                           : 3;

@@ -75,7 +75,8 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         for (const Batch& b : batches) {
             const Item& it = list[b.item];
             const auto& ranges = it.mesh->gpu.ranges;
-            if (it.sub >= 0 && size_t(it.sub) < ranges.size()) total += int64_t(ranges[size_t(it.sub)].second / 3) * b.count;
+            if (it.sub >= 0 && size_t(it.sub) < ranges.size())
+                total += int64_t(ranges[size_t(it.sub)].second / 3) * b.count;
         }
         if (total >= MinPartTriangles * SubmitParts) partTriangles = (total + SubmitParts - 1) / SubmitParts;
     }
@@ -234,7 +235,6 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
     glFrontFace(GL_CW);
 }
 
-
 void Pipeline::DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp) {
     Material* m = RenderSettings::skybox.get();
     glUseProgram(sky.id);
@@ -263,8 +263,7 @@ void Pipeline::DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp) {
     glUniform4f(sky.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
     float hz = 0;
     if (RenderSettings::fog)
-        hz = RenderSettings::fogMode == FogMode::Linear ? 0.6f
-                                                        : math::Clamp01(RenderSettings::fogDensity * 45.f);
+        hz = RenderSettings::fogMode == FogMode::Linear ? 0.6f : math::Clamp01(RenderSettings::fogDensity * 45.f);
     glUniform1f(sky.fogHorizon, hz);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -281,8 +280,8 @@ void Pipeline::DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp) {
     } else {
         stats.skyCellsHidden = SkyRows * SkyColumns - int(skyIndices.size() / 6);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(skyIndices.size() * sizeof(uint16_t)),
-                     skyIndices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(skyIndices.size() * sizeof(uint16_t)), skyIndices.data(),
+                     GL_STREAM_DRAW);
         if (!skyIndices.empty()) glDrawElements(GL_TRIANGLES, GLsizei(skyIndices.size()), GL_UNSIGNED_SHORT, nullptr);
     }
     ++stats.drawCalls;

@@ -74,10 +74,10 @@ void Pipeline::PresentScene(int target) {
 // The scale the world is drawn at this frame. With dynamicResolution the scale follows the
 // frame time: down a step as soon as frames run late, up a step after a while of headroom.
 float Pipeline::ChooseScale() {
-    double now = frameClock ? frameClock() * 1000.0
-                             : std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+    double now =
+        frameClock
+            ? frameClock() * 1000.0
+            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     double ms = lastRenderMs < 0 ? 0.0 : now - lastRenderMs;
     lastRenderMs = now;
     float lo = std::clamp(Graphics::minRenderScale, 0.25f, 1.f);

@@ -25,8 +25,8 @@ void Pipeline::SetupLights(const Frustum& fr, const Vec3& camPos) {
     for (Light* l : Light::All()) {
         if (l->DestroyRequested() || !l->isActiveAndEnabled() || l->intensity <= 0) continue;
         if (l->type == LightType::Directional) {
-            if (!sun || (sun->shadows == LightShadows::None && l->shadows != LightShadows::None &&
-                         !RenderSettings::sun.Get()))
+            if (!sun ||
+                (sun->shadows == LightShadows::None && l->shadows != LightShadows::None && !RenderSettings::sun.Get()))
                 sun = l;
             continue;
         }
@@ -83,8 +83,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
                     bool mirrored, int sortingOrder, bool pastShadows = false, bool pastLights = false) {
-        Item it{mesh, mat, tex, sub, mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()), 1, mirrored,
-                pastShadows, pastLights};
+        Item it{mesh, mat,      tex,         sub,       mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()),
+                1,    mirrored, pastShadows, pastLights};
         scratch.push_back(d);
         (mat->transparent() ? transparent : opaque).push_back(it);
     };
@@ -219,8 +219,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
 // The biggest still boxes on screen go into the occlusion buffer. Their cached matrices are
 // used only where the transform has not changed since, so nothing hides behind where a
 // box was last frame.
-void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos,
-                             const Vec3& camFwd, float lodScale) {
+void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
+                             float lodScale) {
     occlusion.Begin(vp, camPos);
     occluderPicks.clear();
     const Mesh* cube = Primitives::GetMesh(PrimitiveType::Cube).get();
@@ -324,11 +324,18 @@ void Pipeline::GatherParticles(Camera* cam, const Vec3& camPos, const Vec3& camF
             ++n;
         }
         if (n == 0) continue;
-        Item it{quad, mat, mat->derived.mainTex, 0, std::max(mat->renderQueue, RenderQueue::Transparent), 0,
-                sum / float(n), first, n, false};
+        Item it{quad,
+                mat,
+                mat->derived.mainTex,
+                0,
+                std::max(mat->renderQueue, RenderQueue::Transparent),
+                0,
+                sum / float(n),
+                first,
+                n,
+                false};
         transparent.push_back(it);
     }
 }
-
 
 } // namespace eng::pipeline

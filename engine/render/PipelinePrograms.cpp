@@ -120,7 +120,7 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
     glUniform3fv(p.camPos, 1, glm::value_ptr(camPos));
     Vec3 fogC = LinearRGB(RenderSettings::fogColor);
     glUniform4f(p.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
-    float mode = !RenderSettings::fog ? 0.f
+    float mode = !RenderSettings::fog                              ? 0.f
                  : RenderSettings::fogMode == FogMode::Linear      ? 1.f
                  : RenderSettings::fogMode == FogMode::Exponential ? 2.f
                                                                    : 3.f;
@@ -158,6 +158,5 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
         }
     }
 }
-
 
 } // namespace eng::pipeline

@@ -69,7 +69,8 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         int sub = list[i].sub;
         // Sub -1: every part, which the index buffer holds one after another.
         std::pair<int, int> range{0, 0};
-        if (sub < 0 && !ranges.empty()) range = {ranges.front().first, ranges.back().first + ranges.back().second - ranges.front().first};
+        if (sub < 0 && !ranges.empty())
+            range = {ranges.front().first, ranges.back().first + ranges.back().second - ranges.front().first};
         else if (sub >= 0 && size_t(sub) < ranges.size()) range = ranges[size_t(sub)];
         if (range.second > 0) {
             glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
@@ -88,7 +89,6 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_SCISSOR_TEST);
 }
-
 
 // The still map is kept while it covers the camera; a shifted box is drawn a band a frame
 // into the spare map, which takes over once whole.

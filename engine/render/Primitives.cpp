@@ -125,8 +125,7 @@ MeshPtr MakePlane() {
     Builder b;
     const int n = 10;
     for (int z = 0; z <= n; ++z)
-        for (int x = 0; x <= n; ++x)
-            b.Add(Vec3(-5.f + x, 0, -5.f + z), Vec3(0, 1, 0), {float(x) / n, float(z) / n});
+        for (int x = 0; x <= n; ++x) b.Add(Vec3(-5.f + x, 0, -5.f + z), Vec3(0, 1, 0), {float(x) / n, float(z) / n});
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
             uint32_t a = uint32_t(z * (n + 1) + x);

@@ -47,7 +47,9 @@ void Pipeline::TakePendingShots() {
 
 namespace {
 struct PresentHookRegister {
-    PresentHookRegister() { Window::AddPresentHook([] { P().TakePendingShots(); }); }
+    PresentHookRegister() {
+        Window::AddPresentHook([] { P().TakePendingShots(); });
+    }
 } gPresentHook;
 } // namespace
 
@@ -95,14 +97,14 @@ AutomationState gRenderState("render", [](nlohmann::json& j) {
     if (!gl::Available()) return;
     const Graphics::Stats& st = P().stats;
     j["render"] = {{"drawCalls", st.drawCalls},
-         {"shadowDrawCalls", st.shadowDrawCalls},
-         {"visible", st.visibleRenderers},
-         {"occluded", st.occludedRenderers},
-         {"triangles", st.triangles},
-         {"shadowCasters", st.shadowCasters},
-         {"movingCasters", st.movingCasters},
-         {"scale", st.renderScale},
-         {"cpuMs", st.cpuMs}};
+                   {"shadowDrawCalls", st.shadowDrawCalls},
+                   {"visible", st.visibleRenderers},
+                   {"occluded", st.occludedRenderers},
+                   {"triangles", st.triangles},
+                   {"shadowCasters", st.shadowCasters},
+                   {"movingCasters", st.movingCasters},
+                   {"scale", st.renderScale},
+                   {"cpuMs", st.cpuMs}};
 });
 
 bool gScaleChosen = false; // --render-scale given

@@ -11,7 +11,9 @@ std::vector<Renderer*>& Registry() {
 
 Renderer::Renderer() {
     frameCallbacks = false;
-    mats.push_back(Material::Default()); ownMats.push_back(false); }
+    mats.push_back(Material::Default());
+    ownMats.push_back(false);
+}
 
 Renderer::~Renderer() {
     if (registryIndex >= 0) OnDisable();

@@ -30,8 +30,8 @@ struct Features {
 inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
-           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) + def("SPECULAR", f.specular) +
-           def("TOON", f.toon) + def("LIGHTMAP", f.lightmap && !f.toon);
+           def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) +
+           def("SPECULAR", f.specular) + def("TOON", f.toon) + def("LIGHTMAP", f.lightmap && !f.toon);
 }
 
 inline const char* Common = R"(

@@ -118,12 +118,12 @@ unsigned Texture2D::GLHandle() {
     // Bound to the active unit, where the caller samples it.
     if (uploaded != ver) {
         bool mips = mipmaps && filterMode != FilterMode::Point;
-        gl::Filter filter = filterMode == FilterMode::Point            ? gl::Filter::Nearest
-                            : !mips                                    ? gl::Filter::Linear
-                            : filterMode == FilterMode::Trilinear      ? gl::Filter::LinearMipLinear
-                                                                       : gl::Filter::LinearMipNearest;
-        id = gl::UploadTexture(id, w, h, srgb ? gl::PixelFormat::SRGBA8 : gl::PixelFormat::RGBA8, pixels.data(),
-                               filter, wrapMode == TextureWrapMode::Repeat ? gl::Wrap::Repeat : gl::Wrap::Clamp);
+        gl::Filter filter = filterMode == FilterMode::Point       ? gl::Filter::Nearest
+                            : !mips                               ? gl::Filter::Linear
+                            : filterMode == FilterMode::Trilinear ? gl::Filter::LinearMipLinear
+                                                                  : gl::Filter::LinearMipNearest;
+        id = gl::UploadTexture(id, w, h, srgb ? gl::PixelFormat::SRGBA8 : gl::PixelFormat::RGBA8, pixels.data(), filter,
+                               wrapMode == TextureWrapMode::Repeat ? gl::Wrap::Repeat : gl::Wrap::Clamp);
         uploaded = ver;
     } else {
         glBindTexture(GL_TEXTURE_2D, id);
@@ -215,8 +215,7 @@ bool RenderTexture::ReadPixels(std::vector<uint8_t>& rgba) const {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prev));
     rgba.resize(raw.size());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&rgba[size_t(h - 1 - y) * w * 4], &raw[size_t(y) * w * 4], size_t(w) * 4);
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(h - 1 - y) * w * 4], &raw[size_t(y) * w * 4], size_t(w) * 4);
     return true;
 }
 
@@ -226,8 +225,7 @@ bool RenderTexture::ReadPixels(Texture2D& into) const {
     if (into.width() != w || into.height() != h) into.Reinitialize(w, h);
     // Texture rows run bottom-up.
     auto& px = into.EditPixels32();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&px[size_t(y) * w * 4], &rgba[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
+    for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * w * 4], &rgba[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
     into.Apply();
     return true;
 }

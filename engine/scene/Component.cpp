@@ -70,7 +70,8 @@ void Component::StopRoutine(RoutineId id) {
             if (!steppingRoutines) r.routine = Routine();
         }
     if (!steppingRoutines)
-        routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& x) { return x.id == 0; }), routines.end());
+        routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& x) { return x.id == 0; }),
+                       routines.end());
 }
 
 void Component::StopAllRoutines() {
@@ -107,9 +108,9 @@ void Component::StepRoutines() {
         }
     }
     steppingRoutines = false;
-    routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& x) { return x.id == 0 || x.routine.Done(); }),
-                   routines.end());
+    routines.erase(
+        std::remove_if(routines.begin(), routines.end(), [](auto& x) { return x.id == 0 || x.routine.Done(); }),
+        routines.end());
 }
 
 } // namespace eng
-

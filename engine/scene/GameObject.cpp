@@ -30,9 +30,7 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
     return raw;
 }
 
-GameObject::~GameObject() {
-    components.clear();
-}
+GameObject::~GameObject() { components.clear(); }
 
 GameObject* GameObject::Find(const std::string& name) {
     for (Scene* s : {&SceneManager::Active(), &SceneManager::Persistent()})

@@ -113,7 +113,7 @@ namespace eng::detail {
 // True when T inherits Component's own (empty) callback: &T::F then still names
 // a member of Component. Anything else (an override, a hidden or ambiguous
 // name) counts as overridden.
-#define TOVRIN_INHERITS_EMPTY(F) \
+#define TOVRIN_INHERITS_EMPTY(F)                                                                                       \
     requires { requires std::is_same_v<decltype(&T::F), void (Component::*)()>; }
 template <typename T> constexpr uint8_t FramePhasesOf() {
     uint8_t m = 0;
@@ -124,7 +124,6 @@ template <typename T> constexpr uint8_t FramePhasesOf() {
 }
 #undef TOVRIN_INHERITS_EMPTY
 } // namespace eng::detail
-
 
 namespace eng {
 

@@ -40,7 +40,9 @@ std::vector<GameObject*> Scene::RootObjects() const {
     return out;
 }
 
-void SceneManager::Register(const std::string& name, SceneBuilder builder) { S().Builders()[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, SceneBuilder builder) {
+    S().Builders()[name] = std::move(builder);
+}
 bool SceneManager::HasScene(const std::string& name) { return S().Builders().count(name) > 0; }
 std::vector<std::string> SceneManager::SceneNames() {
     std::vector<std::string> out;
@@ -182,7 +184,6 @@ bool SceneManager::TakePendingStarts() {
     return p;
 }
 
-
 void SceneManager::FlushDestroyed() {
     auto& st = S();
     // Nothing was destroyed since the last flush: skip the scan.
@@ -211,9 +212,9 @@ void SceneManager::FlushDestroyed() {
         }
         if (!dying.empty()) {
             any = true;
-            st.comps.erase(std::remove_if(st.comps.begin(), st.comps.end(),
-                                          [](Component* c) { return c->DestroyRequested(); }),
-                           st.comps.end());
+            st.comps.erase(
+                std::remove_if(st.comps.begin(), st.comps.end(), [](Component* c) { return c->DestroyRequested(); }),
+                st.comps.end());
             // Free the component objects themselves.
             for (Scene* s : {&st.active, &st.persistent})
                 for (auto& go : s->objects) {
@@ -222,7 +223,8 @@ void SceneManager::FlushDestroyed() {
                 }
         }
         for (Scene* s : {&st.active, &st.persistent}) {
-            bool hasDead = std::any_of(s->objects.begin(), s->objects.end(), [](auto& g) { return g->DestroyRequested(); });
+            bool hasDead =
+                std::any_of(s->objects.begin(), s->objects.end(), [](auto& g) { return g->DestroyRequested(); });
             if (!hasDead) continue;
             any = true;
             for (auto& go : s->objects) {
@@ -236,9 +238,9 @@ void SceneManager::FlushDestroyed() {
             s->rootOrder.erase(std::remove_if(s->rootOrder.begin(), s->rootOrder.end(),
                                               [](GameObject* g) { return g->DestroyRequested(); }),
                                s->rootOrder.end());
-            s->objects.erase(std::remove_if(s->objects.begin(), s->objects.end(),
-                                            [](auto& g) { return g->DestroyRequested(); }),
-                             s->objects.end());
+            s->objects.erase(
+                std::remove_if(s->objects.begin(), s->objects.end(), [](auto& g) { return g->DestroyRequested(); }),
+                s->objects.end());
         }
         if (!any) break;
     }

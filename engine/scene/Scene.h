@@ -132,7 +132,9 @@ private:
 // Registers a scene builder at static-initialisation time:
 //   static eng::SceneRegistration reg("sandbox", &BuildSandbox);
 struct SceneRegistration {
-    SceneRegistration(const std::string& name, SceneBuilder builder) { SceneManager::Register(name, std::move(builder)); }
+    SceneRegistration(const std::string& name, SceneBuilder builder) {
+        SceneManager::Register(name, std::move(builder));
+    }
 };
 
 } // namespace eng

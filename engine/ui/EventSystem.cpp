@@ -176,7 +176,8 @@ void EventSystem::Process() {
             it = live ? std::next(it) : pointers.erase(it);
         }
     } else {
-        for (auto it = pointers.begin(); it != pointers.end();) it = it->first == -1 ? std::next(it) : pointers.erase(it);
+        for (auto it = pointers.begin(); it != pointers.end();)
+            it = it->first == -1 ? std::next(it) : pointers.erase(it);
         PointerEventData& p = pointers[-1];
         p.pointerId = -1;
         p.button = 0;
@@ -186,8 +187,7 @@ void EventSystem::Process() {
         const bool idle = Engine::Headless() && mouse == lastMouse && !p.pressed && !Input::GetMouseButton(0) &&
                           !Input::GetMouseButtonDown(0) && !Input::GetMouseButtonUp(0);
         lastMouse = mouse;
-        if (!idle)
-            ProcessPointer(p, mouse, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), false);
+        if (!idle) ProcessPointer(p, mouse, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), false);
         Vec2 scroll = Input::mouseScrollDelta();
         if (scroll != Vec2(0) && p.pointerEnter) {
             p.scrollDelta = scroll;

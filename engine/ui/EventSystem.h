@@ -30,19 +30,58 @@ struct PointerEventData {
 
 // Handlers: a component on the hit object (or up its parents) that derives
 // from one of these receives the event.
-struct IPointerEnterHandler { virtual void OnPointerEnter(PointerEventData&) = 0; virtual ~IPointerEnterHandler() = default; };
-struct IPointerExitHandler { virtual void OnPointerExit(PointerEventData&) = 0; virtual ~IPointerExitHandler() = default; };
-struct IPointerDownHandler { virtual void OnPointerDown(PointerEventData&) = 0; virtual ~IPointerDownHandler() = default; };
-struct IPointerUpHandler { virtual void OnPointerUp(PointerEventData&) = 0; virtual ~IPointerUpHandler() = default; };
-struct IPointerClickHandler { virtual void OnPointerClick(PointerEventData&) = 0; virtual ~IPointerClickHandler() = default; };
-struct IInitializePotentialDragHandler { virtual void OnInitializePotentialDrag(PointerEventData&) = 0; virtual ~IInitializePotentialDragHandler() = default; };
-struct IBeginDragHandler { virtual void OnBeginDrag(PointerEventData&) = 0; virtual ~IBeginDragHandler() = default; };
-struct IDragHandler { virtual void OnDrag(PointerEventData&) = 0; virtual ~IDragHandler() = default; };
-struct IEndDragHandler { virtual void OnEndDrag(PointerEventData&) = 0; virtual ~IEndDragHandler() = default; };
-struct IScrollHandler { virtual void OnScroll(PointerEventData&) = 0; virtual ~IScrollHandler() = default; };
-struct ISelectHandler { virtual void OnSelect() = 0; virtual ~ISelectHandler() = default; };
-struct IDeselectHandler { virtual void OnDeselect() = 0; virtual ~IDeselectHandler() = default; };
-struct IUpdateSelectedHandler { virtual void OnUpdateSelected() = 0; virtual ~IUpdateSelectedHandler() = default; };
+struct IPointerEnterHandler {
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+    virtual ~IPointerEnterHandler() = default;
+};
+struct IPointerExitHandler {
+    virtual void OnPointerExit(PointerEventData&) = 0;
+    virtual ~IPointerExitHandler() = default;
+};
+struct IPointerDownHandler {
+    virtual void OnPointerDown(PointerEventData&) = 0;
+    virtual ~IPointerDownHandler() = default;
+};
+struct IPointerUpHandler {
+    virtual void OnPointerUp(PointerEventData&) = 0;
+    virtual ~IPointerUpHandler() = default;
+};
+struct IPointerClickHandler {
+    virtual void OnPointerClick(PointerEventData&) = 0;
+    virtual ~IPointerClickHandler() = default;
+};
+struct IInitializePotentialDragHandler {
+    virtual void OnInitializePotentialDrag(PointerEventData&) = 0;
+    virtual ~IInitializePotentialDragHandler() = default;
+};
+struct IBeginDragHandler {
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+    virtual ~IBeginDragHandler() = default;
+};
+struct IDragHandler {
+    virtual void OnDrag(PointerEventData&) = 0;
+    virtual ~IDragHandler() = default;
+};
+struct IEndDragHandler {
+    virtual void OnEndDrag(PointerEventData&) = 0;
+    virtual ~IEndDragHandler() = default;
+};
+struct IScrollHandler {
+    virtual void OnScroll(PointerEventData&) = 0;
+    virtual ~IScrollHandler() = default;
+};
+struct ISelectHandler {
+    virtual void OnSelect() = 0;
+    virtual ~ISelectHandler() = default;
+};
+struct IDeselectHandler {
+    virtual void OnDeselect() = 0;
+    virtual ~IDeselectHandler() = default;
+};
+struct IUpdateSelectedHandler {
+    virtual void OnUpdateSelected() = 0;
+    virtual ~IUpdateSelectedHandler() = default;
+};
 
 // A hit of the UI raycast: the graphic, its canvas order and its draw depth.
 struct UiRaycastResult {

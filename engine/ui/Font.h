@@ -66,8 +66,8 @@ class GlyphAtlas {
 public:
     static GlyphAtlas& Coverage();
     static GlyphAtlas& Distance();
-    static constexpr int SdfBaseSize = 48;   // pixel size distance glyphs are made at
-    static constexpr int SdfSpread = 6;      // pixels of distance either side of the edge
+    static constexpr int SdfBaseSize = 48; // pixel size distance glyphs are made at
+    static constexpr int SdfSpread = 6;    // pixels of distance either side of the edge
 
     const AtlasGlyph& Get(FontFace* face, uint32_t glyphIndex, int pixelSize, bool bold);
     UiTexture& texture() { return *tex; }

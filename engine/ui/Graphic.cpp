@@ -64,8 +64,7 @@ void MeshBuilder::Commit(const Affine2& world, UiTexture* texture, const Color& 
     // Batch: glyph-only graphics join whatever batch is open.
     if (batches.empty() || (texture && batches.back().texture && batches.back().texture != texture))
         batches.push_back({texture, quadCount(), 0});
-    else if (texture && !batches.back().texture)
-        batches.back().texture = texture;
+    else if (texture && !batches.back().texture) batches.back().texture = texture;
     UiBatch& batch = batches.back();
     int before = quadCount();
 
@@ -109,8 +108,9 @@ void MeshBuilder::Commit(const Affine2& world, UiTexture* texture, const Color& 
             Vec2 p[4] = {world.Apply(q.p0 + offset), world.Apply(Vec2(q.p0.x, q.p1.y) + offset),
                          world.Apply(q.p1 + offset), world.Apply(Vec2(q.p1.x, q.p0.y) + offset)};
             if (clip) {
-                Rect bb = Rect::MinMax(std::min({p[0].x, p[1].x, p[2].x, p[3].x}), std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
-                                       std::max({p[0].x, p[1].x, p[2].x, p[3].x}), std::max({p[0].y, p[1].y, p[2].y, p[3].y}));
+                Rect bb = Rect::MinMax(
+                    std::min({p[0].x, p[1].x, p[2].x, p[3].x}), std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
+                    std::max({p[0].x, p[1].x, p[2].x, p[3].x}), std::max({p[0].y, p[1].y, p[2].y, p[3].y}));
                 if (!bb.Overlaps(*clip)) return;
             }
             UiVertex* v = Grow(verts);

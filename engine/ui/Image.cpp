@@ -27,9 +27,7 @@ Rect Image::DrawnRect(const Rect& r) const {
 
 namespace {
 // A whole sprite of opaque white texels (no border) is drawn without sampling it.
-UiPage Plain(const Sprite* sp) {
-    return sp->flatCenter && sp->border == Vec4(0.f) ? UiPage::Flat : UiPage::Sprite;
-}
+UiPage Plain(const Sprite* sp) { return sp->flatCenter && sp->border == Vec4(0.f) ? UiPage::Flat : UiPage::Sprite; }
 } // namespace
 
 void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
@@ -73,8 +71,8 @@ void Image::PopulateMesh(MeshBuilder& mb, const Rect& rect, float) {
             if (fillOrigin == 0) y1 = f;
             else y0 = 1 - f;
         }
-        mb.AddQuad({r.x + x0 * r.width, r.y + y0 * r.height}, {r.x + x1 * r.width, r.y + y1 * r.height},
-                   sp->Uv(x0, y0), sp->Uv(x1, y1), color, Plain(sp));
+        mb.AddQuad({r.x + x0 * r.width, r.y + y0 * r.height}, {r.x + x1 * r.width, r.y + y1 * r.height}, sp->Uv(x0, y0),
+                   sp->Uv(x1, y1), color, Plain(sp));
         return;
     }
 

@@ -16,7 +16,7 @@ public:
     bool preserveAspect = false;
     bool fillCenter = true;
     FillMethod fillMethod = FillMethod::Horizontal;
-    int fillOrigin = 0;       // 0 = left / bottom, 1 = right / top
+    int fillOrigin = 0; // 0 = left / bottom, 1 = right / top
     float fillAmount = 1.f;
     float pixelsPerUnitMultiplier = 1.f;
 

@@ -8,8 +8,8 @@ class Canvas;
 
 // Where a rectangle sits in screen pixels, and its rectangle in its own units.
 struct RectLayout {
-    Affine2 world;   // own units (origin at the pivot) to screen pixels
-    Rect rect;       // relative to the pivot
+    Affine2 world; // own units (origin at the pivot) to screen pixels
+    Rect rect;     // relative to the pivot
 };
 
 // A UI element's rectangle: anchors are fractions of the parent's rectangle,

@@ -6,7 +6,9 @@ namespace eng {
 
 // A bar whose handle shows the visible part (size) and position (value, 0 at
 // the bottom for BottomToTop) of a scrolled area; dragging it scrolls.
-class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandler,
+class Scrollbar : public Selectable,
+                  public IBeginDragHandler,
+                  public IDragHandler,
                   public IInitializePotentialDragHandler {
 public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };

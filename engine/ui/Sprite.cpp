@@ -79,7 +79,8 @@ std::shared_ptr<UiTexture> Sprite::SharedAtlas() { return TheAtlas().tex; }
 
 std::shared_ptr<Sprite> Sprite::White() {
     // The plain-colour sprite samples the middle of a solid block, never its edge.
-    auto s = TheAtlas().Add("UI/WhiteBlock", 4, 4, [](int, int) { return 1.f; }, Vec4(0));
+    auto s = TheAtlas().Add(
+        "UI/WhiteBlock", 4, 4, [](int, int) { return 1.f; }, Vec4(0));
     auto& w = TheAtlas().sprites["UI/White"];
     if (!w) {
         w = std::make_shared<Sprite>(*s);

@@ -11,8 +11,8 @@ namespace eng {
 class Sprite {
 public:
     std::shared_ptr<UiTexture> texture;
-    Rect rect;          // in texture pixels, y measured from the top row
-    Vec4 border{0.f};   // left, bottom, right, top
+    Rect rect;        // in texture pixels, y measured from the top row
+    Vec4 border{0.f}; // left, bottom, right, top
     float pixelsPerUnit = 1.f;
     // Every texel of the nine-slice middle (of the whole sprite when it has no border) is
     // opaque white, so quads there need not sample it.

@@ -27,9 +27,9 @@ bool ParseHexColor(const std::string& v, Color& out) {
 
 bool NamedColor(const std::string& v, Color& out) {
     static const std::pair<const char*, unsigned> names[] = {
-        {"red", 0xFF0000}, {"green", 0x008000}, {"blue", 0x0000FF}, {"white", 0xFFFFFF}, {"black", 0x000000},
-        {"yellow", 0xFFFF00}, {"orange", 0xFFA500}, {"grey", 0x808080}, {"gray", 0x808080},
-        {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF}, {"lime", 0x00FF00}};
+        {"red", 0xFF0000},   {"green", 0x008000},  {"blue", 0x0000FF},    {"white", 0xFFFFFF},
+        {"black", 0x000000}, {"yellow", 0xFFFF00}, {"orange", 0xFFA500},  {"grey", 0x808080},
+        {"gray", 0x808080},  {"cyan", 0x00FFFF},   {"magenta", 0xFF00FF}, {"lime", 0x00FF00}};
     for (auto& [n, hex] : names)
         if (v == n) {
             out = Color::FromHex(hex);
@@ -87,12 +87,30 @@ bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
 // Punctuation that must not start a line.
 bool NoBreakBefore(uint32_t cp) {
     switch (cp) {
-    case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']': case '}': case '%':
-    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF01: case 0xFF1F: case 0xFF1B: case 0xFF1A: case 0xFF09:
-    case 0x300D: case 0x300F: case 0x2026: case 0x201D: case 0x2019:
-        return true;
-    default:
-        return false;
+    case ',':
+    case '.':
+    case '!':
+    case '?':
+    case ';':
+    case ':':
+    case ')':
+    case ']':
+    case '}':
+    case '%':
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0xFF1B:
+    case 0xFF1A:
+    case 0xFF09:
+    case 0x300D:
+    case 0x300F:
+    case 0x2026:
+    case 0x201D:
+    case 0x2019: return true;
+    default: return false;
     }
 }
 
@@ -123,7 +141,7 @@ Measured Wrap(const std::vector<Ch>& chars, const std::vector<float>& adv, float
             Line cur{p, p, 0};
             float pendingSpace = 0; // spaces after the last word, counted only if more follows
             int k = p;
-            bool fresh = true;      // nothing on the line yet
+            bool fresh = true; // nothing on the line yet
             while (k < q) {
                 if (IsSpace(chars[k].cp)) {
                     float w = 0;

@@ -11,8 +11,8 @@ struct TextSettings {
     int fontSize = 14;
     bool bold = false;
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;               // horizontal: wrap, else overflow
-    bool verticalOverflow = false;  // false: lines that do not fit are dropped
+    bool wrap = true;              // horizontal: wrap, else overflow
+    bool verticalOverflow = false; // false: lines that do not fit are dropped
     float lineSpacing = 1.f;
     bool richText = true;
     bool bestFit = false;

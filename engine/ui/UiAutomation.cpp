@@ -30,8 +30,7 @@ AutomationState uiState("ui", [](nlohmann::json& j) {
         if (b->IsInteractable()) buttons.push_back(b->gameObject()->name);
     j["ui"]["buttons"] = buttons;
     j["ui"]["typing"] = InputField::AnyFocused();
-    if (EventSystem* es = EventSystem::current())
-        j["ui"]["pointerOverUi"] = es->IsPointerOverGameObject();
+    if (EventSystem* es = EventSystem::current()) j["ui"]["pointerOverUi"] = es->IsPointerOverGameObject();
 });
 
 } // namespace

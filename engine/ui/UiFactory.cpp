@@ -194,8 +194,8 @@ InputField* CreateInputField(Transform* parent, const std::string& name, const s
     Text* ph = CreateText(area->transform(), placeholder, fontSize, Color(0.55f, 0.58f, 0.64f, 1.f),
                           TextAnchor::MiddleLeft, f, "Placeholder");
     ph->horizontalOverflow = HorizontalWrapMode::Overflow;
-    Text* t = CreateText(area->transform(), "", fontSize, Color(0.12f, 0.14f, 0.18f, 1.f), TextAnchor::MiddleLeft, f,
-                         "Text");
+    Text* t =
+        CreateText(area->transform(), "", fontSize, Color(0.12f, 0.14f, 0.18f, 1.f), TextAnchor::MiddleLeft, f, "Text");
     t->horizontalOverflow = HorizontalWrapMode::Overflow;
     t->supportRichText = false;
     field->textComponent = t;

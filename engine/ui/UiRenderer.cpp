@@ -230,8 +230,7 @@ void DrawAll(MeshBuilder& mb, UiTexture* white) {
             int run = q + 1;
             while (run < end && PageOf(mb, run) == page) ++run;
             glUseProgram(gGl.programs[page]);
-            glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT,
-                           (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
+            glDrawElements(GL_TRIANGLES, (run - q) * 6, GL_UNSIGNED_INT, (void*)(uintptr_t(q) * 6 * sizeof(uint32_t)));
             ++UiRenderer::lastDrawCalls;
             q = run;
         }
@@ -304,13 +303,14 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
     std::vector<int>& span = S.span;
     std::vector<UiTexture*>& texOf = S.texOf;
     std::vector<uint64_t>& digest = S.digest;
-    std::vector<uint8_t> &shown = S.shown, &dirty = S.dirty;
+    std::vector<uint8_t>&shown = S.shown, &dirty = S.dirty;
     span.assign(size_t(nq) * 4, -1);
     texOf.assign(size_t(nq), white);
     digest.assign(size_t(tx) * ty, 0);
     shown.assign(size_t(tx) * ty, 0);
     dirty.assign(size_t(tx) * ty, 0);
-    const uint64_t glyphRev = Mix(GlyphAtlas::Coverage().texture().revision(), GlyphAtlas::Distance().texture().revision());
+    const uint64_t glyphRev =
+        Mix(GlyphAtlas::Coverage().texture().revision(), GlyphAtlas::Distance().texture().revision());
     for (const UiBatch& b : mb.batches) {
         UiTexture* t = b.texture ? b.texture : white;
         const uint64_t texKey = Mix(uint64_t(uintptr_t(t)), t->revision());

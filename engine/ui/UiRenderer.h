@@ -21,11 +21,11 @@ namespace eng {
 class UiRenderer {
 public:
     static void Draw(MeshBuilder& mb);
-    static int lastDrawCalls; // one per run of quads on one page (none for unchanged tiles)
-    static int lastBatches;   // one per sprite texture change
+    static int lastDrawCalls;  // one per run of quads on one page (none for unchanged tiles)
+    static int lastBatches;    // one per sprite texture change
     static int lastTilesDrawn; // layer tiles drawn again this frame
     static int lastTilesShown; // layer tiles with anything on them
-    static bool useLayer;     // false: every quad straight onto the window each frame
+    static bool useLayer;      // false: every quad straight onto the window each frame
     static constexpr int TileSize = 32;
 };
 

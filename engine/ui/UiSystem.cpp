@@ -44,7 +44,8 @@ void WalkNode(Transform* t, const RectLayout& parent, WalkState st, int& depth,
         if ((kind & UiGroup) && comp->enabled()) group = static_cast<CanvasGroup*>(comp);
         if ((kind & UiMask) && comp->enabled()) mask = true;
         if ((kind & UiOutline) && comp->enabled()) outline = static_cast<Outline*>(comp);
-        if ((kind & UiGraphic) && comp->enabled() && graphicCount < 4) graphics[graphicCount++] = static_cast<Graphic*>(comp);
+        if ((kind & UiGraphic) && comp->enabled() && graphicCount < 4)
+            graphics[graphicCount++] = static_cast<Graphic*>(comp);
     }
     if (rt) l = rt->LayoutInParent(parent);
     if (group) {

@@ -15,11 +15,11 @@ struct UiVisit {
     Graphic* graphic = nullptr;
     Outline* outline = nullptr; // on the graphic's object
     RectLayout layout;
-    float alpha = 1.f;           // canvas groups multiplied down
+    float alpha = 1.f; // canvas groups multiplied down
     bool clipped = false;
-    Rect clip;                   // screen pixels, when clipped
+    Rect clip; // screen pixels, when clipped
     bool blocksRaycasts = true;
-    int depth = 0;               // draw order within the canvas
+    int depth = 0; // draw order within the canvas
 };
 
 // The UI's place in the frame: input events before Update, drawing after the

@@ -49,8 +49,8 @@ unsigned UiTexture::GlName() {
     }
     const gl::PixelFormat f = fmt == Format::RGBA8 ? gl::PixelFormat::RGBA8 : gl::PixelFormat::R8;
     if (!glName || sizeChanged) {
-        glName = gl::UploadTexture(glName, w, h, f, data.data(), linearFilter ? gl::Filter::Linear : gl::Filter::Nearest,
-                                   gl::Wrap::Clamp);
+        glName = gl::UploadTexture(glName, w, h, f, data.data(),
+                                   linearFilter ? gl::Filter::Linear : gl::Filter::Nearest, gl::Wrap::Clamp);
         sizeChanged = false;
         dirty0 = dirty1 = 0;
     } else if (dirty0 < dirty1) {

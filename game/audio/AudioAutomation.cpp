@@ -19,8 +19,8 @@ AutomationCommand sfxCommand("sfx", [](const std::string& args, std::string& err
 });
 
 AutomationState audioState("audio", [](nlohmann::json& state) {
-    nlohmann::json a = {{"condition", MusicPlayer::Now()}, {"radioOn", MusicPlayer::RadioOn},
-                        {"lastEffect", Sfx::LastPlayed}};
+    nlohmann::json a = {
+        {"condition", MusicPlayer::Now()}, {"radioOn", MusicPlayer::RadioOn}, {"lastEffect", Sfx::LastPlayed}};
     if (MusicPlayer* m = MusicPlayer::Instance) {
         a["track"] = m->track;
         a["level"] = m->level;

@@ -93,8 +93,7 @@ eng::Routine MusicPlayer::Sequence() {
         if (Now() != c) {
             // The conditions changed while it loaded: start over with the new playlist.
             bool used = false;
-            for (auto& s : sources)
-                used = used || (s && s->clip == loading);
+            for (auto& s : sources) used = used || (s && s->clip == loading);
             if (!used) loading->UnloadAudioData();
             loading.reset();
         } else {
@@ -168,8 +167,7 @@ void MusicPlayer::OnDestroy() {
     if (duplicate) return;
     if (Instance == this) Instance = nullptr;
     loading.reset();
-    for (int i = 0; i < 2; ++i)
-        Release(i);
+    for (int i = 0; i < 2; ++i) Release(i);
 }
 
 } // namespace Tovrin

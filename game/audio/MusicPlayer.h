@@ -22,10 +22,10 @@ public:
     static constexpr const char* MusicFolder = "OriginalMusic/";
     static constexpr float LoopsPerTrack = 4.f;
     static constexpr float FadeSeconds = 3.f;
-    static constexpr float TalkDuck = 0.22f;   // the player holds the talk control
-    static constexpr float SisterDuck = 0.55f; // the sister is talking
-    static constexpr float DuckRate = 2.f;     // per second
-    static constexpr float LevelRate = 0.4f;   // per second
+    static constexpr float TalkDuck = 0.22f;    // the player holds the talk control
+    static constexpr float SisterDuck = 0.55f;  // the sister is talking
+    static constexpr float DuckRate = 2.f;      // per second
+    static constexpr float LevelRate = 0.4f;    // per second
     static constexpr float LessonLevel = 0.24f; // x MusicVolume
     static constexpr float MenuLevel = 0.34f;
 

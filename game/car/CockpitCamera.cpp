@@ -176,8 +176,8 @@ void CockpitCamera::LookInput() {
             lookFinger = -1;
         }
     }
-    if (lookFinger >= 0 && std::none_of(touches.begin(), touches.end(),
-                                        [&](const eng::Touch& t) { return t.fingerId == lookFinger; }))
+    if (lookFinger >= 0 &&
+        std::none_of(touches.begin(), touches.end(), [&](const eng::Touch& t) { return t.fingerId == lookFinger; }))
         lookFinger = -1;
 
     if (!touches.empty()) return;
@@ -257,7 +257,8 @@ void CockpitCamera::PlaceCockpit(float dt) {
         pos = ct->TransformPoint(seatOffset + frameLean * Ease(frameWeight));
         const Vec3 aim = frameWorld - pos;
         if (glm::dot(aim, aim) > 1e-6f)
-            rot = glm::normalize(glm::slerp(rot, math::LookRotation(aim, smoothTilt * Vec3(0, 1, 0)), Ease(frameWeight)));
+            rot =
+                glm::normalize(glm::slerp(rot, math::LookRotation(aim, smoothTilt * Vec3(0, 1, 0)), Ease(frameWeight)));
     }
     // The lean rolls the view about a point half a metre under the eye (the hips, roughly).
     if (leanLength > 0.f) {

@@ -12,23 +12,17 @@ namespace Tovrin {
 
 const char* GearName(Gear g) {
     switch (g) {
-    case Gear::None:
-        return "None";
-    case Gear::Forward:
-        return "Forward";
-    case Gear::Reverse:
-        return "Reverse";
-    case Gear::Stop:
-        return "Stop";
+    case Gear::None: return "None";
+    case Gear::Forward: return "Forward";
+    case Gear::Reverse: return "Reverse";
+    case Gear::Stop: return "Stop";
     }
     return "None";
 }
 
 namespace {
 // 0 counts as right.
-float SideOf(int side) {
-    return side < 0 ? -1.f : 1.f;
-}
+float SideOf(int side) { return side < 0 ? -1.f : 1.f; }
 } // namespace
 
 void SisterCar::Awake() {
@@ -64,17 +58,13 @@ void SisterCar::CaptureRest() {
         if (allWheels[i]) allRest[i] = allWheels[i]->localRotation();
 }
 
-float SisterCar::ReverseCommandSpeed() const {
-    return -std::max(reverseFactor, 0.2f) * std::fabs(reverseMax);
-}
+float SisterCar::ReverseCommandSpeed() const { return -std::max(reverseFactor, 0.2f) * std::fabs(reverseMax); }
 
 void SisterCar::SetGear(Gear g) {
     gear = g;
     switch (g) {
     case Gear::None:
-    case Gear::Stop:
-        targetSpeed = 0.f;
-        break;
+    case Gear::Stop: targetSpeed = 0.f; break;
     case Gear::Reverse:
         targetSpeed = ReverseCommandSpeed();
         speedLevel = 2;
@@ -89,24 +79,12 @@ void SisterCar::SetGear(Gear g) {
 void SisterCar::SetSpeed(SpeedKind kind) {
     int level;
     switch (kind) {
-    case SpeedKind::Slow:
-        level = 1;
-        break;
-    case SpeedKind::Normal:
-        level = 2;
-        break;
-    case SpeedKind::Fast:
-        level = 3;
-        break;
-    case SpeedKind::VeryFast:
-        level = 4;
-        break;
-    case SpeedKind::Faster:
-        level = math::Clamp(speedLevel + 1, 1, 4);
-        break;
-    case SpeedKind::Slower:
-        level = math::Clamp(speedLevel - 1, 1, 4);
-        break;
+    case SpeedKind::Slow: level = 1; break;
+    case SpeedKind::Normal: level = 2; break;
+    case SpeedKind::Fast: level = 3; break;
+    case SpeedKind::VeryFast: level = 4; break;
+    case SpeedKind::Faster: level = math::Clamp(speedLevel + 1, 1, 4); break;
+    case SpeedKind::Slower: level = math::Clamp(speedLevel - 1, 1, 4); break;
     default:
         gear = Gear::Stop;
         targetSpeed = 0.f;
@@ -119,14 +97,10 @@ void SisterCar::SetSpeed(SpeedKind kind) {
 
 float SisterCar::LevelSpeed(int level) const {
     switch (level) {
-    case 1:
-        return slowSpeed;
-    case 3:
-        return fastSpeed;
-    case 4:
-        return veryFastSpeed;
-    default:
-        return normalSpeed;
+    case 1: return slowSpeed;
+    case 3: return fastSpeed;
+    case 4: return veryFastSpeed;
+    default: return normalSpeed;
     }
 }
 
@@ -218,8 +192,7 @@ void SisterCar::SetFootprint(float halfWidth, float halfLength) {
     footprint = Vec2(std::max(halfWidth, 0.1f), std::max(halfLength, 0.1f));
 }
 
-void SisterCar::SetWheels(const std::vector<Transform*>& front, const std::vector<Transform*>& all,
-                          float radius) {
+void SisterCar::SetWheels(const std::vector<Transform*>& front, const std::vector<Transform*>& all, float radius) {
     frontWheels.assign(front.begin(), front.end());
     allWheels.assign(all.begin(), all.end());
     wheelRadius = std::max(radius, 0.02f);
@@ -275,15 +248,12 @@ void SisterCar::FixedUpdate() {
     Quat rot = rb->rotation();
     Vec3 heading = rot * Vec3(0, 0, 1);
     heading.y = 0.f;
-    if (glm::dot(heading, heading) < 0.001f)
-        heading = Vec3(0, 0, 1);
-    else
-        heading = glm::normalize(heading);
+    if (glm::dot(heading, heading) < 0.001f) heading = Vec3(0, 0, 1);
+    else heading = glm::normalize(heading);
 
     Vec3 v = rb->velocity();
     float fwd = glm::dot(v, heading);
-    float rate =
-        std::fabs(targetSpeed) > std::fabs(fwd) ? std::max(acceleration, 0.1f) : std::max(braking, 0.1f);
+    float rate = std::fabs(targetSpeed) > std::fabs(fwd) ? std::max(acceleration, 0.1f) : std::max(braking, 0.1f);
     float newFwd = math::MoveTowards(fwd, targetSpeed, dt * rate);
 
     // Sliding sideways is damped away; vertical motion belongs to gravity and contacts.
@@ -318,8 +288,8 @@ void SisterCar::AnimateWheels() {
     for (size_t i = 0; i < allWheels.size(); ++i) {
         Transform* w = allWheels[i].Get();
         if (!w || i >= allRest.size() || !allRest[i]) continue;
-        bool front = std::any_of(frontWheels.begin(), frontWheels.end(),
-                                 [w](const Ref<Transform>& f) { return f.Get() == w; });
+        bool front =
+            std::any_of(frontWheels.begin(), frontWheels.end(), [w](const Ref<Transform>& f) { return f.Get() == w; });
         w->SetLocalRotation(*allRest[i] * math::Euler(0.f, front ? steer : 0.f, 0.f) *
                             math::Euler(spinAngle, 0.f, 0.f));
     }
@@ -328,8 +298,7 @@ void SisterCar::AnimateWheels() {
             steeringCached = s;
             steeringRest = s->localRotation();
         }
-        s->SetLocalRotation(steeringRest *
-                            math::Euler(0.f, wheelTarget * std::min(2.f * maxSteerAngle, 180.f), 0.f));
+        s->SetLocalRotation(steeringRest * math::Euler(0.f, wheelTarget * std::min(2.f * maxSteerAngle, 180.f), 0.f));
     }
 }
 
@@ -337,9 +306,7 @@ void SisterCar::OnCollisionEnter(const Collision& c) {
     float impact = 0.f;
     for (const ContactPoint& p : c.contacts) {
         // Ground and ramps push up: never a hit, however hard the landing.
-        float k = glm::dot(p.normal, Vec3(0, 1, 0)) > 0.65f
-                      ? 0.f
-                      : std::fabs(glm::dot(c.relativeVelocity, p.normal));
+        float k = glm::dot(p.normal, Vec3(0, 1, 0)) > 0.65f ? 0.f : std::fabs(glm::dot(c.relativeVelocity, p.normal));
         impact = std::max(impact, k);
     }
     if (impact < 1.5f) return;

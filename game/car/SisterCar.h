@@ -98,8 +98,7 @@ public:
     void ResetTo(eng::Transform* spawn, bool engine, bool belt);
     void ResetTo(const eng::Vec3& position, const eng::Quat& rotation, bool engine, bool belt);
     void SetFootprint(float halfWidth, float halfLength);
-    void SetWheels(const std::vector<eng::Transform*>& front, const std::vector<eng::Transform*>& all,
-                   float radius);
+    void SetWheels(const std::vector<eng::Transform*>& front, const std::vector<eng::Transform*>& all, float radius);
 
     void Awake() override;
     void Start() override;

@@ -18,17 +18,12 @@ std::optional<std::string> SisterLines::Get(const std::string& key) {
 
 std::vector<std::string> SisterLines::WarningLines() {
     std::vector<std::string> out;
-    for (auto& w : Warnings)
-        out.push_back(w.second);
+    for (auto& w : Warnings) out.push_back(w.second);
     return out;
 }
 
-std::vector<std::string> SisterLines::AllLines() {
-    return {};
-}
+std::vector<std::string> SisterLines::AllLines() { return {}; }
 
-std::optional<std::string> SisterLines::Ack(const std::string&) {
-    return std::nullopt;
-}
+std::optional<std::string> SisterLines::Ack(const std::string&) { return std::nullopt; }
 
 } // namespace Tovrin

@@ -42,8 +42,7 @@ std::string Trim(const std::string& s) {
     while (b > a) {
         // Step back over one UTF-8 character and test it.
         size_t start = b - 1;
-        while (start > a && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-            --start;
+        while (start > a && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
         if (SpaceAt(s, start) != b - start) break;
         b = start;
     }
@@ -85,17 +84,11 @@ bool SisterPilot::FindCar() {
     return bool(car);
 }
 
-bool SisterPilot::IsTalking() const {
-    return Time::time() < talkUntil;
-}
+bool SisterPilot::IsTalking() const { return Time::time() < talkUntil; }
 
-void SisterPilot::Shake(float seconds) {
-    shakenUntil = std::max(shakenUntil, Time::time() + seconds);
-}
+void SisterPilot::Shake(float seconds) { shakenUntil = std::max(shakenUntil, Time::time() + seconds); }
 
-float SisterPilot::ShakenLeft() const {
-    return std::max(0.f, shakenUntil - Time::time());
-}
+float SisterPilot::ShakenLeft() const { return std::max(0.f, shakenUntil - Time::time()); }
 
 void SisterPilot::ClearQueue() {
     queue.clear();
@@ -103,12 +96,8 @@ void SisterPilot::ClearQueue() {
     guideSequence = 0;
 }
 
-void SisterPilot::StartPanic() {
-    panicking = true;
-}
-void SisterPilot::StopPanic() {
-    panicking = false;
-}
+void SisterPilot::StartPanic() { panicking = true; }
+void SisterPilot::StopPanic() { panicking = false; }
 
 void SisterPilot::Say(const std::string& text, float minDuration) {
     if (text.empty()) return;
@@ -214,45 +203,62 @@ const std::vector<SisterPilot::GuideCommand>& SisterPilot::GuideCommands() {
 
 const std::vector<SisterPilot::KeywordRule>& SisterPilot::KeywordRules() {
     static const std::vector<KeywordRule> table = {
-        {{"belt", "安全带", "系好"}, "安全带系好了.安全第一!", [](SisterPilot&, SisterCar& c, const std::string&) {
-             c.seatbelt = true;
-         }},
-        {{"engine", "start", "ignition", "引擎", "发动", "点火", "启动"}, "引擎已启动,随时可以出发!",
+        {{"belt", "安全带", "系好"},
+         "安全带系好了.安全第一!",
+         [](SisterPilot&, SisterCar& c, const std::string&) { c.seatbelt = true; }},
+        {{"engine", "start", "ignition", "引擎", "发动", "点火", "启动"},
+         "引擎已启动,随时可以出发!",
          [](SisterPilot&, SisterCar& c, const std::string&) {
              c.engineOn = true;
              c.SetGear(Gear::Forward);
          }},
-        {{"stop", "brake", "halt", "停", "刹车"}, "停车!", [](SisterPilot&, SisterCar& c, const std::string&) {
+        {{"stop", "brake", "halt", "停", "刹车"},
+         "停车!",
+         [](SisterPilot&, SisterCar& c, const std::string&) {
              c.gear = Gear::Stop;
              c.targetSpeed = 0.f;
          }},
-        {{"reverse", "back up", "backup", "倒车", "后退"}, "正在倒车......慢一点.",
+        {{"reverse", "back up", "backup", "倒车", "后退"},
+         "正在倒车......慢一点.",
          [](SisterPilot&, SisterCar& c, const std::string&) { c.SetGear(Gear::Reverse); }},
-        {{"faster", "speed up", "加速", "快一点", "快点"}, "好的,再快一点.",
+        {{"faster", "speed up", "加速", "快一点", "快点"},
+         "好的,再快一点.",
          [](SisterPilot&, SisterCar& c, const std::string&) { c.SetSpeed(SpeedKind::Faster); }},
-        {{"slower", "slow down", "减速", "慢一点", "慢点"}, "慢一点.",
+        {{"slower", "slow down", "减速", "慢一点", "慢点"},
+         "慢一点.",
          [](SisterPilot&, SisterCar& c, const std::string&) { c.SetSpeed(SpeedKind::Slower); }},
-        {{"turn around", "u-turn", "uturn", "掉头", "调头"}, "掉头!",
-         [](SisterPilot&, SisterCar& c, const std::string& p) { c.UTurn(HasAny(p, {"left", "左"}) ? -1 : 1); }},
-        {{"left", "左"}, "向左转.", [](SisterPilot& s, SisterCar& c, const std::string&) {
+        {{"turn around", "u-turn", "uturn", "掉头", "调头"},
+         "掉头!",
+         [](SisterPilot&, SisterCar& c, const std::string& p) {
+             c.UTurn(HasAny(p, {"left", "左"}) ? -1 : 1);
+         }},
+        {{"left", "左"},
+         "向左转.",
+         [](SisterPilot& s, SisterCar& c, const std::string&) {
              c.Turn(-1, 0.7f, false);
              s.misheardSide = -1;
          }},
-        {{"right", "右"}, "向右转.", [](SisterPilot& s, SisterCar& c, const std::string&) {
+        {{"right", "右"},
+         "向右转.",
+         [](SisterPilot& s, SisterCar& c, const std::string&) {
              c.Turn(1, 0.7f, false);
              s.misheardSide = 1;
          }},
-        {{"straight", "keep going", "直行", "直走", "向前", "保持直线"}, "直行.",
+        {{"straight", "keep going", "直行", "直走", "向前", "保持直线"},
+         "直行.",
          [](SisterPilot&, SisterCar& c, const std::string&) { c.Straighten(); }},
         {{"good job", "干得好"}, "谢谢夸奖!", nullptr},
-        {{"go", "drive", "forward", "走", "开", "出发", "前进"}, "好的,出发!",
+        {{"go", "drive", "forward", "走", "开", "出发", "前进"},
+         "好的,出发!",
          [](SisterPilot&, SisterCar& c, const std::string&) {
              c.engineOn = true;
              c.gear = Gear::Forward;
              c.speedLevel = 2;
              c.targetSpeed = c.normalSpeed;
          }},
-        {{"horn", "喇叭", "滴滴"}, "嘀嘀!", [](SisterPilot& s, SisterCar&, const std::string&) {
+        {{"horn", "喇叭", "滴滴"},
+         "嘀嘀!",
+         [](SisterPilot& s, SisterCar&, const std::string&) {
              if (ILessonCommands* l = s.lesson.Get()) l->Honk();
          }},
         {{"sorry", "对不起", "抱歉"}, "这次原谅你了.", nullptr},
@@ -266,8 +272,7 @@ std::vector<std::string> SisterPilot::Lines() {
     std::vector<std::string> out;
     for (auto& g : GuideCommands())
         if (g.reply) out.push_back(g.reply);
-    for (auto& r : KeywordRules())
-        out.push_back(r.reply);
+    for (auto& r : KeywordRules()) out.push_back(r.reply);
     out.insert(out.end(), {NoMatchReply, ScreamLine, IdleLine});
     return out;
 }
@@ -285,8 +290,7 @@ bool SisterPilot::HearGuide(const std::string& p) {
 void SisterPilot::HearKeywords(const std::string& p) {
     for (auto& r : KeywordRules()) {
         bool hit = false;
-        for (const char* w : r.words)
-            hit = hit || p.find(w) != std::string::npos;
+        for (const char* w : r.words) hit = hit || p.find(w) != std::string::npos;
         if (!hit) continue;
         if (r.act) r.act(*this, *car, p);
         Say(r.reply, 1.5f);

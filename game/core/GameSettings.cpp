@@ -161,7 +161,9 @@ void GameSettings::UnlockExtra(const std::string& extra) {
     Flush();
 }
 
-int GameSettings::Worn(const std::string& girl, WearSlot slot) { return PlayerPrefs::GetInt(Keys::Worn(girl, slot), 0); }
+int GameSettings::Worn(const std::string& girl, WearSlot slot) {
+    return PlayerPrefs::GetInt(Keys::Worn(girl, slot), 0);
+}
 void GameSettings::SetWorn(const std::string& girl, WearSlot slot, int item) {
     PlayerPrefs::SetInt(Keys::Worn(girl, slot), item);
     Flush();

@@ -14,7 +14,7 @@ namespace Tovrin {
 class Goal : public eng::Component, public ILevelReset {
 public:
     bool requireStop = false;
-    float holdTime = 0.f;  // used as at least 0.05 s
+    float holdTime = 0.f;   // used as at least 0.05 s
     float alignAngle = 0.f; // degrees; 0 or less: any heading
 
     float timer = 0.f;

@@ -13,7 +13,16 @@ class SisterCar;
 // Marks an obstacle by kind (cones, walls, parked cars...).
 class Hazard : public eng::Component, public ILevelReset {
 public:
-    enum class Kind { Cone = 0, Wall = 1, ParkedCar = 2, Lamborghini = 3, Traffic = 4, Building = 5, Animal = 6, Pedestrian = 7 };
+    enum class Kind {
+        Cone = 0,
+        Wall = 1,
+        ParkedCar = 2,
+        Lamborghini = 3,
+        Traffic = 4,
+        Building = 5,
+        Animal = 6,
+        Pedestrian = 7
+    };
 
     Kind kind = Kind::Cone;
     bool struck = false;

@@ -239,10 +239,8 @@ void LevelManager::RestartLevel() {
 
 void LevelManager::NextLevel() {
     Time::SetTimeScale(1.f);
-    if (Current + 1 < int(levels.size()))
-        StartLevel(Current + 1);
-    else
-        ShowToast(AllDoneToast);
+    if (Current + 1 < int(levels.size())) StartLevel(Current + 1);
+    else ShowToast(AllDoneToast);
 }
 
 void LevelManager::GoToMenu() {
@@ -376,19 +374,14 @@ void LevelManager::Update() {
         break;
     case GameState::Complete:
         if (!keys) break;
-        if (Input::GetKeyDown(Key::N) || (Input::GetKeyDown(Key::Return) && !FocusRingShown()))
-            NextLevel();
-        else if (Input::GetKeyDown(Key::R))
-            RestartLevel();
-        else if (Input::GetKeyDown(Key::Escape))
-            GoToMenu();
+        if (Input::GetKeyDown(Key::N) || (Input::GetKeyDown(Key::Return) && !FocusRingShown())) NextLevel();
+        else if (Input::GetKeyDown(Key::R)) RestartLevel();
+        else if (Input::GetKeyDown(Key::Escape)) GoToMenu();
         break;
     case GameState::Failed:
         if (!keys) break;
-        if (Input::GetKeyDown(Key::R) || (Input::GetKeyDown(Key::Return) && !FocusRingShown()))
-            RestartLevel();
-        else if (Input::GetKeyDown(Key::Escape))
-            GoToMenu();
+        if (Input::GetKeyDown(Key::R) || (Input::GetKeyDown(Key::Return) && !FocusRingShown())) RestartLevel();
+        else if (Input::GetKeyDown(Key::Escape)) GoToMenu();
         break;
     case GameState::Paused:
         if (keys && Input::GetKeyDown(Key::Escape)) TogglePause();
@@ -476,9 +469,13 @@ eng::AutomationCommand lessonCmd("lesson", [](const std::string& args, std::stri
 eng::AutomationState lessonState("lesson", [](nlohmann::json& state) {
     LevelManager* lm = LevelManager::Instance;
     if (!lm) return;
-    state["lesson"] = {{"state", StateName(lm->State)}, {"current", lm->Current},     {"strikes", lm->Strikes},
-                       {"time", lm->LevelTime},         {"toast", lm->ToastTime > 0 ? lm->Toast : std::string()},
-                       {"coinReward", lm->CoinReward},  {"levels", int(lm->levels.size())}};
+    state["lesson"] = {{"state", StateName(lm->State)},
+                       {"current", lm->Current},
+                       {"strikes", lm->Strikes},
+                       {"time", lm->LevelTime},
+                       {"toast", lm->ToastTime > 0 ? lm->Toast : std::string()},
+                       {"coinReward", lm->CoinReward},
+                       {"levels", int(lm->levels.size())}};
 });
 
 } // namespace

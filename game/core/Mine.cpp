@@ -40,7 +40,6 @@ void Mine::Update() {
     block.SetColor("_Color", c);
     block.SetColor("_EmissionColor", c);
     lightRenderer->SetPropertyBlock(block);
-
 }
 
 void Mine::OnTriggerEnter(eng::Collider* other) {

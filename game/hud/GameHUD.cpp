@@ -333,8 +333,8 @@ void GameHUD::SubmitCommand() {
 }
 
 void GameHUD::ClosePanels() {
-    for (auto* p : {pausePanel.Get(), completePanel.Get(), failedPanel.Get(), commandsPanel.Get(),
-                    controlsPanel.Get(), prankBar.Get()})
+    for (auto* p : {pausePanel.Get(), completePanel.Get(), failedPanel.Get(), commandsPanel.Get(), controlsPanel.Get(),
+                    prankBar.Get()})
         Show(p, false);
     commandsOpen = false;
 }
@@ -605,7 +605,8 @@ void GameHUD::AnimateComic(float dt) {
     }
     float age = ComicSeconds - comicTime;
     eng::Transform* tf = comicText->transform();
-    if (auto* rt = comicText->GetComponent<eng::RectTransform>()) rt->anchoredPosition = comicPos + Vec2(0.f, 48.f * age);
+    if (auto* rt = comicText->GetComponent<eng::RectTransform>())
+        rt->anchoredPosition = comicPos + Vec2(0.f, 48.f * age);
     tf->SetLocalRotation(eng::math::AngleAxis(comicTilt, Vec3(0, 0, 1)));
     float s = 1.f + 0.2f * std::exp(-12.f * age);
     tf->SetLocalScale(Vec3(s, s, 1.f));

@@ -13,16 +13,7 @@ using namespace eng;
 namespace Tovrin {
 
 const std::array<std::string, 10> ChineseLocalization::LevelTitles = {
-    "第一次上路",
-    "S 形路线",
-    "雷区",
-    "停车",
-    "城市道路",
-    "鸭子过街",
-    "加油站",
-    "洗车",
-    "牛路",
-    "驾驶考试",
+    "第一次上路", "S 形路线", "雷区", "停车", "城市道路", "鸭子过街", "加油站", "洗车", "牛路", "驾驶考试",
 };
 
 const std::array<std::string, 10> ChineseLocalization::LevelObjectives = {
@@ -39,16 +30,11 @@ const std::array<std::string, 10> ChineseLocalization::LevelObjectives = {
 };
 
 const std::array<std::string, 10> ChineseLocalization::LevelIntros = {
-    "嗨,哥!妈妈说你要教我开车.我已经有驾照了,算是吧.",
-    "S 形路线?小意思,我天生就会.",
-    "等等......那些是地雷吗?谁会把驾校建在这种地方?!",
-    "停车?简单.等等,那是兰博基尼吗?糟了.",
-    "好吧,真实道路,真实车辆,真实......后果.出发!",
-    "这条街真安静!树,栅栏......多宁静.肯定不会出事.",
-    "我们没油了.我说的'我们'是指车,还有我.我想吃零食.",
-    "洗车!等等......我们要待在车里?就待在车里?还有那些刷子?",
-    "一条安静的小街,新鲜空气,树,牛.等等,牛?在城里?对吧?",
-    "就是现在,真正的考试.要是我挂了,我就跟大家说是你的错.",
+    "嗨,哥!妈妈说你要教我开车.我已经有驾照了,算是吧.",    "S 形路线?小意思,我天生就会.",
+    "等等......那些是地雷吗?谁会把驾校建在这种地方?!",    "停车?简单.等等,那是兰博基尼吗?糟了.",
+    "好吧,真实道路,真实车辆,真实......后果.出发!",        "这条街真安静!树,栅栏......多宁静.肯定不会出事.",
+    "我们没油了.我说的'我们'是指车,还有我.我想吃零食.",   "洗车!等等......我们要待在车里?就待在车里?还有那些刷子?",
+    "一条安静的小街,新鲜空气,树,牛.等等,牛?在城里?对吧?", "就是现在,真正的考试.要是我挂了,我就跟大家说是你的错.",
 };
 
 namespace {
@@ -64,8 +50,10 @@ const char* const EnglishObjectives[10] = {
     "Drive down the street, straight over the junction, to the green gate. If something blocks your lane, steer round it.",
     "THE DRIVING TEST: belt, engine, cone slalom, watch out for surprises, then park in the green box and STOP.",
 };
-const char* const TitleCaps[10] = {"FIRST DRIVE", "S COURSE", "MINE FIELD", "PARKING", "CITY ROAD", "DUCK CROSSING", "GAS STATION", "CAR WASH", "COW ROAD", "DRIVING TEST"};
-const char* const TitleCase[10] = {"First Drive", "S Course", "Mine Field", "Parking", "City Road", "Duck Crossing", "Gas Station", "Car Wash", "Cow Road", "Driving Test"};
+const char* const TitleCaps[10] = {"FIRST DRIVE",   "S COURSE",    "MINE FIELD", "PARKING",  "CITY ROAD",
+                                   "DUCK CROSSING", "GAS STATION", "CAR WASH",   "COW ROAD", "DRIVING TEST"};
+const char* const TitleCase[10] = {"First Drive",   "S Course",    "Mine Field", "Parking",  "City Road",
+                                   "Duck Crossing", "Gas Station", "Car Wash",   "Cow Road", "Driving Test"};
 
 // The fixed captions, in groups as the screens use them.
 const std::pair<const char*, const char*> Captions[] = {
@@ -138,7 +126,8 @@ const std::pair<const char*, const char*> Captions[] = {
     {"Slow - same way she is going (back stays back).", "慢--保持前进方向."},
     {"A short move to that side.", "向该侧小幅移动."},
     {"A bit faster / slower, same direction.", "同方向加速 / 减速."},
-    {"Tap the mic once and say any of these - each one is sent right away. Tap TRY to test one.", "点一下麦克风说出任意指令,会立即发送;点\"试用\"测试."},
+    {"Tap the mic once and say any of these - each one is sent right away. Tap TRY to test one.",
+     "点一下麦克风说出任意指令,会立即发送;点\"试用\"测试."},
     {"Tap the mic and say \"go forward\" - it shows right away.", "点麦克风说\"向前走\",会立即显示."},
     {"In the game, tap the big mic once and say any of these:", "游戏中点一下大麦克风,然后说:"},
     // Lesson summaries
@@ -189,14 +178,16 @@ const std::pair<const char*, const char*> Captions[] = {
     {"CAMERA: INSIDE", "视角:车内"},
     // Panel messages
     {"SPIN WHEEL AND\nCHECK YOUR <color=#FFE14A>LUCK!</color>", "转动转盘\n看看你的<color=#FFE14A>运气!</color>"},
-    {"IF YOU LIKE THIS GAME THEN\n<color=#FFE14A>RATE US!</color>", "喜欢这个游戏的话\n<color=#FFE14A>给我们评分吧!</color>"},
+    {"IF YOU LIKE THIS GAME THEN\n<color=#FFE14A>RATE US!</color>",
+     "喜欢这个游戏的话\n<color=#FFE14A>给我们评分吧!</color>"},
     {"GAME IS PAUSED\nLET'S <color=#FFE14A>RESUME</color> THE GAME!", "游戏已暂停\n<color=#FFE14A>继续</color>游戏吧!"},
     {"ARE YOU SURE YOU WANT TO\nEXIT THIS GAME!", "你确定要\n退出游戏吗?"},
     {"PRESS 'OK' TO CONTINUE\nTHIS GAME!", "按\"确定\"继续游戏!"},
     {"THANKS TO GIVING US YOUR\nFEEDBACK!", "感谢你的反馈!"},
     {"YOU DON'T HAVE ENOUGH\nCASH!", "金币不足!"},
     // Advert placeholders
-    {"Your ad would play here.\n(Add an ad network in AdService to show real ads.)", "这里会显示广告.\n(当前离线版不显示广告.)"},
+    {"Your ad would play here.\n(Add an ad network in AdService to show real ads.)",
+     "这里会显示广告.\n(当前离线版不显示广告.)"},
     {"TEST AD", "测试广告"},
     {"ADS HERE", "广告位"},
     {"AD IN 3", "广告 3 秒后"},
@@ -240,28 +231,14 @@ const std::pair<const char*, const char*> Captions[] = {
 };
 
 const std::pair<const char*, const char*> CarNames[] = {
-    {"Red Rocket", "红色火箭"},
-    {"Blue Wave", "蓝色波浪"},
-    {"Golden Bolt", "金色闪电"},
-    {"Pink Bubble", "粉色泡泡"},
-    {"Neon Viper", "霓虹毒蛇"},
-    {"Purple Storm", "紫色风暴"},
-    {"Aqua Flash", "碧水疾风"},
-    {"Sunset Fire", "落日火焰"},
-    {"Pearl Racer", "珍珠赛车"},
+    {"Red Rocket", "红色火箭"},  {"Blue Wave", "蓝色波浪"},   {"Golden Bolt", "金色闪电"},
+    {"Pink Bubble", "粉色泡泡"}, {"Neon Viper", "霓虹毒蛇"},  {"Purple Storm", "紫色风暴"},
+    {"Aqua Flash", "碧水疾风"},  {"Sunset Fire", "落日火焰"}, {"Pearl Racer", "珍珠赛车"},
 };
 
 const std::pair<const char*, const char*> GirlNames[] = {
-    {"Sofia", "索菲娅"},
-    {"Mia", "米娅"},
-    {"Noor", "努尔"},
-    {"Aisha", "艾莎"},
-    {"Maya", "玛雅"},
-    {"Sana", "萨娜"},
-    {"Lily", "莉莉"},
-    {"Emma", "艾玛"},
-    {"Zara", "扎拉"},
-    {"Hira", "希拉"},
+    {"Sofia", "索菲娅"}, {"Mia", "米娅"},  {"Noor", "努尔"}, {"Aisha", "艾莎"}, {"Maya", "玛雅"},
+    {"Sana", "萨娜"},    {"Lily", "莉莉"}, {"Emma", "艾玛"}, {"Zara", "扎拉"},  {"Hira", "希拉"},
 };
 
 const std::pair<const char*, const char*> GirlTaglines[] = {
@@ -279,16 +256,15 @@ const std::pair<const char*, const char*> GirlTaglines[] = {
 
 } // namespace
 
-
 namespace {
 
 // The Chinese font assets: a skin for plain labels and a font asset for
 // distance-field captions. Both are Noto Sans CJK SC.
 UiResourceRegistration skinAsset("KelpSansFont", UiResources::SkinMaker([] {
-    auto skin = std::make_shared<UISkin>();
-    skin->font = eng::Font::Chinese();
-    return skin;
-}));
+                                     auto skin = std::make_shared<UISkin>();
+                                     skin->font = eng::Font::Chinese();
+                                     return skin;
+                                 }));
 UiResourceRegistration sdfAsset("KelpSans SDF", UiResources::FontMaker([] { return eng::Font::Chinese(); }));
 
 struct FontState {
@@ -516,8 +492,8 @@ GameObject* ChineseLocalization::PanelTitleHost(GameObject* panel) {
         if (r->gameObject() == panel) continue;
         Vec2 size = r->sizeDelta;
         if (size.x < 150.f || size.y < 100.f) continue;
-        bool stretched = r->anchorMin.x <= 0.01f && r->anchorMin.y <= 0.01f && r->anchorMax.x >= 0.99f &&
-                         r->anchorMax.y >= 0.99f;
+        bool stretched =
+            r->anchorMin.x <= 0.01f && r->anchorMin.y <= 0.01f && r->anchorMax.x >= 0.99f && r->anchorMax.y >= 0.99f;
         if (stretched) continue;
         float area = size.x * size.y;
         if (area > best) {
@@ -532,8 +508,8 @@ void ChineseLocalization::LocalizePanelTitle(GameObject* panel, const std::strin
                                              float topMax) {
     GameObject* host = PanelTitleHost(panel);
     if (!host || HasChild(host, "ChinesePanelTitle")) return;
-    BuildPlate(host, "ChinesePanelTitle", Vec2(0.05f, topMin), Vec2(0.95f, topMax), Color(0.03f, 0.08f, 0.15f),
-               chinese, 12, 38, Color(0.2f, 0.08f, 0.f, 0.95f), Vec2(1.5f, -1.5f));
+    BuildPlate(host, "ChinesePanelTitle", Vec2(0.05f, topMin), Vec2(0.95f, topMax), Color(0.03f, 0.08f, 0.15f), chinese,
+               12, 38, Color(0.2f, 0.08f, 0.f, 0.95f), Vec2(1.5f, -1.5f));
 }
 
 std::string ChineseLocalization::CarName(const std::string& english) {

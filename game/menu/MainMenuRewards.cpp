@@ -37,7 +37,8 @@ void MainMenuUI::RefreshSpin() {
 void MainMenuUI::SpinTapped() {
     if (!LocalRewards::CanSpin() || localSpinning) return;
     if (!wheel && spinPanel) {
-        if (Transform* t = spinPanel->transform()->FindDeep("Wheel")) wheel = t->gameObject()->GetComponent<RectTransform>();
+        if (Transform* t = spinPanel->transform()->FindDeep("Wheel"))
+            wheel = t->gameObject()->GetComponent<RectTransform>();
     }
     if (!wheel) return;
     StartRoutine(SpinLocal());

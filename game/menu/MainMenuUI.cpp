@@ -21,7 +21,7 @@ namespace Tovrin {
 using namespace eng;
 
 const std::array<MainMenuUI::FlowStep, 4> MainMenuUI::Flow = {FlowStep::Time, FlowStep::Weather, FlowStep::Mode,
-                                                             FlowStep::Map};
+                                                              FlowStep::Map};
 
 namespace {
 void Show(GameObject* go, bool on) {
@@ -90,10 +90,10 @@ void MainMenuUI::Update() { TurnPreview(Time::deltaTime()); }
 void MainMenuUI::BindReporters() {
     Constant::Ensure();
     const std::pair<GameObject*, int> table[] = {
-        {mainColumn, 1},    {garagePanel, 6},   {levelsPanel, 7},   {commandsPanel, 8}, {settingsPanel, 9},
-        {loadingPanel, 10}, {timePanel, 11},    {weatherPanel, 12}, {modePanel, 13},    {mapPanel, 14},
-        {exitPanel, 15},    {ratePanel, 16},    {thanksPanel, 17},  {privacyPanel, 18}, {spinPanel, 19},
-        {dailyPanel, 20},   {cashPanel, 21},    {wearTabRoot, 27},  {wearBar, 28},
+        {mainColumn, 1},    {garagePanel, 6}, {levelsPanel, 7},   {commandsPanel, 8}, {settingsPanel, 9},
+        {loadingPanel, 10}, {timePanel, 11},  {weatherPanel, 12}, {modePanel, 13},    {mapPanel, 14},
+        {exitPanel, 15},    {ratePanel, 16},  {thanksPanel, 17},  {privacyPanel, 18}, {spinPanel, 19},
+        {dailyPanel, 20},   {cashPanel, 21},  {wearTabRoot, 27},  {wearBar, 28},
     };
     for (auto& [go, id] : table) WindowStateReporter::Bind(go, id);
 }
@@ -111,8 +111,8 @@ void MainMenuUI::Open(GameObject* panel) {
 void MainMenuUI::Close(GameObject* panel) { Show(panel, false); }
 
 std::vector<GameObject*> MainMenuUI::Panels() const {
-    return {levelsPanel, commandsPanel, settingsPanel, loadingPanel, timePanel,  weatherPanel, modePanel, mapPanel,
-            exitPanel,   ratePanel,     thanksPanel,   privacyPanel, spinPanel,  dailyPanel,   cashPanel};
+    return {levelsPanel, commandsPanel, settingsPanel, loadingPanel, timePanel, weatherPanel, modePanel, mapPanel,
+            exitPanel,   ratePanel,     thanksPanel,   privacyPanel, spinPanel, dailyPanel,   cashPanel};
 }
 
 void MainMenuUI::CloseAllPanels() {
@@ -124,7 +124,8 @@ std::string MainMenuUI::OpenPage() const {
     // The top-most open panel wins (the last one opened is drawn last).
     GameObject* top = nullptr;
     for (GameObject* p : Panels())
-        if (p && p->activeInHierarchy() && (!top || p->transform()->GetSiblingIndex() > top->transform()->GetSiblingIndex()))
+        if (p && p->activeInHierarchy() &&
+            (!top || p->transform()->GetSiblingIndex() > top->transform()->GetSiblingIndex()))
             top = p;
     if (top) return top->name;
     if (garageOpen) return "garage";
@@ -146,7 +147,8 @@ void MainMenuUI::HideOfflineAds() {
     for (Scene* s : {&SceneManager::Active(), &SceneManager::Persistent()})
         for (auto& go : s->Objects()) {
             const std::string& n = go->name;
-            if (n.rfind("Ad", 0) == 0 || n.find("PubScale") != std::string::npos || n.find("MrecAd") != std::string::npos)
+            if (n.rfind("Ad", 0) == 0 || n.find("PubScale") != std::string::npos ||
+                n.find("MrecAd") != std::string::npos)
                 go->SetActive(false);
         }
 }

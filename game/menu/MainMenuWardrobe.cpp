@@ -32,8 +32,8 @@ const std::array<const char*, 4> MainMenuUI::WearCaptions = {"服装", "鞋子",
 
 namespace {
 const char* const TabSprites[4] = {"tab_dress", "tab_shoes", "tab_hair", "tab_glasses"};
-const Color PlateTints[4] = {{0.12f, 0.36f, 0.55f, 1}, {0.76f, 0.27f, 0.29f, 1}, {0.4f, 0.65f, 0.12f, 1},
-                             {0.4f, 0.15f, 0.65f, 1}};
+const Color PlateTints[4] = {
+    {0.12f, 0.36f, 0.55f, 1}, {0.76f, 0.27f, 0.29f, 1}, {0.4f, 0.65f, 0.12f, 1}, {0.4f, 0.15f, 0.65f, 1}};
 // Where the page and its tabs stand on the 1280 x 720 canvas: left of the sister,
 // under the back button, the tab row just above the page.
 const Vec2 TabPos(24, 258), TabSize(392, 38), PagePos(24, -14), PageSize(392, 492);
@@ -124,12 +124,12 @@ void MainMenuUI::BuildWear(Transform* root) {
     scroll->verticalScrollbarVisibility = ScrollRect::ScrollbarVisibility::AutoHide;
 
     for (int i = 0; i < WearMax; ++i) {
-        Image* card = WearArt("Item" + std::to_string(i), content->transform(), "wear_box", Vec2(0.f, 1.f),
-                              Vec2(0.f, 1.f));
+        Image* card =
+            WearArt("Item" + std::to_string(i), content->transform(), "wear_box", Vec2(0.f, 1.f), Vec2(0.f, 1.f));
         RectTransform* rt = card->rectTransform();
         rt->pivot = Vec2(0.f, 1.f);
-        rt->anchoredPosition = Vec2(float(i % WearColumns) * (WearCardW + WearGap),
-                                    -float(i / WearColumns) * (WearCardH + WearGap));
+        rt->anchoredPosition =
+            Vec2(float(i % WearColumns) * (WearCardW + WearGap), -float(i / WearColumns) * (WearCardH + WearGap));
         rt->sizeDelta = Vec2(WearCardW, WearCardH);
         card->raycastTarget = true;
         auto* b = card->gameObject()->AddComponent<Button>();
@@ -146,7 +146,8 @@ void MainMenuUI::BuildWear(Transform* root) {
         tag->resizeTextMinSize = 14;
         tag->resizeTextMaxSize = 20;
         wearTags[size_t(i)] = tag;
-        wearRings[size_t(i)] = WearArt("Selector", card->transform(), "wear_selector", Vec2(0.f), Vec2(1.f))->gameObject();
+        wearRings[size_t(i)] =
+            WearArt("Selector", card->transform(), "wear_selector", Vec2(0.f), Vec2(1.f))->gameObject();
         Image* lock = WearArt("Locked", card->transform(), "wear_strip", Vec2(0.61f, 0.78f), Vec2(0.97f, 0.95f));
         OfflineFeatures::Label(lock->transform(), "未购", 0, 0, 1, 1, 16);
         wearLocks[size_t(i)] = lock->gameObject();
@@ -241,15 +242,14 @@ void MainMenuUI::RefreshWear() {
     if (wearBuy) wearBuy->interactable = valid;
     if (wearAd) wearAd->gameObject()->SetActive(valid && !tryHers);
     if (wearBuyLabel)
-        wearBuyLabel->text = !valid             ? "选择单品"
+        wearBuyLabel->text = !valid            ? "选择单品"
                              : wearTry == worn ? "已穿戴"
                              : tryHers         ? "穿戴"
                                                : "购买 " + std::to_string(GameSettings::WearPrice);
 }
 
 void MainMenuUI::LayoutWear(int count) {
-    if (wearContent)
-        wearContent->sizeDelta.y = std::ceil(float(count) / float(WearColumns)) * (WearCardH + WearGap);
+    if (wearContent) wearContent->sizeDelta.y = std::ceil(float(count) / float(WearColumns)) * (WearCardH + WearGap);
     for (int i = 0; i < 4; ++i)
         if (Button* tab = wearTabs[size_t(i)].Get())
             if (auto* img = tab->GetComponent<Image>())

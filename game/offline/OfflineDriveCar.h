@@ -13,10 +13,10 @@ namespace Tovrin {
 // keyboard keys or the on-screen hold buttons, and hard bumps reported as crashes.
 class OfflineDriveCar : public eng::Component {
 public:
-    static constexpr float SteerRate = 6.f;      // steering travel per second
-    static constexpr float TurnRate = 65.f;      // degrees per second at full lock
-    static constexpr float FullTurnSpeed = 3.f;  // m/s from which the full turn rate applies
-    static constexpr float BrakeDecel = 2.8f;    // per second, times velocity
+    static constexpr float SteerRate = 6.f;     // steering travel per second
+    static constexpr float TurnRate = 65.f;     // degrees per second at full lock
+    static constexpr float FullTurnSpeed = 3.f; // m/s from which the full turn rate applies
+    static constexpr float BrakeDecel = 2.8f;   // per second, times velocity
     static constexpr float RollingResistance = 0.45f;
     static constexpr float MaxVerticalSpeed = 5.f;
     static constexpr float CrashSpeed = 3.5f;

@@ -36,10 +36,8 @@ using eng::Color;
 using eng::Vec3;
 
 const std::vector<OfflineRebuildBootstrap::CarSpec> OfflineRebuildBootstrap::Cars = {
-    {"CITY HATCH", {0.14f, 0.55f, 0.95f, 1}, 24, 19, 0},
-    {"SUNSET COUPE", {0.93f, 0.22f, 0.19f, 1}, 28, 21, 120},
-    {"MINT WAGON", {0.16f, 0.74f, 0.58f, 1}, 22, 17, 180},
-    {"NIGHT SEDAN", {0.18f, 0.2f, 0.28f, 1}, 31, 22, 260},
+    {"CITY HATCH", {0.14f, 0.55f, 0.95f, 1}, 24, 19, 0},   {"SUNSET COUPE", {0.93f, 0.22f, 0.19f, 1}, 28, 21, 120},
+    {"MINT WAGON", {0.16f, 0.74f, 0.58f, 1}, 22, 17, 180}, {"NIGHT SEDAN", {0.18f, 0.2f, 0.28f, 1}, 31, 22, 260},
     {"GOLD TAXI", {0.94f, 0.65f, 0.08f, 1}, 26, 20, 340},
 };
 
@@ -81,12 +79,11 @@ const Color OfflineRebuildBootstrap::IdleGateColor{0.18f, 0.35f, 0.4f, 1};
 namespace {
 
 // The fixed loop the lesson gates are taken from, in order.
-const Vec3 RouteLoop[10] = {{0, 0.8f, 23},   {23, 0.8f, 23},   {23, 0.8f, -23},  {-23, 0.8f, -23},
-                            {-23, 0.8f, 23}, {0, 0.8f, 0},     {46, 0.8f, 0},    {46, 0.8f, -46},
-                            {-46, 0.8f, -46}, {-46, 0.8f, 0}};
+const Vec3 RouteLoop[10] = {{0, 0.8f, 23}, {23, 0.8f, 23}, {23, 0.8f, -23}, {-23, 0.8f, -23}, {-23, 0.8f, 23},
+                            {0, 0.8f, 0},  {46, 0.8f, 0},  {46, 0.8f, -46}, {-46, 0.8f, -46}, {-46, 0.8f, 0}};
 
-const char* RouteLines[7] = {"That gate is next.",    "Good turn. Keep moving.",   "Watch the cross traffic.",
-                             "You're doing great.",   "Stay smooth on the wheel.", "Nearly there.",
+const char* RouteLines[7] = {"That gate is next.",  "Good turn. Keep moving.",   "Watch the cross traffic.",
+                             "You're doing great.", "Stay smooth on the wheel.", "Nearly there.",
                              "Nice work, driver."};
 
 } // namespace
@@ -308,8 +305,8 @@ void OfflineRebuildBootstrap::SetRect(eng::GameObject* go, float minX, float min
     rt->SetAnchorRect(minX, minY, maxX, maxY);
 }
 
-eng::Text* OfflineRebuildBootstrap::Label(eng::Transform* parent, const std::string& text, int size,
-                                          const Color& color, eng::TextAnchor anchor) {
+eng::Text* OfflineRebuildBootstrap::Label(eng::Transform* parent, const std::string& text, int size, const Color& color,
+                                          eng::TextAnchor anchor) {
     eng::GameObject* go = eng::GameObject::Create("Text", parent);
     go->AddComponent<eng::RectTransform>();
     auto* t = go->AddComponent<eng::Text>();
@@ -331,9 +328,9 @@ eng::Text* OfflineRebuildBootstrap::LabelAt(eng::Transform* parent, const std::s
     return t;
 }
 
-eng::Button* OfflineRebuildBootstrap::Button(const std::string& id, eng::Transform* parent,
-                                             const std::string& caption, int size, const Color& color,
-                                             const Rect4& rect, std::function<void()> action) {
+eng::Button* OfflineRebuildBootstrap::Button(const std::string& id, eng::Transform* parent, const std::string& caption,
+                                             int size, const Color& color, const Rect4& rect,
+                                             std::function<void()> action) {
     eng::GameObject* go = eng::GameObject::Create(id, parent);
     go->AddComponent<eng::RectTransform>();
     auto* image = go->AddComponent<eng::Image>();
@@ -504,7 +501,8 @@ void OfflineRebuildBootstrap::SetSisterLine(const std::string& line) {
 void OfflineRebuildBootstrap::AdvanceCheckpoint() {
     if (currentCheckpoint >= GateCount()) return;
     ++currentCheckpoint;
-    if (currentCheckpoint < int(routeMarkers.size())) SetGateColor(routeMarkers[currentCheckpoint].Get(), ActiveGateColor);
+    if (currentCheckpoint < int(routeMarkers.size()))
+        SetGateColor(routeMarkers[currentCheckpoint].Get(), ActiveGateColor);
     if (currentCheckpoint < GateCount()) {
         SetSisterLine(RouteLine(currentCheckpoint));
     } else if (!freeDrive) {
@@ -601,10 +599,10 @@ void OfflineRebuildBootstrap::UpdateHud() {
     if (speedText) speedText->text = std::to_string(RoundHalfEven(car->SpeedKmh())) + " km/h";
     if (timerText) timerText->text = TimerText(freeDrive, levelTimer);
     if (progressText)
-        progressText->text = freeDrive ? std::string("Explore freely")
-                                       : "GATES  " + std::to_string(currentCheckpoint) + " / " +
-                                             std::to_string(GateCount()) + "     STRIKES  " +
-                                             std::to_string(strikes) + " / 3";
+        progressText->text = freeDrive
+                                 ? std::string("Explore freely")
+                                 : "GATES  " + std::to_string(currentCheckpoint) + " / " + std::to_string(GateCount()) +
+                                       "     STRIKES  " + std::to_string(strikes) + " / 3";
     if (coinText) coinText->text = "COINS  " + std::to_string(coins);
     if (statusText) {
         if (currentCheckpoint < GateCount()) {
@@ -664,8 +662,7 @@ std::shared_ptr<eng::Material> OfflineRebuildBootstrap::Mat(const Color& color) 
 }
 
 eng::GameObject* OfflineRebuildBootstrap::Cube(const std::string& name, const Vec3& position, const Vec3& scale,
-                                               const std::shared_ptr<eng::Material>& material,
-                                               eng::Transform* parent) {
+                                               const std::shared_ptr<eng::Material>& material, eng::Transform* parent) {
     eng::GameObject* go = eng::Primitives::Create(eng::PrimitiveType::Cube, name, parent);
     go->transform()->SetPosition(position);
     go->transform()->SetLocalScale(scale);

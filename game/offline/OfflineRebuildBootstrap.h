@@ -83,8 +83,7 @@ public:
     eng::Ref<eng::GameObject> canvas, menuRoot, driveRoot, worldRoot, resultPanel;
     eng::Ref<OfflineDriveCar> player;
     eng::Ref<eng::GameObject> driveCamera;
-    eng::Ref<eng::Text> objectiveText, levelText, speedText, timerText, progressText, sisterText, statusText,
-        coinText;
+    eng::Ref<eng::Text> objectiveText, levelText, speedText, timerText, progressText, sisterText, statusText, coinText;
     std::string resultTitle; // title of the result screen on show, empty otherwise
 
     void Awake() override;

@@ -75,9 +75,7 @@ std::vector<uint8_t> ReadAllBytes(const OpenedFilePtr& file, std::shared_ptr<std
 
 } // namespace
 
-AndroidRecordRunner* AndroidRecordRunner::Current() {
-    return gCurrent;
-}
+AndroidRecordRunner* AndroidRecordRunner::Current() { return gCurrent; }
 
 AndroidRecordRunner* AndroidRecordRunner::Ensure() {
     if (gCurrent && gCurrent->IsAlive()) return gCurrent;
@@ -87,12 +85,8 @@ AndroidRecordRunner* AndroidRecordRunner::Ensure() {
     return gCurrent == r ? r : nullptr;
 }
 
-double AndroidRecordRunner::Now() {
-    return gClock ? gClock() : eng::Time::realtimeSinceStartup();
-}
-void AndroidRecordRunner::SetClockForTests(std::function<double()> clock) {
-    gClock = std::move(clock);
-}
+double AndroidRecordRunner::Now() { return gClock ? gClock() : eng::Time::realtimeSinceStartup(); }
+void AndroidRecordRunner::SetClockForTests(std::function<double()> clock) { gClock = std::move(clock); }
 
 void AndroidRecordRunner::Awake() {
     if (gCurrent && gCurrent != this && gCurrent->IsAlive()) {
@@ -107,9 +101,7 @@ void AndroidRecordRunner::Awake() {
     source = s;
 }
 
-bool AndroidRecordRunner::Playing() const {
-    return IsRoutineRunning(loading) || (source && source->isPlaying());
-}
+bool AndroidRecordRunner::Playing() const { return IsRoutineRunning(loading) || (source && source->isPlaying()); }
 
 void AndroidRecordRunner::Begin(int durationSeconds, PathCallback onSuccess, ErrorCallback onError) {
     StopPlayback();
@@ -164,10 +156,8 @@ void AndroidRecordRunner::Update() {
     eng::Automation::KeepToRealTime((Busy && capturing && !saving) || !reads.empty());
     PollReads();
     if (!Busy || saving) return;
-    if (capturing)
-        PollCapture();
-    else
-        PollPermission();
+    if (capturing) PollCapture();
+    else PollPermission();
 }
 
 void AndroidRecordRunner::PollCapture() {
@@ -189,8 +179,7 @@ void AndroidRecordRunner::PollCapture() {
         }
         if (eng::Microphone::IsRecording(device)) return;
         // The device stopped on its own (unplugged, or its clip ran full).
-        if (Now() - captureTime >= seconds && lastPosition > 0)
-            lastPosition = std::min(target, recording->samples());
+        if (Now() - captureTime >= seconds && lastPosition > 0) lastPosition = std::min(target, recording->samples());
         StopRecording();
     } catch (const std::exception& e) {
         FailRecording(std::string("采集录音失败：") + e.what());
@@ -312,9 +301,8 @@ eng::Routine AndroidRecordRunner::LoadAndPlay(std::string path, OpenedFilePtr fi
     loading = 0; // this routine ends here; StopPlayback below must not stop it twice
     if (!request->error.empty() || !request->clip) {
         StopPlayback();
-        Recording::ReportError(onError,
-                               "播放录音失败：" +
-                                   (request->error.empty() ? std::string("音频解码失败。") : request->error));
+        Recording::ReportError(onError, "播放录音失败：" +
+                                            (request->error.empty() ? std::string("音频解码失败。") : request->error));
         co_return;
     }
     if (!source) {
@@ -348,8 +336,7 @@ void AndroidRecordRunner::Read(OpenedFilePtr file, BytesCallback onSuccess, Erro
     job->onError = std::move(onError);
     auto cancel = job->cancel;
     try {
-        job->result = std::async(std::launch::async,
-                                 [file, cancel] { return ReadAllBytes(file, cancel); });
+        job->result = std::async(std::launch::async, [file, cancel] { return ReadAllBytes(file, cancel); });
     } catch (const std::exception& e) {
         // No thread to be had: say so rather than never answering.
         Recording::ReportError(job->onError, std::string("读取录音失败：") + e.what());
@@ -388,8 +375,7 @@ void AndroidRecordRunner::OnDestroy() {
     // Pending reads end as cancelled; their threads finish on their own.
     std::vector<std::unique_ptr<ReadJob>> pending = std::move(reads);
     reads.clear();
-    for (auto& job : pending)
-        job->cancel->store(true);
+    for (auto& job : pending) job->cancel->store(true);
     StopPlayback();
     const bool wasBusy = Busy;
     ErrorCallback onError = std::move(failure);

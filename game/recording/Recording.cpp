@@ -30,29 +30,15 @@ eng::AutomationState gState("recording", [](nlohmann::json& state) {
 });
 } // namespace
 
-const std::string& Recording::LastRecodePath() {
-    return gLastPath;
-}
-void Recording::SetLastRecodePath(const std::string& path) {
-    gLastPath = path;
-}
+const std::string& Recording::LastRecodePath() { return gLastPath; }
+void Recording::SetLastRecodePath(const std::string& path) { gLastPath = path; }
 
-std::string Recording::RecordingDirectory() {
-    return (fs::path(eng::Paths::DataDir()) / "Recordings").string();
-}
+std::string Recording::RecordingDirectory() { return (fs::path(eng::Paths::DataDir()) / "Recordings").string(); }
 
-bool Recording::Supported() {
-    return true;
-}
-bool Recording::IsRecording() {
-    return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Busy;
-}
-bool Recording::IsListening() {
-    return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Listening();
-}
-bool Recording::IsPlaying() {
-    return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Playing();
-}
+bool Recording::Supported() { return true; }
+bool Recording::IsRecording() { return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Busy; }
+bool Recording::IsListening() { return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Listening(); }
+bool Recording::IsPlaying() { return AndroidRecordRunner::Current() && AndroidRecordRunner::Current()->Playing(); }
 
 void Recording::ReportError(const ErrorCallback& onError, const std::string& message) {
     eng::Log::Warning("[Recording] " + message);
@@ -97,9 +83,7 @@ void Recording::StartRecode(int durationSeconds, PathCallback onSuccess, ErrorCa
 void Recording::StartRecode(PathCallback onSuccess, ErrorCallback onError) {
     StartRecode(DefaultSeconds, std::move(onSuccess), std::move(onError));
 }
-void Recording::StartRecode() {
-    StartRecode(DefaultSeconds, nullptr, nullptr);
-}
+void Recording::StartRecode() { StartRecode(DefaultSeconds, nullptr, nullptr); }
 
 void Recording::StopRecode() {
     if (AndroidRecordRunner* r = AndroidRecordRunner::Current()) r->StopRecording();
@@ -125,8 +109,7 @@ bool Recording::ResolvePath(const std::string& filePath, std::string& resolved, 
         return false;
     }
     std::string prefix = dir.string();
-    if (prefix.empty() || prefix.back() != fs::path::preferred_separator)
-        prefix += fs::path::preferred_separator;
+    if (prefix.empty() || prefix.back() != fs::path::preferred_separator) prefix += fs::path::preferred_separator;
     const std::string s = full.string();
     if (s.size() <= prefix.size() || s.compare(0, prefix.size(), prefix) != 0 ||
         LowerAscii(full.extension().string()) != ".wav") {
@@ -207,9 +190,7 @@ void Recording::ReadAudioFile(const std::string& filePath, BytesCallback onSucce
 void Recording::ReadAudioFile(BytesCallback onSuccess, ErrorCallback onError) {
     ReadAudioFile("", std::move(onSuccess), std::move(onError));
 }
-void Recording::ReadAudioFile() {
-    ReadAudioFile("", nullptr, nullptr);
-}
+void Recording::ReadAudioFile() { ReadAudioFile("", nullptr, nullptr); }
 
 void Recording::DeleteRecodeFile(const std::string& filePath, DoneCallback onSuccess, ErrorCallback onError) {
     std::string path, error;
@@ -235,8 +216,6 @@ void Recording::DeleteRecodeFile(const std::string& filePath, DoneCallback onSuc
 void Recording::DeleteRecodeFile(DoneCallback onSuccess, ErrorCallback onError) {
     DeleteRecodeFile("", std::move(onSuccess), std::move(onError));
 }
-void Recording::DeleteRecodeFile() {
-    DeleteRecodeFile("", nullptr, nullptr);
-}
+void Recording::DeleteRecodeFile() { DeleteRecodeFile("", nullptr, nullptr); }
 
 } // namespace GameRecording

@@ -22,13 +22,10 @@ void Put16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-[[noreturn]] void IoError(const std::string& what) {
-    throw WavIoError(what);
-}
+[[noreturn]] void IoError(const std::string& what) { throw WavIoError(what); }
 
 // The temporary file goes, whatever happened.
 struct TmpGuard {
@@ -55,8 +52,7 @@ void WavUtility::Save(const std::string& path, const eng::AudioClip& clip, int f
     if (frames <= 0 || frames > clip.samples()) throw WavIoError("没有有效录音数据。");
     const int channels = clip.channels();
     int64_t samples64 = int64_t(frames) * channels;
-    if (samples64 > std::numeric_limits<int32_t>::max() ||
-        samples64 * 2 > std::numeric_limits<int32_t>::max() - 36)
+    if (samples64 > std::numeric_limits<int32_t>::max() || samples64 * 2 > std::numeric_limits<int32_t>::max() - 36)
         throw std::overflow_error("录音数据过大。");
     const uint32_t dataBytes = uint32_t(samples64 * 2);
 
@@ -88,8 +84,7 @@ void WavUtility::Save(const std::string& path, const eng::AudioClip& clip, int f
     for (int offset = 0; offset < frames; offset += block) {
         if (!clip.GetData(buf.data(), buf.size(), offset)) throw WavIoError("读取录音采样失败。");
         size_t n = size_t(std::min(block, frames - offset)) * channels;
-        for (size_t i = 0; i < n; ++i)
-            Put16(out.data() + 2 * i, uint16_t(ToPcm16(buf[i])));
+        for (size_t i = 0; i < n; ++i) Put16(out.data() + 2 * i, uint16_t(ToPcm16(buf[i])));
         if (std::fwrite(out.data(), 1, n * 2, guard.file) != n * 2) IoError("写入录音文件失败。");
     }
     if (std::fflush(guard.file) != 0) IoError("写入录音文件失败。");

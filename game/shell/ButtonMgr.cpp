@@ -57,7 +57,8 @@ void ButtonMgr::clickReward() {
 
 void ButtonMgr::changeLang() {
     std::string now = PlayerPrefs::GetString(GameSettings::Keys::Lang, "");
-    std::string next = now == LocalizationManager::chinese ? LocalizationManager::english : LocalizationManager::chinese;
+    std::string next =
+        now == LocalizationManager::chinese ? LocalizationManager::english : LocalizationManager::chinese;
     PlayerPrefs::SetString(GameSettings::Keys::Lang, next);
     LocalizationManager::GetInstance().setLang(next);
 }

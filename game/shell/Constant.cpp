@@ -144,9 +144,7 @@ bool TopLeft(eng::RectTransform* rt, float& x, float& y, float& w, float& h) {
     y = float(eng::Screen::height()) - c[1].y;
     return true;
 }
-std::string Pair(float a, float b) {
-    return "(" + std::to_string(a) + ", " + std::to_string(b) + ")";
-}
+std::string Pair(float a, float b) { return "(" + std::to_string(a) + ", " + std::to_string(b) + ")"; }
 } // namespace
 
 void Constant::ShowNative2(eng::Button* button) {
@@ -175,8 +173,8 @@ void Constant::ShowNative2(eng::RectTransform* rt) {
     TopLeft(rt, x, y, w, h);
     Log::Info("矩形宽: " + std::to_string(w) + ", 高: " + std::to_string(h));
     Log::Info("矩形左上角（屏幕左上角原点）: " + Pair(x, y));
-    Log::Info("ShowNative2(rect):" + std::to_string(x) + "," + std::to_string(y) + " size:" + std::to_string(w) +
-              "x" + std::to_string(h));
+    Log::Info("ShowNative2(rect):" + std::to_string(x) + "," + std::to_string(y) + " size:" + std::to_string(w) + "x" +
+              std::to_string(h));
     if (isTest || !HostBridge::HasHost()) return;
     HostBridge::Call("ShowNative2", {std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
 }

@@ -13,7 +13,17 @@ class RectTransform;
 namespace Tovrin {
 
 // Host buttons (the shell's own buttons, see ButtonMgr).
-enum class BTN { REWARD = 0, MOREGAME = 2, YINSI = 3, KEFU = 4, EXIT = 5, AGE = 6, LANG = 7, INSTALL = 8, NATIVEICON = 9 };
+enum class BTN {
+    REWARD = 0,
+    MOREGAME = 2,
+    YINSI = 3,
+    KEFU = 4,
+    EXIT = 5,
+    AGE = 6,
+    LANG = 7,
+    INSTALL = 8,
+    NATIVEICON = 9
+};
 
 // The game's side of the host bridge: every host method by name. With no host
 // (tools, unit tests) and in test mode every call is answered locally: a

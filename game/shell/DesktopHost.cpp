@@ -121,8 +121,8 @@ LocalAdvertPanel* LocalAdvertPanel::Ensure() {
     fill->type = Image::Type::Filled;
     fill->fillAmount = 0.f;
     p->progress = fill;
-    Button* skip = ui::CreateButton(card->transform(), "adSkip", "跳过(无奖励)", Color(0.30f, 0.36f, 0.48f, 1.f), 22,
-                                    font);
+    Button* skip =
+        ui::CreateButton(card->transform(), "adSkip", "跳过(无奖励)", Color(0.30f, 0.36f, 0.48f, 1.f), 22, font);
     skip->GetComponent<RectTransform>()->SetAnchorRect(0.25f, 0.06f, 0.75f, 0.22f);
     skip->onClick.Subscribe([p] { p->Skip(); });
     dim->gameObject()->SetActive(false);

@@ -37,7 +37,7 @@ public:
     eng::Ref<eng::GameObject> advert, message;
     eng::Ref<eng::Text> countdown, messageText;
     eng::Ref<eng::Image> progress;
-    float left = 0;   // seconds of advert still to watch; 0 = none playing
+    float left = 0; // seconds of advert still to watch; 0 = none playing
     float messageLeft = 0;
 
     static LocalAdvertPanel* Ensure();

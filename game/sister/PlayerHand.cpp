@@ -128,9 +128,7 @@ void PlayerHand::Play(Motion m, const Vec3& target, float holdTime, std::functio
     busy = true;
     Show(true);
     if (fingers && fingers->HasController()) {
-        const char* state = m == Motion::Jab                            ? "Fist"
-                            : (m == Motion::Shake || m == Motion::Grip) ? "Hold"
-                                                                        : "Open";
+        const char* state = m == Motion::Jab ? "Fist" : (m == Motion::Shake || m == Motion::Grip) ? "Hold" : "Open";
         fingers->Play(state);
     }
     if (tip) tip->SetPosition(Home());

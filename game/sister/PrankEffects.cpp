@@ -21,9 +21,9 @@ namespace Tovrin {
 using eng::Quat;
 using eng::Vec3;
 
-const std::set<std::string> Pranks::HairParts = {"HairCap", "SideHair", "BobBack",  "BobSide", "Bun",    "Curl",
-                                                 "CurlsBack", "Braid",  "LongBack", "LongLow", "Pigtail", "Tail",
-                                                 "TailTip", "Fringe",   "Strand",   "Tuft"};
+const std::set<std::string> Pranks::HairParts = {"HairCap",   "SideHair", "BobBack",  "BobSide", "Bun",     "Curl",
+                                                 "CurlsBack", "Braid",    "LongBack", "LongLow", "Pigtail", "Tail",
+                                                 "TailTip",   "Fringe",   "Strand",   "Tuft"};
 
 namespace {
 
@@ -122,7 +122,8 @@ void Pranks::Cheek(SisterAvatar* av, Vec3& point, Vec3& normal) const {
     Vec3 c, e;
     FaceBox(av, c, e);
     Vec3 viewer = c + right;
-    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr) viewer = cam->transform()->position();
+    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr)
+        viewer = cam->transform()->position();
     const float side = glm::dot(right, viewer - c) >= 0.f ? 1.f : -1.f;
     normal = NormalOrZero(right * side + forward * 0.35f);
     const Vec3 aim = c - up * (2.f * e.y * 0.12f) + forward * (2.f * e.z * 0.15f);

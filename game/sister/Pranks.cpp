@@ -43,9 +43,7 @@ SisterAvatar* Pranks::Avatar() const {
 
 SisterPilot* Pranks::Sister() const { return game ? game->sister.Get() : nullptr; }
 
-bool Pranks::CanPrank() const {
-    return isActiveAndEnabled() && game && game->State == GameState::Playing && !busy;
-}
+bool Pranks::CanPrank() const { return isActiveAndEnabled() && game && game->State == GameState::Playing && !busy; }
 
 int Pranks::RecentCount() const {
     const float window = std::max(momWindow, 0.1f), now = Now();
@@ -161,7 +159,8 @@ eng::Routine Pranks::ShakeOrMess(Kind kind, bool payback) {
 
 Vec3 Pranks::GripViewer(SisterAvatar* av) const {
     if (CockpitCamera* cam = Camera()) return cam->transform()->position();
-    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr) return cam->transform()->position();
+    if (eng::Component* cam = game ? eng::ComponentOf(game->cockpitCamera) : nullptr)
+        return cam->transform()->position();
     eng::Transform* head = Head(av);
     // No camera: the face's right side, as for the cheek.
     return head->position() + FaceFrame(av) * Vec3(1, 0, 0);

@@ -12,11 +12,26 @@ namespace Tovrin {
 using eng::Quat;
 using eng::Vec3;
 
-const char* const SisterAvatar::ShapeNames[ShapeCount] = {
-    "BROW R UP",      "BROW R DOWN",    "BROW L UP",     "BROW L DOWN",   "EYERdown BLINK",
-    "EYELdown BLINK", "EYERup WIDE",    "EYELup WIDE",   "SMILE",         "SAD",
-    "A",              "M",              "E",             "U",             "LIP UP",
-    "LIP DOWN",       "EYERup BLINK",   "EYERdown WIDE", "EYELup BLINK",  "EYELdown WIDE"};
+const char* const SisterAvatar::ShapeNames[ShapeCount] = {"BROW R UP",
+                                                          "BROW R DOWN",
+                                                          "BROW L UP",
+                                                          "BROW L DOWN",
+                                                          "EYERdown BLINK",
+                                                          "EYELdown BLINK",
+                                                          "EYERup WIDE",
+                                                          "EYELup WIDE",
+                                                          "SMILE",
+                                                          "SAD",
+                                                          "A",
+                                                          "M",
+                                                          "E",
+                                                          "U",
+                                                          "LIP UP",
+                                                          "LIP DOWN",
+                                                          "EYERup BLINK",
+                                                          "EYERdown WIDE",
+                                                          "EYELup BLINK",
+                                                          "EYELdown WIDE"};
 
 namespace {
 

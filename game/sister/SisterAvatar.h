@@ -18,8 +18,26 @@ class SisterAvatar : public eng::Component {
 public:
     // Face channels, matched against the face mesh's blend shapes by ShapeNames.
     enum class Shape {
-        BrowRUp, BrowRDown, BrowLUp, BrowLDown, LidRDown, LidLDown, WideRUp, WideLUp,
-        Smile, Sad, A, M, E, U, LipUp, LipDown, LidRUp, WideRDown, LidLUp, WideLDown,
+        BrowRUp,
+        BrowRDown,
+        BrowLUp,
+        BrowLDown,
+        LidRDown,
+        LidLDown,
+        WideRUp,
+        WideLUp,
+        Smile,
+        Sad,
+        A,
+        M,
+        E,
+        U,
+        LipUp,
+        LipDown,
+        LidRUp,
+        WideRDown,
+        LidLUp,
+        WideLDown,
         Count
     };
     static constexpr int ShapeCount = int(Shape::Count);

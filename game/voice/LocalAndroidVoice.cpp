@@ -28,13 +28,13 @@ void LocalAndroidVoice::StartOnHost() {
     long long activity = HostBridge::CurrentActivity();
     // Exceptions while the engine is made reach the caller of this step.
     HostBridge::RunOnUiThread(activity, [state = host, activity] {
-        long long listener = HostBridge::NewProxy(
-            "android.speech.tts.TextToSpeech$OnInitListener",
-            [state](const std::string& method, const std::vector<HostValue>& args) {
-                // The platform's thread: only the flag is set; 0 is the platform's success.
-                if (method == "onInit") state->started = !args.empty() && args[0].text == "0";
-                return HostValue::Null();
-            });
+        long long listener =
+            HostBridge::NewProxy("android.speech.tts.TextToSpeech$OnInitListener",
+                                 [state](const std::string& method, const std::vector<HostValue>& args) {
+                                     // The platform's thread: only the flag is set; 0 is the platform's success.
+                                     if (method == "onInit") state->started = !args.empty() && args[0].text == "0";
+                                     return HostValue::Null();
+                                 });
         state->tts = HostBridge::NewObject("android.speech.tts.TextToSpeech",
                                            {HostValue::Object(activity), HostValue::Object(listener)});
     });
@@ -58,8 +58,9 @@ void LocalAndroidVoice::SpeakOnHost(const std::string& text) {
             chosen = true;
         }
         if (!chosen) return; // no offline voice: silent, without a message
-        HostBridge::CallObject(tts, "speak",
-                               {HostValue::Text(text), HostValue::Text("0"), HostValue::Null(), HostValue::Text(UtteranceId)});
+        HostBridge::CallObject(
+            tts, "speak",
+            {HostValue::Text(text), HostValue::Text("0"), HostValue::Null(), HostValue::Text(UtteranceId)});
     } catch (const std::exception& e) {
         eng::Log::Warning(std::string("Local TTS unavailable: ") + e.what());
     }

@@ -48,12 +48,8 @@ private:
 typedef double v4d __attribute__((vector_size(16)));
 constexpr int Lanes = 2;
 
-inline v4d Splat(double x) {
-    return v4d{x, x};
-}
-inline v4d Min(v4d a, v4d b) {
-    return a < b ? a : b;
-}
+inline v4d Splat(double x) { return v4d{x, x}; }
+inline v4d Min(v4d a, v4d b) { return a < b ? a : b; }
 
 // sin(j * w) for j, j+1, j+2, j+3 by rotation: a few multiply-adds per sample instead of a sin call.
 struct Osc4 {
@@ -100,14 +96,11 @@ inline v4d FastSin4(v4d x) {
     r = r > Pi2 / 4 ? Pi2 / 2 - r : r;
     r = r < -Pi2 / 4 ? -Pi2 / 2 - r : r;
     v4d r2 = r * r;
-    return r * (1 + r2 * (-1.0 / 6 +
-                          r2 * (1.0 / 120 + r2 * (-1.0 / 5040 +
-                                                  r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 +
-                                                                             r2 * (1.0 / 6227020800.0)))))));
+    return r * (1 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 +
+                                                             r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 +
+                                                                                        r2 * (1.0 / 6227020800.0)))))));
 }
-inline double FastSin(double x) {
-    return FastSin4(Splat(x))[0];
-}
+inline double FastSin(double x) { return FastSin4(Splat(x))[0]; }
 
 // Most voices run in single precision, four samples per step. Each oscillator
 // is re-seeded from the exact double-precision phase every block, so rounding
@@ -115,12 +108,8 @@ inline double FastSin(double x) {
 typedef float f4 __attribute__((vector_size(16)));
 constexpr int SeedBlock = 2048;
 
-inline f4 SplatF(float x) {
-    return f4{x, x, x, x};
-}
-inline f4 MinF(f4 a, f4 b) {
-    return a < b ? a : b;
-}
+inline f4 SplatF(float x) { return f4{x, x, x, x}; }
+inline f4 MinF(f4 a, f4 b) { return a < b ? a : b; }
 
 struct OscF {
     double w;
@@ -150,8 +139,7 @@ struct DecayF {
     explicit DecayF(double rate)
         : perSample(rate / MusicSynth::Rate), k4(float(std::exp(-4 * rate / MusicSynth::Rate))) {}
     void Seed(int j0) {
-        for (int l = 0; l < 4; ++l)
-            v[l] = float(std::exp(-perSample * double(j0 + l)));
+        for (int l = 0; l < 4; ++l) v[l] = float(std::exp(-perSample * double(j0 + l)));
     }
     f4 Next() {
         f4 r = v;
@@ -180,8 +168,7 @@ template <class Gen> void RunToneF(float* out, int length, int A, int R, float a
         if (j < bend) {
             f4 e = MinF(SplatF(1), jv * invA) * MinF(SplatF(1), (len - jv) * invR);
             f4 x = g.Next() * e * amp;
-            for (int l = 0; j + l < bend; ++l)
-                out[j + l] += x[l];
+            for (int l = 0; j + l < bend; ++l) out[j + l] += x[l];
         }
     }
 }
@@ -229,12 +216,9 @@ inline f4 FastSinF(f4 x) {
     r = r < -h ? -pi - r : r;
     f4 r2 = r * r;
     return r * (1.f +
-                r2 * (-1.f / 6 +
-                      r2 * (1.f / 120 + r2 * (-1.f / 5040 + r2 * (1.f / 362880 + r2 * (-1.f / 39916800))))));
+                r2 * (-1.f / 6 + r2 * (1.f / 120 + r2 * (-1.f / 5040 + r2 * (1.f / 362880 + r2 * (-1.f / 39916800))))));
 }
-inline f4 FastCosF(f4 x) {
-    return FastSinF(x + float(Pi2 / 4));
-}
+inline f4 FastCosF(f4 x) { return FastSinF(x + float(Pi2 / 4)); }
 
 // sin(theta * (1 + d)) = sin(theta) cos(theta d) + cos(theta) sin(theta d): theta itself
 // comes from the exact rotation, only the small wobble term is computed directly.
@@ -242,8 +226,7 @@ struct FluteGen {
     OscF s1, s2, s3, vib;
     float dth;
     f4 jv{};
-    explicit FluteGen(double w)
-        : s1(w), s2(2 * w), s3(3 * w), vib(Pi2 * 5.2 / MusicSynth::Rate), dth(float(w)) {}
+    explicit FluteGen(double w) : s1(w), s2(2 * w), s3(3 * w), vib(Pi2 * 5.2 / MusicSynth::Rate), dth(float(w)) {}
     void Seed(int j) {
         s1.Seed(j), s2.Seed(j), s3.Seed(j), vib.Seed(j);
         jv = f4{0, 1, 2, 3} + float(j);
@@ -286,18 +269,15 @@ template <class Gen> void RunTone(float* out, int length, int A, int R, float am
         v4d e = Min(Splat(1), jv * invA) * Min(Splat(1), (double(length) - jv) * invR);
         v4d x = v * e * double(amp);
         int n = std::min(Lanes, length - j);
-        for (int l = 0; l < n; ++l)
-            out[j + l] += float(x[l]);
+        for (int l = 0; l < n; ++l) out[j + l] += float(x[l]);
         jv += Lanes;
     }
 }
 
 int ParseInt(const std::string& tok) {
     size_t b = 0, e = tok.size();
-    while (b < e && std::isspace((unsigned char)tok[b]))
-        ++b;
-    while (e > b && std::isspace((unsigned char)tok[e - 1]))
-        --e;
+    while (b < e && std::isspace((unsigned char)tok[b])) ++b;
+    while (e > b && std::isspace((unsigned char)tok[e - 1])) --e;
     size_t i = b;
     bool neg = false;
     if (i < e && (tok[i] == '+' || tok[i] == '-')) neg = tok[i++] == '-';
@@ -337,24 +317,24 @@ MusicSynth::Song MakeSong(std::string name, int root, bool minor, float bpm, flo
 
 const std::vector<MusicSynth::Song>& MusicSynth::Songs() {
     static const std::vector<Song> songs = {
-        MakeSong("Learner Plates", 60, false, 112, 0.1f, S::Bright, V::Auto, {0, 5, 3, 4}, {0, 5, 4, 0},
-                 {3, 0, 3, 4}, "2 2 4 _ 7 _ 5 4 | 5 _ 4 2 _ _ . . | 3 3 5 _ 7 _ 5 3 | 4 _ 1 _ 4 _ . .",
+        MakeSong("Learner Plates", 60, false, 112, 0.1f, S::Bright, V::Auto, {0, 5, 3, 4}, {0, 5, 4, 0}, {3, 0, 3, 4},
+                 "2 2 4 _ 7 _ 5 4 | 5 _ 4 2 _ _ . . | 3 3 5 _ 7 _ 5 3 | 4 _ 1 _ 4 _ . .",
                  "2 2 4 _ 7 _ 5 4 | 5 _ 4 2 _ _ . . | 4 4 6 _ 8 _ 6 4 | 7 _ _ _ . . . .",
                  "5 _ 7 5 3 _ 5 _ | 4 _ 7 4 2 _ 4 _ | 5 _ 7 5 3 _ 5 7 | 8 _ 6 _ 4 _ . ."),
-        MakeSong("Garage Day", 58, false, 100, 0.16f, S::Keys, V::Auto, {0, 2, 3, 4}, {0, 2, 4, 0},
-                 {5, 3, 0, 4}, "4 _ _ 2 _ 4 _ _ | 6 _ _ 4 _ 2 _ _ | 5 _ _ 3 _ 5 7 _ | 6 _ 4 _ 1 _ . .",
+        MakeSong("Garage Day", 58, false, 100, 0.16f, S::Keys, V::Auto, {0, 2, 3, 4}, {0, 2, 4, 0}, {5, 3, 0, 4},
+                 "4 _ _ 2 _ 4 _ _ | 6 _ _ 4 _ 2 _ _ | 5 _ _ 3 _ 5 7 _ | 6 _ 4 _ 1 _ . .",
                  "4 _ _ 2 _ 4 _ _ | 6 _ _ 4 _ 2 _ _ | 8 _ _ 6 _ 4 6 _ | 7 _ _ _ _ _ . .",
                  "7 _ 9 7 5 _ _ . | 7 _ 8 7 5 _ _ . | 7 _ 9 7 4 _ _ . | 8 _ 6 _ 4 _ . ."),
-        MakeSong("Green Light", 57, false, 108, 0.08f, S::Uke, V::Auto, {0, 4, 5, 3}, {0, 5, 4, 0},
-                 {3, 0, 3, 4}, "0 2 4 _ 4 _ 2 4 | 6 _ 4 _ 1 _ _ . | 0 2 5 _ 5 _ 2 5 | 7 _ 5 _ 3 _ _ .",
+        MakeSong("Green Light", 57, false, 108, 0.08f, S::Uke, V::Auto, {0, 4, 5, 3}, {0, 5, 4, 0}, {3, 0, 3, 4},
+                 "0 2 4 _ 4 _ 2 4 | 6 _ 4 _ 1 _ _ . | 0 2 5 _ 5 _ 2 5 | 7 _ 5 _ 3 _ _ .",
                  "0 2 4 _ 4 _ 2 4 | 5 _ 7 _ 5 _ _ . | 4 6 8 _ 8 _ 6 4 | 7 _ _ _ . . . .",
                  "7 _ 5 7 _ 5 3 _ | 7 _ 4 7 _ 4 2 _ | 7 _ 5 7 _ 5 7 8 | 8 _ _ 6 _ 4 _ ."),
-        MakeSong("Easy Does It", 55, false, 88, 0.14f, S::Keys, V::Flute, {0, 3, 0, 4}, {0, 3, 4, 0},
-                 {5, 2, 3, 4}, "2 _ _ _ 4 _ 2 _ | 3 _ _ _ 5 _ 3 _ | 2 _ _ _ 4 _ 7 _ | 6 _ _ 4 _ _ . .",
+        MakeSong("Easy Does It", 55, false, 88, 0.14f, S::Keys, V::Flute, {0, 3, 0, 4}, {0, 3, 4, 0}, {5, 2, 3, 4},
+                 "2 _ _ _ 4 _ 2 _ | 3 _ _ _ 5 _ 3 _ | 2 _ _ _ 4 _ 7 _ | 6 _ _ 4 _ _ . .",
                  "2 _ _ _ 4 _ 2 _ | 3 _ _ _ 5 _ 7 _ | 8 _ _ 6 _ 4 1 _ | 2 _ _ _ 0 _ . .",
                  "5 _ 7 _ 9 _ 7 _ | 6 _ 4 _ 2 _ 4 _ | 5 _ 7 _ 5 _ 3 _ | 4 _ _ 6 _ 8 _ ."),
-        MakeSong("City Lights", 57, true, 80, 0.2f, S::Lofi, V::Auto, {0, 5, 2, 6}, {0, 5, 4, 0},
-                 {3, 0, 5, 4}, "4 _ 2 _ 0 _ _ 2 | 2 _ 0 _ -2 _ _ . | 4 _ 2 _ 4 6 _ 4 | 3 _ 1 _ -1 _ . .",
+        MakeSong("City Lights", 57, true, 80, 0.2f, S::Lofi, V::Auto, {0, 5, 2, 6}, {0, 5, 4, 0}, {3, 0, 5, 4},
+                 "4 _ 2 _ 0 _ _ 2 | 2 _ 0 _ -2 _ _ . | 4 _ 2 _ 4 6 _ 4 | 3 _ 1 _ -1 _ . .",
                  "4 _ 2 _ 0 _ _ 2 | 2 _ 0 _ 5 _ _ . | 4 _ 6 _ 8 _ 6 4 | 7 _ _ _ 4 _ . .",
                  "7 _ 5 3 _ 5 _ _ | 7 _ 4 2 _ 4 _ _ | 7 _ 5 2 _ 5 _ _ | 6 _ 4 _ 1 _ . ."),
         MakeSong("Moon Road", 53, false, 72, 0, S::Dream, V::Auto, {0, 2, 5, 3}, {0, 2, 4, 0}, {3, 0, 1, 4},
@@ -367,16 +347,16 @@ const std::vector<MusicSynth::Song>& MusicSynth::Songs() {
 
 const std::vector<MusicSynth::Song>& MusicSynth::Radio() {
     static const std::vector<Song> radio = {
-        MakeSong("Sunny FM", 55, false, 118, 0.06f, S::Bright, V::Pluck, {0, 3, 5, 4}, {0, 3, 4, 0},
-                 {5, 3, 0, 4}, "4 4 . 4 2 _ 4 _ | 5 5 . 5 3 _ 5 _ | 7 7 . 7 5 _ 7 _ | 8 _ 6 _ 4 _ . .",
+        MakeSong("Sunny FM", 55, false, 118, 0.06f, S::Bright, V::Pluck, {0, 3, 5, 4}, {0, 3, 4, 0}, {5, 3, 0, 4},
+                 "4 4 . 4 2 _ 4 _ | 5 5 . 5 3 _ 5 _ | 7 7 . 7 5 _ 7 _ | 8 _ 6 _ 4 _ . .",
                  "4 4 . 4 2 _ 4 _ | 5 5 . 5 3 _ 5 _ | 6 6 . 6 8 _ 6 _ | 7 _ _ _ . . 4 _",
                  "9 _ 7 5 _ 7 _ . | 10 _ 7 5 _ 7 _ . | 9 _ 7 4 _ 7 _ . | 8 _ 8 _ 6 _ 4 _"),
-        MakeSong("Lo-Fi Lane", 52, true, 78, 0.22f, S::Lofi, V::Keys, {0, 3, 6, 2}, {0, 3, 4, 0},
-                 {5, 6, 0, 0}, "7 _ 4 _ 2 _ 4 _ | 7 _ 5 _ 3 _ _ . | 6 _ 3 _ 1 _ 3 _ | 4 _ 2 _ _ _ . .",
+        MakeSong("Lo-Fi Lane", 52, true, 78, 0.22f, S::Lofi, V::Keys, {0, 3, 6, 2}, {0, 3, 4, 0}, {5, 6, 0, 0},
+                 "7 _ 4 _ 2 _ 4 _ | 7 _ 5 _ 3 _ _ . | 6 _ 3 _ 1 _ 3 _ | 4 _ 2 _ _ _ . .",
                  "7 _ 4 _ 2 _ 4 _ | 7 _ 5 _ 3 _ 5 _ | 8 _ 6 _ 4 _ 6 _ | 7 _ _ _ . . . .",
                  "9 _ 7 5 _ _ 7 _ | 10 _ 8 6 _ _ 8 _ | 11 _ 9 7 _ _ 4 _ | 7 _ _ _ _ _ . ."),
-        MakeSong("Beach Wave", 60, false, 96, 0.12f, S::Beach, V::Auto, {0, 0, 3, 4}, {0, 0, 4, 0},
-                 {3, 0, 4, 0}, ". 2 4 2 7 _ 4 _ | . 2 4 2 5 _ 4 _ | . 3 5 3 7 _ 5 _ | . 4 6 4 8 _ _ .",
+        MakeSong("Beach Wave", 60, false, 96, 0.12f, S::Beach, V::Auto, {0, 0, 3, 4}, {0, 0, 4, 0}, {3, 0, 4, 0},
+                 ". 2 4 2 7 _ 4 _ | . 2 4 2 5 _ 4 _ | . 3 5 3 7 _ 5 _ | . 4 6 4 8 _ _ .",
                  ". 2 4 2 7 _ 4 _ | . 2 4 2 9 _ 7 _ | . 6 8 6 4 _ 6 _ | 7 _ _ _ . . . .",
                  "10 _ 9 _ 7 _ 5 _ | 9 _ 7 _ 4 _ _ . | 8 _ 7 _ 6 _ 4 _ | 7 _ _ . 4 _ 7 _"),
         MakeSong("Dream Drive", 51, false, 70, 0, S::Dream, V::Auto, {3, 0, 4, 5}, {3, 0, 4, 0}, {1, 4, 0, 5},
@@ -407,9 +387,7 @@ const MusicSynth::Song* MusicSynth::Find(const std::string& key) {
     return nullptr;
 }
 
-double MusicSynth::Freq(double midi) {
-    return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
-}
+double MusicSynth::Freq(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
 int MusicSynth::Note(const Song& song, int degree) {
     int o = degree >= 0 ? degree / 7 : -((-degree + 6) / 7); // floor
@@ -419,25 +397,21 @@ int MusicSynth::Note(const Song& song, int degree) {
 
 int MusicSynth::Into(int note, int low) {
     int s = 0;
-    while (note + s < low)
-        s += 12;
-    while (note + s > low + 11)
-        s -= 12;
+    while (note + s < low) s += 12;
+    while (note + s > low + 11) s -= 12;
     return s;
 }
 
 MusicSynth::Tune MusicSynth::Parse(const std::string& tune) {
     Tune out;
-    for (auto& bar : out)
-        bar.fill(Rest);
+    for (auto& bar : out) bar.fill(Rest);
     size_t barIndex = 0, pos = 0;
     while (barIndex < 4) {
         size_t bar = tune.find('|', pos);
         std::string text = tune.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
         size_t step = 0, i = 0;
         while (i < text.size() && step < 8) {
-            while (i < text.size() && text[i] == ' ')
-                ++i;
+            while (i < text.size() && text[i] == ' ') ++i;
             if (i >= text.size()) break;
             size_t j = text.find(' ', i);
             std::string tok = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
@@ -457,9 +431,7 @@ std::vector<std::string> MusicSynth::Form(float bpm) {
     return {"A1", "a1", "B2", "a2", "B2", "a1"};
 }
 
-int MusicSynth::Eighth(float bpm) {
-    return int((60.0 / double(bpm)) * 0.5 * Rate);
-}
+int MusicSynth::Eighth(float bpm) { return int((60.0 / double(bpm)) * 0.5 * Rate); }
 
 size_t MusicSynth::BufferSize(const Song& song) {
     return size_t(Eighth(song.bpm)) * 32 * Form(song.bpm).size() + 44100;
@@ -546,8 +518,7 @@ template <class Shared> void RunChordF(float* out, int length, int A, int R, flo
                 o += x;
                 std::memcpy(out + j, &o, sizeof o);
             } else {
-                for (int l = 0; j + l < bend; ++l)
-                    out[j + l] += x[l];
+                for (int l = 0; j + l < bend; ++l) out[j + l] += x[l];
             }
             jv += 4.f;
         }
@@ -561,16 +532,14 @@ struct KeysChordGen {
         : s1{OscF(w[0]), OscF(w[1]), OscF(w[2])}, s2{OscF(2 * w[0]), OscF(2 * w[1]), OscF(2 * w[2])},
           s7{OscF(7 * w[0]), OscF(7 * w[1]), OscF(7 * w[2])}, trem(Pi2 * 4.5 / MusicSynth::Rate) {}
     void Seed(int j) {
-        for (int i = 0; i < 3; ++i)
-            s1[i].Seed(j), s2[i].Seed(j), s7[i].Seed(j);
+        for (int i = 0; i < 3; ++i) s1[i].Seed(j), s2[i].Seed(j), s7[i].Seed(j);
         trem.Seed(j), d.Seed(j), d5.Seed(j), d18.Seed(j);
     }
     f4 Next() {
         f4 shared = (1.f + 0.08f * trem.Next()) * d.Next();
         f4 k2 = 0.3f * d5.Next(), k7 = 0.12f * d18.Next();
         f4 sum = SplatF(0);
-        for (int i = 0; i < 3; ++i)
-            sum += s1[i].Next() + k2 * s2[i].Next() + k7 * s7[i].Next();
+        for (int i = 0; i < 3; ++i) sum += s1[i].Next() + k2 * s2[i].Next() + k7 * s7[i].Next();
         return shared * sum;
     }
 };
@@ -579,24 +548,24 @@ struct PluckChordGen {
     OscF s1[3], s2[3], s3[3];
     DecayF d{7};
     explicit PluckChordGen(const double* w)
-        : s1{OscF(w[0]), OscF(w[1]), OscF(w[2])}, s2{OscF(2 * w[0]), OscF(2 * w[1]), OscF(2 * w[2])},
-          s3{OscF(3 * w[0]), OscF(3 * w[1]), OscF(3 * w[2])} {}
+        : s1{OscF(w[0]), OscF(w[1]), OscF(w[2])}, s2{OscF(2 * w[0]), OscF(2 * w[1]), OscF(2 * w[2])}, s3{OscF(3 * w[0]),
+                                                                                                         OscF(3 * w[1]),
+                                                                                                         OscF(3 *
+                                                                                                              w[2])} {}
     void Seed(int j) {
-        for (int i = 0; i < 3; ++i)
-            s1[i].Seed(j), s2[i].Seed(j), s3[i].Seed(j);
+        for (int i = 0; i < 3; ++i) s1[i].Seed(j), s2[i].Seed(j), s3[i].Seed(j);
         d.Seed(j);
     }
     f4 Next() {
         f4 sum = SplatF(0);
-        for (int i = 0; i < 3; ++i)
-            sum += s1[i].Next() + 0.4f * s2[i].Next() + 0.15f * s3[i].Next();
+        for (int i = 0; i < 3; ++i) sum += s1[i].Next() + 0.4f * s2[i].Next() + 0.15f * s3[i].Next();
         return d.Next() * sum;
     }
 };
 
 // True when it handled the chord (Keys or Pluck notes with no roll).
-bool AddChord(std::vector<float>& buffer, int start, int length, const double* freqs, float amp, W wave,
-              float attack, float release) {
+bool AddChord(std::vector<float>& buffer, int start, int length, const double* freqs, float amp, W wave, float attack,
+              float release) {
     if (wave != W::Keys && wave != W::Pluck) return false;
     const int n = int(buffer.size());
     if (start < 0 || start >= n) return true;
@@ -605,8 +574,7 @@ bool AddChord(std::vector<float>& buffer, int start, int length, const double* f
     const int A = std::max(1, int(attack * float(MusicSynth::Rate)));
     const int R = std::max(1, int(release * float(MusicSynth::Rate)));
     double w[3];
-    for (int i = 0; i < 3; ++i)
-        w[i] = freqs[i] * TwoPi / MusicSynth::Rate;
+    for (int i = 0; i < 3; ++i) w[i] = freqs[i] * TwoPi / MusicSynth::Rate;
     if (wave == W::Keys) {
         KeysChordGen g(w);
         RunChordF(buffer.data() + start, length, A, R, amp, g);
@@ -617,8 +585,8 @@ bool AddChord(std::vector<float>& buffer, int start, int length, const double* f
     return true;
 }
 
-void AddPads(std::vector<float>& buffer, int start, int length, const double* freqs, const float* amps,
-             int count, float attack, float release) {
+void AddPads(std::vector<float>& buffer, int start, int length, const double* freqs, const float* amps, int count,
+             float attack, float release) {
     typedef uint32_t u4 __attribute__((vector_size(16)));
     typedef int32_t i4 __attribute__((vector_size(16)));
     const int n = int(buffer.size());
@@ -732,8 +700,7 @@ struct MusicSynth::RenderTask::State {
                 qm[l] *= q4;
             }
             f4 v = d.Next() * FastSinF(phi) * amp;
-            for (int l = 0; l < 4 && j + l < len; ++l)
-                out[j + l] += v[l];
+            for (int l = 0; l < 4 && j + l < len; ++l) out[j + l] += v[l];
         }
     }
     void Clap(int at, float amp) {
@@ -782,8 +749,7 @@ struct MusicSynth::RenderTask::State {
         auto Chord = [&](int k, float n, float amp, W w, int up, int roll) {
             double f[3] = {Freq(triad[0] + up), Freq(triad[1] + up), Freq(triad[2] + up)};
             if (roll == 0 && AddChord(buf, At(k), Len(n), f, amp, w, 0.004f, 0.1f)) return;
-            for (int i = 0; i < 3; ++i)
-                Tone(At(k) + i * roll, Len(n), f[i], amp, w, 0.004f, 0.1f);
+            for (int i = 0; i < 3; ++i) Tone(At(k) + i * roll, Len(n), f[i], amp, w, 0.004f, 0.1f);
         };
         auto Pad = [&](float amp) {
             double f[6];
@@ -798,8 +764,7 @@ struct MusicSynth::RenderTask::State {
         };
         auto Rim = [&](int k, float amp) { Tone(At(k), e / 2, 1760, amp, W::Marimba, 0.004f, 0.02f); };
         auto Shaker = [&](float amp) {
-            for (int k = 0; k < 8; ++k)
-                Hat(At(k), (k & 1) ? amp : amp * 0.6f);
+            for (int k = 0; k < 8; ++k) Hat(At(k), (k & 1) ? amp : amp * 0.6f);
         };
 
         V defaultLead;
@@ -885,10 +850,8 @@ struct MusicSynth::RenderTask::State {
             BassN(3, bass + triad[1] - triad[0], 1, 0.23f);
             BassN(4, fifth, 1.5f, 0.23f);
             BassN(6, bass, 1.5f, 0.19f);
-            for (int k = 1; k < 8; k += 2)
-                Chord(k, 0.55f, 0.05f, W::Keys, 0, 0);
-            for (int k = 1; k < 8; k += 2)
-                Hat(At(k), 0.025f);
+            for (int k = 1; k < 8; k += 2) Chord(k, 0.55f, 0.05f, W::Keys, 0, 0);
+            for (int k = 1; k < 8; k += 2) Hat(At(k), 0.025f);
             if (level < 1) return;
             Kick(barStart + 4 * e, 0.36f);
             Rim(4, 0.04f);
@@ -917,16 +880,13 @@ struct MusicSynth::RenderTask::State {
         }
         case S::Disco:
         default: {
-            for (int k = 0; k < 8; ++k)
-                BassN(k, bass + ((k & 1) ? 12 : 0), 0.8f, (k & 1) ? 0.15f : 0.21f);
+            for (int k = 0; k < 8; ++k) BassN(k, bass + ((k & 1) ? 12 : 0), 0.8f, (k & 1) ? 0.15f : 0.21f);
             Chord(3, 0.7f, 0.042f, W::Pluck, 0, 0);
             Chord(6, 0.7f, 0.042f, W::Pluck, 0, 0);
             if (level >= 2) Pad(0.022f);
-            for (int k = 1; k < 8; k += 2)
-                Hat(At(k), 0.035f);
+            for (int k = 1; k < 8; k += 2) Hat(At(k), 0.035f);
             if (level < 1) return;
-            for (int k = 0; k < 8; k += 2)
-                Kick(barStart + k * e, 0.34f);
+            for (int k = 0; k < 8; k += 2) Kick(barStart + k * e, 0.34f);
             Clap(At(2), 0.09f);
             Clap(At(6), 0.1f);
             defaultLead = V::Pluck;
@@ -941,27 +901,16 @@ struct MusicSynth::RenderTask::State {
             int deg = tune[size_t(i)];
             if (deg == Rest || deg == Hold) continue;
             int n = 1;
-            while (i + n < 8 && tune[size_t(i + n)] == Hold)
-                ++n;
+            while (i + n < 8 && tune[size_t(i + n)] == Hold) ++n;
             double f = Freq(Note(song, deg) + m);
             int at = At(i);
             switch (voice) {
-            case V::Marimba:
-                Tone(at, Len(float(n)), f, 0.15f, W::Marimba, 0.002f, 0.12f);
-                break;
-            case V::Flute:
-                Tone(at, int(0.96f * float(n) * float(e)), f, 0.1f, W::Flute, 0.035f, 0.09f);
-                break;
-            case V::Pluck:
-                Tone(at, Len(float(n)), f, 0.13f, W::Pluck, 0.003f, 0.15f);
-                break;
-            case V::Keys:
-                Tone(at, Len(float(n)), f, 0.12f, W::Keys, 0.004f, 0.15f);
-                break;
+            case V::Marimba: Tone(at, Len(float(n)), f, 0.15f, W::Marimba, 0.002f, 0.12f); break;
+            case V::Flute: Tone(at, int(0.96f * float(n) * float(e)), f, 0.1f, W::Flute, 0.035f, 0.09f); break;
+            case V::Pluck: Tone(at, Len(float(n)), f, 0.13f, W::Pluck, 0.003f, 0.15f); break;
+            case V::Keys: Tone(at, Len(float(n)), f, 0.12f, W::Keys, 0.004f, 0.15f); break;
             case V::Bell:
-            default:
-                Tone(at, Len(float(n + 1)), f, 0.1f, W::Bell, 0.003f, 0.25f);
-                break;
+            default: Tone(at, Len(float(n + 1)), f, 0.1f, W::Bell, 0.003f, 0.25f); break;
             }
             if (level >= 2) Tone(at, Len(float(n)), 2 * f, 0.028f, W::Bell, 0.003f, 0.2f);
         }
@@ -1021,12 +970,10 @@ struct MusicSynth::RenderTask::State {
             b[i] = y0;
             b[i + 1] = y;
         }
-        for (; i < end; ++i)
-            b[i] = y = a * y + c * b[i];
+        for (; i < end; ++i) b[i] = y = a * y + c * b[i];
         lp = y;
         // Fades at both ends.
-        for (size_t m = chunkPos; m < std::min(fade, end); ++m)
-            b[m] *= float(m) / 5512.f;
+        for (size_t m = chunkPos; m < std::min(fade, end); ++m) b[m] *= float(m) / 5512.f;
         for (size_t m = 0; m < fade; ++m) {
             size_t k = n - 1 - m;
             if (k >= chunkPos && k < end) b[k] *= float(m) / 5512.f;
@@ -1050,8 +997,7 @@ struct MusicSynth::RenderTask::State {
 
     void GainChunk() {
         const size_t end = std::min(buf.size(), chunkPos + size_t(FinishChunk));
-        for (size_t i = chunkPos; i < end; ++i)
-            buf[i] *= gain;
+        for (size_t i = chunkPos; i < end; ++i) buf[i] *= gain;
         chunkPos = end;
     }
 
@@ -1064,9 +1010,7 @@ struct MusicSynth::RenderTask::State {
                 const std::string& sec = form[bar / 4];
                 const int b = int(bar % 4);
                 const Tune& t = sec[0] == 'A' ? tuneA : sec[0] == 'a' ? tuneA2 : tuneB;
-                const auto& chords = sec[0] == 'A'   ? song.chordsA
-                                     : sec[0] == 'a' ? song.chordsA2
-                                                     : song.chordsB;
+                const auto& chords = sec[0] == 'A' ? song.chordsA : sec[0] == 'a' ? song.chordsA2 : song.chordsB;
                 RenderBar(start, chords[size_t(b)], t[size_t(b)], sec[1] - '0');
                 start += 8 * eighth;
                 ++bar;
@@ -1099,8 +1043,7 @@ struct MusicSynth::RenderTask::State {
             buf.clear();
             return false;
         case Phase::Finished:
-        default:
-            return false;
+        default: return false;
         }
     }
 };
@@ -1110,15 +1053,9 @@ MusicSynth::RenderTask::RenderTask(RenderTask&&) noexcept = default;
 MusicSynth::RenderTask& MusicSynth::RenderTask::operator=(RenderTask&&) noexcept = default;
 MusicSynth::RenderTask::~RenderTask() = default;
 
-bool MusicSynth::RenderTask::Step() {
-    return st && st->Step();
-}
-bool MusicSynth::RenderTask::Done() const {
-    return !st || st->phase == State::Phase::Finished;
-}
-bool MusicSynth::RenderTask::WasCancelled() const {
-    return st && st->cancelledFlag;
-}
+bool MusicSynth::RenderTask::Step() { return st && st->Step(); }
+bool MusicSynth::RenderTask::Done() const { return !st || st->phase == State::Phase::Finished; }
+bool MusicSynth::RenderTask::WasCancelled() const { return st && st->cancelledFlag; }
 
 MusicSynth::RenderTask MusicSynth::RenderSteps(const Song& song, Complete complete, Cancelled cancelled) {
     if (!(song.bpm > 0)) throw std::out_of_range("song");
@@ -1221,10 +1158,8 @@ int PlaySongCli(const std::vector<std::string>& args) {
 }
 
 eng::CliRegistration gRenderSong({"--render-song", 2, "NAME OUT.wav",
-                                  "render a song (name, songs:N or radio:N) to a 22050 Hz mono WAV",
-                                  RenderSongCli});
-eng::CliRegistration gPlaySong({"--play-song", 1, "NAME", "play a song (name, songs:N or radio:N)",
-                                PlaySongCli});
+                                  "render a song (name, songs:N or radio:N) to a 22050 Hz mono WAV", RenderSongCli});
+eng::CliRegistration gPlaySong({"--play-song", 1, "NAME", "play a song (name, songs:N or radio:N)", PlaySongCli});
 
 } // namespace
 

@@ -41,8 +41,7 @@ bool AsciiOnly(const std::string& s) {
 std::vector<std::string> Words(const std::string& s) {
     std::istringstream in(s);
     std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
+    for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
 
@@ -52,8 +51,7 @@ std::string Spoken(std::string phrase) {
         if (c == '-' || c == '.' || c == ',' || c == '!' || c == '?') c = ' ';
     }
     std::string out;
-    for (auto& w : Words(phrase))
-        out += (out.empty() ? "" : " ") + w;
+    for (auto& w : Words(phrase)) out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
@@ -86,8 +84,7 @@ bool IsVowel(const std::string& p) {
 
 std::string Join(const std::vector<std::string>& words) {
     std::string out;
-    for (auto& w : words)
-        out += (out.empty() ? "" : " ") + w;
+    for (auto& w : words) out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
@@ -119,8 +116,7 @@ ps_decoder_t* Decoder() {
     // gets its variants, so a new rule's words get them too.
     std::set<std::string> vocabulary(std::begin(PhraseRecognizer::Fillers), std::end(PhraseRecognizer::Fillers));
     for (auto& [phrase, spoken] : PhraseRecognizer::Commands())
-        for (auto& w : Words(spoken))
-            vocabulary.insert(w);
+        for (auto& w : Words(spoken)) vocabulary.insert(w);
     for (auto& w : vocabulary) {
         std::set<std::string> have;
         int next = 2;
@@ -142,10 +138,8 @@ ps_decoder_t* Decoder() {
     for (auto& [phrase, spoken] : PhraseRecognizer::Commands()) {
         bool all = true;
         for (auto& w : Words(spoken))
-            if (char* p = ps_lookup_word(ps, w.c_str()))
-                ckd_free(p);
-            else
-                all = false;
+            if (char* p = ps_lookup_word(ps, w.c_str())) ckd_free(p);
+            else all = false;
         if (all) known.push_back(phrase);
     }
     std::string grammar = PhraseRecognizer::Grammar(known);
@@ -215,8 +209,7 @@ bool PhraseRecognizer::ModelInstalled() {
 
 std::map<std::string, std::string> PhraseRecognizer::Commands() {
     std::map<std::string, std::string> out;
-    for (auto& g : SisterPilot::GuideCommands())
-        out[g.phrase] = Spoken(g.phrase);
+    for (auto& g : SisterPilot::GuideCommands()) out[g.phrase] = Spoken(g.phrase);
     for (auto& r : SisterPilot::KeywordRules())
         for (const char* w : r.words)
             if (AsciiOnly(w)) out.emplace(w, Spoken(w));
@@ -231,8 +224,7 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
     char weight[32];
     std::snprintf(weight, sizeof weight, "/%g/ ", double(FillerWeight));
     std::string fill = "/1/ <NULL>";
-    for (const char* f : Fillers)
-        fill += " | " + std::string(weight) + f;
+    for (const char* f : Fillers) fill += " | " + std::string(weight) + f;
     // A phrase made only of other commands ("stop back") is down-weighted: a
     // clipped or slurred single command must not be heard as the compound.
     auto compound = [&](const std::string& s) {
@@ -243,8 +235,7 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
         return true;
     };
     std::string alts;
-    for (auto& s : spoken)
-        alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
+    for (auto& s : spoken) alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
     return "#JSGF V1.0;\ngrammar commands;\n<filler> = " + fill + ";\npublic <command> = <filler> (" + alts +
            ") <filler>;\n";
 }
@@ -254,12 +245,9 @@ std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
     auto words = Words(Spoken(heard));
     // Fillers only at the ends: "go now please" is "go", but a command's own words stay.
     size_t a = 0, b = words.size();
-    while (a < b && IsFiller(words[a]))
-        ++a;
-    while (b > a && IsFiller(words[b - 1]))
-        --b;
-    for (size_t i = a; i < b; ++i)
-        core += (core.empty() ? "" : " ") + words[i];
+    while (a < b && IsFiller(words[a])) ++a;
+    while (b > a && IsFiller(words[b - 1])) --b;
+    for (size_t i = a; i < b; ++i) core += (core.empty() ? "" : " ") + words[i];
     if (core.empty()) return "";
     for (auto& [phrase, spoken] : Commands())
         if (spoken == core) return phrase;
@@ -294,24 +282,23 @@ std::vector<std::string> PhraseRecognizer::AccentVariants(const std::string& pho
         return x;
     };
     std::vector<std::string> out;
-    for (const std::vector<std::string>& v : {nonRhotic(base), rounded(base), broadA(base), broadA(nonRhotic(rounded(base)))}) {
+    for (const std::vector<std::string>& v :
+         {nonRhotic(base), rounded(base), broadA(base), broadA(nonRhotic(rounded(base)))}) {
         std::string s = Join(v);
         if (!v.empty() && v != base && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
     }
     return out;
 }
 
-std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>& samples, int rate, size_t* silenceBefore,
-                                                        size_t* silenceAfter) {
+std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>& samples, int rate,
+                                                       size_t* silenceBefore, size_t* silenceAfter) {
     if (silenceBefore) *silenceBefore = 0;
     if (silenceAfter) *silenceAfter = 0;
     // Exact digital silence at the ends (a device that has run dry) is no sound at all: the span and
     // its margin stay inside the real input, however long the button stayed down.
     size_t lo = 0, hi = samples.size();
-    while (lo < hi && std::fabs(samples[lo]) < 1e-6f)
-        ++lo;
-    while (hi > lo && std::fabs(samples[hi - 1]) < 1e-6f)
-        --hi;
+    while (lo < hi && std::fabs(samples[lo]) < 1e-6f) ++lo;
+    while (hi > lo && std::fabs(samples[hi - 1]) < 1e-6f) --hi;
     // Frames counted from the first real sample, so that the same sound gives the same frames.
     const size_t frame = size_t(std::max(rate, 100) / 100); // 10 ms
     const size_t frames = (hi - lo) / frame;
@@ -319,8 +306,7 @@ std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>&
     std::vector<double> energy(frames);
     for (size_t f = 0; f < frames; ++f) {
         double e = 0;
-        for (size_t k = 0; k < frame; ++k)
-            e += double(samples[lo + f * frame + k]) * samples[lo + f * frame + k];
+        for (size_t k = 0; k < frame; ++k) e += double(samples[lo + f * frame + k]) * samples[lo + f * frame + k];
         energy[f] = e / double(frame) + 1e-12;
     }
     // The quiet floor leaves out digital silence (no input at all), so that how long the
@@ -333,10 +319,8 @@ std::pair<size_t, size_t> PhraseRecognizer::SpeechSpan(const std::vector<float>&
     // 10 dB over the quietest tenth, and within 30 dB of the loudest frame.
     double level = std::max(sorted[sorted.size() / 10] * 10.0, sorted.back() * 1e-3);
     size_t a = 0, b = frames;
-    while (a < b && energy[a] < level)
-        ++a;
-    while (b > a && energy[b - 1] < level)
-        --b;
+    while (a < b && energy[a] < level) ++a;
+    while (b > a && energy[b - 1] < level) --b;
     if (a == b) return {0, 0};
     size_t margin = size_t(MarginSeconds * float(rate));
     size_t begin = a * frame > margin ? lo + a * frame - margin : lo;

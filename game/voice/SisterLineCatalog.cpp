@@ -41,8 +41,7 @@ std::vector<std::pair<std::string, std::string>> SisterLineCatalog::LinesWithSou
 
 std::vector<std::string> SisterLineCatalog::Lines() {
     std::vector<std::string> out;
-    for (auto& [name, line] : LinesWithSource())
-        out.push_back(line);
+    for (auto& [name, line] : LinesWithSource()) out.push_back(line);
     return out;
 }
 

@@ -141,10 +141,8 @@ void SisterVoice::ApplyPause() {
     if (hold == paused) return;
     if (hold && !source->isPlaying()) return; // nothing to hold
     paused = hold;
-    if (hold)
-        source->Pause();
-    else
-        source->UnPause();
+    if (hold) source->Pause();
+    else source->UnPause();
 }
 
 void SisterVoice::Update() {

@@ -18,9 +18,8 @@ using GameRecording::RecordingErrorMessages;
 
 namespace Tovrin {
 
-const std::array<const char*, 11> VoiceInput::Phrases = {"系好安全带", "启动引擎", "前进",   "停车",
-                                                         "向左转",     "向右转",   "直行",   "减速",
-                                                         "加速",       "倒车",     "按喇叭"};
+const std::array<const char*, 11> VoiceInput::Phrases = {"系好安全带", "启动引擎", "前进", "停车", "向左转", "向右转",
+                                                         "直行",       "减速",     "加速", "倒车", "按喇叭"};
 
 namespace {
 LevelManager* Lesson() { return LevelManager::Instance; }
@@ -29,9 +28,7 @@ void Toast(const std::string& text) {
 }
 } // namespace
 
-bool VoiceInput::SpeechRecognition() {
-    return eng::PlayerPrefs::GetInt(SpeechRecognitionKey, 1) == 1;
-}
+bool VoiceInput::SpeechRecognition() { return eng::PlayerPrefs::GetInt(SpeechRecognitionKey, 1) == 1; }
 void VoiceInput::SetSpeechRecognition(bool on) {
     eng::PlayerPrefs::SetInt(SpeechRecognitionKey, on ? 1 : 0);
     GameSettings::Flush();
@@ -63,9 +60,7 @@ void VoiceInput::SetSister(SisterPilot* s) { sister = s; }
 
 bool VoiceInput::Supported() const { return Recording::Supported(); }
 
-bool VoiceInput::LessonBlocks() const {
-    return Lesson() && Lesson()->State != LevelManager::GameState::Playing;
-}
+bool VoiceInput::LessonBlocks() const { return Lesson() && Lesson()->State != LevelManager::GameState::Playing; }
 
 float VoiceInput::Level() const { return (captureOwned && Recording::IsListening()) ? 0.5f : 0.f; }
 
@@ -107,10 +102,8 @@ void VoiceInput::StartCapture() {
         Recording::StartRecode(
             MaxRecordSeconds,
             [self, attempt](const std::string& path) {
-                if (self)
-                    self->Completed(attempt, path);
-                else
-                    Recording::DeleteRecodeFile(path, nullptr, nullptr);
+                if (self) self->Completed(attempt, path);
+                else Recording::DeleteRecodeFile(path, nullptr, nullptr);
             },
             [self, attempt](const std::string& error) {
                 if (self) self->Fail(attempt, error);
@@ -168,8 +161,7 @@ void VoiceInput::Completed(int attempt, const std::string& path) {
             }
         }
     }
-    Recording::DeleteRecodeFile(path, nullptr,
-                                [](const std::string& e) { eng::Log::Warning("[VoiceInput] " + e); });
+    Recording::DeleteRecodeFile(path, nullptr, [](const std::string& e) { eng::Log::Warning("[VoiceInput] " + e); });
     if (attempt != captureAttempt) return;
     bool execute = executeOnComplete;
     executeOnComplete = false;
@@ -252,10 +244,8 @@ void VoiceInput::Update() {
     }
     bool keyAllowed = !BlockKey && !GameHUD::Typing;
     bool held = ButtonHeld || (keyAllowed && eng::Input::GetKey(talkKey.value_or(eng::Key::V)));
-    if (held && !pressActive)
-        Press();
-    else if (!held && pressActive)
-        Release();
+    if (held && !pressActive) Press();
+    else if (!held && pressActive) Release();
     if (pressActive && LessonBlocks()) Cancel();
     PollDecoding();
 }

@@ -38,8 +38,9 @@ std::string VoiceShop::Format(const std::string& format, const std::vector<std::
 }
 
 SisterVoiceSelector* VoiceShop::Selector() {
-    if (!selector) selector = SisterVoiceSelector::Instance ? SisterVoiceSelector::Instance
-                                                            : eng::FindObjectOfType<SisterVoiceSelector>();
+    if (!selector)
+        selector = SisterVoiceSelector::Instance ? SisterVoiceSelector::Instance
+                                                 : eng::FindObjectOfType<SisterVoiceSelector>();
     return selector.Get();
 }
 
@@ -54,28 +55,32 @@ void VoiceShop::Wire() {
     if (wired) return;
     wired = true;
     eng::Ref<VoiceShop> self(this);
-    if (entryButton) entryButton->onClick.Subscribe([self] {
-        if (self) self->Show();
-    });
+    if (entryButton)
+        entryButton->onClick.Subscribe([self] {
+            if (self) self->Show();
+        });
     for (auto& card : cards) {
         if (!card) continue;
         int i = card->packIndex;
-        if (card->previewButton) card->previewButton->onClick.Subscribe([self, i] {
-            if (self) self->Preview(i);
-        });
-        if (card->selectButton) card->selectButton->onClick.Subscribe([self, i] {
-            if (self) self->Select(i);
-        });
+        if (card->previewButton)
+            card->previewButton->onClick.Subscribe([self, i] {
+                if (self) self->Preview(i);
+            });
+        if (card->selectButton)
+            card->selectButton->onClick.Subscribe([self, i] {
+                if (self) self->Select(i);
+            });
     }
 }
 
 void VoiceShop::OnEnable() {
     eng::Ref<VoiceShop> self(this);
-    if (!switchedToken) switchedToken = SisterVoiceSelector::Switched.Subscribe([self](int, const std::string&) {
-        if (!self) return;
-        if (self->previewSource) self->previewSource->Stop();
-        self->Refresh();
-    });
+    if (!switchedToken)
+        switchedToken = SisterVoiceSelector::Switched.Subscribe([self](int, const std::string&) {
+            if (!self) return;
+            if (self->previewSource) self->previewSource->Stop();
+            self->Refresh();
+        });
     Refresh();
 }
 
@@ -96,8 +101,7 @@ void VoiceShop::Show() {
     if (panel) panel->SetActive(true);
     // Every card's sample has to be read before it can be heard.
     if (SisterVoiceSelector* s = Selector())
-        for (size_t i = 0; i < s->packs.size(); ++i)
-            s->Preload(int(i));
+        for (size_t i = 0; i < s->packs.size(); ++i) s->Preload(int(i));
     Refresh();
 }
 
@@ -154,8 +158,7 @@ void VoiceShop::Preview(int index) {
     previewSource->clip = s->packs[size_t(index)].clips.front();
     previewSource->volume = eng::math::Clamp01(GameSettings::SoundVolume());
     previewSource->Play();
-    if (statusLabel)
-        statusLabel->text = Format(previewStatusFormat, {s->packs[size_t(index)].label, s->ActiveLabel()});
+    if (statusLabel) statusLabel->text = Format(previewStatusFormat, {s->packs[size_t(index)].label, s->ActiveLabel()});
 }
 
 void VoiceShop::Select(int index) {

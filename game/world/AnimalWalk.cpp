@@ -39,7 +39,8 @@ void AnimalWalk::LateUpdate() {
         legs[i]->SetLocalRotation(legRest[i] * eng::math::AngleAxis(a, eng::Vec3(1, 0, 0)));
     }
     if (head) {
-        eng::Quat target = headRest * eng::math::AngleAxis(amp * nod * std::sin(2.f * TwoPi * phase), eng::Vec3(1, 0, 0));
+        eng::Quat target =
+            headRest * eng::math::AngleAxis(amp * nod * std::sin(2.f * TwoPi * phase), eng::Vec3(1, 0, 0));
         bool sees = false;
         float yaw = 0.f;
         if (lookRange > 0.f && sharedCar) {
@@ -59,8 +60,9 @@ void AnimalWalk::LateUpdate() {
         head->SetLocalRotation(glm::slerp(head->localRotation(), target, eng::math::Clamp(8.f * dt, 0.f, 1.f)));
     }
     if (tail)
-        tail->SetLocalRotation(tailRest * eng::math::AngleAxis(tailSway * std::sin(TwoPi * tailSpeed * eng::Time::time()),
-                                                                eng::Vec3(0, 1, 0)));
+        tail->SetLocalRotation(
+            tailRest *
+            eng::math::AngleAxis(tailSway * std::sin(TwoPi * tailSpeed * eng::Time::time()), eng::Vec3(0, 1, 0)));
 }
 
 } // namespace Tovrin

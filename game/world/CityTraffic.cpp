@@ -33,11 +33,12 @@ void CityTraffic::Place(bool atOnce) {
     lane->At(distance, pos, fwd);
     // The current rotation only when the lane gives no direction (it costs a
     // world-matrix rebuild right after the body wrote its pose).
-    eng::Quat rot = glm::dot(fwd, fwd) > 1e-8f ? eng::math::LookRotation(fwd, eng::Vec3(0, 1, 0))
-                                               : transform()->rotation();
+    eng::Quat rot =
+        glm::dot(fwd, fwd) > 1e-8f ? eng::math::LookRotation(fwd, eng::Vec3(0, 1, 0)) : transform()->rotation();
     // Wrapping from the lane's end back to its start is a jump, not a drive:
     // teleport so the car is not swept (or drawn) across the gap.
-    if (!atOnce && body && glm::length(pos - body->position()) > std::max(1.f, 3.f * speed * eng::Time::fixedDeltaTime()))
+    if (!atOnce && body &&
+        glm::length(pos - body->position()) > std::max(1.f, 3.f * speed * eng::Time::fixedDeltaTime()))
         atOnce = true;
     if (atOnce || !body) {
         if (body) body->SetPositionAndRotation(pos, rot); // sets the transform too

@@ -41,8 +41,8 @@ std::shared_ptr<eng::Material> JungleMap::Plain(const eng::Color& c) {
 void JungleMap::Blob(std::vector<Vec3>& vertices, std::vector<uint32_t>& triangles, const Vec3& centre,
                      const Vec3& radii) {
     const float p = 1.618034f;
-    const Vec3 ico[12] = {{-1, p, 0}, {1, p, 0}, {-1, -p, 0}, {1, -p, 0}, {0, -1, p}, {0, 1, p},
-                          {0, -1, -p}, {0, 1, -p}, {p, 0, -1}, {p, 0, 1}, {-p, 0, -1}, {-p, 0, 1}};
+    const Vec3 ico[12] = {{-1, p, 0},  {1, p, 0},  {-1, -p, 0}, {1, -p, 0}, {0, -1, p},  {0, 1, p},
+                          {0, -1, -p}, {0, 1, -p}, {p, 0, -1},  {p, 0, 1},  {-p, 0, -1}, {-p, 0, 1}};
     static const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                      {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                      {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
@@ -263,11 +263,13 @@ void JungleMap::Apply(LevelManager* game) {
     for (auto& b : env->buildings) {
         if (!b) continue;
         std::string lower = b->name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (lower.rfind("tree", 0) != 0) b->SetActive(false);
     }
     if (eng::Transform* parkings = env->city->Find("parkings"))
-        for (eng::Renderer* r : parkings->gameObject()->GetComponentsInChildren<eng::Renderer>(true)) r->SetEnabled(false);
+        for (eng::Renderer* r : parkings->gameObject()->GetComponentsInChildren<eng::Renderer>(true))
+            r->SetEnabled(false);
     if (!game->transform()->Find("Jungle")) {
         Recolour(env->city.Get());
         eng::GameObject* root = eng::GameObject::Create("Jungle", game->transform());

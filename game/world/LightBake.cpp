@@ -10,8 +10,8 @@ using eng::Vec3;
 
 namespace {
 
-constexpr float Reach = 40.f;   // occluders further than this are ignored
-constexpr float Cell = 10.f;    // the grid that finds nearby boxes
+constexpr float Reach = 40.f; // occluders further than this are ignored
+constexpr float Cell = 10.f;  // the grid that finds nearby boxes
 constexpr int SkyRays = 24;
 
 bool HitsBox(const Vec3& o, const Vec3& d, const LightBake::Box& b, float maxT) {

@@ -16,9 +16,9 @@ struct LightBake {
         eng::Vec3 min, max;
     };
     std::vector<Box> boxes;
-    eng::Vec3 toSun{0, 1, 0};       // unit vector towards the sun
+    eng::Vec3 toSun{0, 1, 0};                   // unit vector towards the sun
     eng::Color skyLight{0.5f, 0.57f, 0.68f, 1}; // the day's ambient (sRGB), what an open spot receives
-    float x0 = -90, z0 = -100, size = 350; // the square the map covers (metres)
+    float x0 = -90, z0 = -100, size = 350;      // the square the map covers (metres)
     int resolution = 256;
 
     // uv = (x, z) * xy + zw for the lit shader.

@@ -9,7 +9,9 @@
 
 namespace Tovrin {
 
-static eng::Vec3 OffsetOf(const std::vector<eng::Vec3>& moveBy, size_t i) { return i < moveBy.size() ? moveBy[i] : eng::Vec3(0); }
+static eng::Vec3 OffsetOf(const std::vector<eng::Vec3>& moveBy, size_t i) {
+    return i < moveBy.size() ? moveBy[i] : eng::Vec3(0);
+}
 
 void Twist::Awake() {
     if (auto* c = GetComponent<eng::Collider>()) c->isTrigger = true;

@@ -22,7 +22,7 @@ public:
     float delay = 0.f;
     float waddle = 0.f; // hop height and tilt factor; 0 glides
     bool faceMove = true;
-    float gait = 1.f;   // step cycles per metre
+    float gait = 1.f;       // step cycles per metre
     std::string sisterLine; // key of SisterLines
     std::string sound;
 

@@ -24,8 +24,7 @@ inline eng::AudioClipPtr Sine(const std::string& name, float seconds, float hz, 
     int n = int(seconds * StandInRate);
     auto clip = eng::AudioClip::Create(name, n, 1, StandInRate);
     auto& d = clip->MutableData();
-    for (int i = 0; i < n; ++i)
-        d[size_t(i)] = amp * float(std::sin(2 * M_PI * hz * i / StandInRate));
+    for (int i = 0; i < n; ++i) d[size_t(i)] = amp * float(std::sin(2 * M_PI * hz * i / StandInRate));
     return clip;
 }
 

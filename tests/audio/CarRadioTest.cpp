@@ -116,14 +116,14 @@ TEST_F(CarRadioTest, ANewerChoiceDropsAStationStillLoading) {
     static std::atomic<bool> gate{false}, sawCancel{false};
     gate = false;
     sawCancel = false;
-    eng::AudioClip::RegisterAsyncResource(
-        MusicLoops::RadioPath(0), 22050, 1, 22050, [](std::vector<float>& out, const std::atomic<bool>& cancel) {
-            while (!gate && !cancel)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sawCancel = cancel.load();
-            out.assign(22050, 0.1f);
-            return true;
-        });
+    eng::AudioClip::RegisterAsyncResource(MusicLoops::RadioPath(0), 22050, 1, 22050,
+                                          [](std::vector<float>& out, const std::atomic<bool>& cancel) {
+                                              while (!gate && !cancel)
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                              sawCancel = cancel.load();
+                                              out.assign(22050, 0.1f);
+                                              return true;
+                                          });
     eng::AudioClip::RegisterAsyncResource(MusicLoops::RadioPath(1), 22050, 1, 22050,
                                           [](std::vector<float>& out, const std::atomic<bool>&) {
                                               out.assign(22050, 0.2f);
@@ -140,8 +140,7 @@ TEST_F(CarRadioTest, ANewerChoiceDropsAStationStillLoading) {
     }
     ASSERT_TRUE(radio->OnAir());
     EXPECT_EQ(radio->radio->clip->name(), MusicLoops::RadioPath(1));
-    for (int i = 0; i < 2000 && !sawCancel; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && !sawCancel; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(sawCancel) << "the pending load was cancelled";
     gate = true;
     Run(0.5f);
@@ -153,8 +152,8 @@ TEST_F(CarRadioTest, SilentWhileTheLessonIsNotPlayedAndStopsWhenDisabled) {
     radio->NextStation();
     Frame();
     ASSERT_TRUE(radio->OnAir());
-    for (auto state : {LevelManager::GameState::Paused, LevelManager::GameState::Complete,
-                       LevelManager::GameState::Failed}) {
+    for (auto state :
+         {LevelManager::GameState::Paused, LevelManager::GameState::Complete, LevelManager::GameState::Failed}) {
         lm->State = state;
         Press(eng::Key::T);
         EXPECT_FLOAT_EQ(radio->radio->volume, 0.f);

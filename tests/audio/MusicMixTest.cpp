@@ -75,8 +75,7 @@ protected:
                 }
                 continue;
             }
-            for (; zeros > 0 && !cur.empty(); --zeros)
-                cur.push_back(0.f);
+            for (; zeros > 0 && !cur.empty(); --zeros) cur.push_back(0.f);
             zeros = 0;
             cur.push_back(l);
         }
@@ -87,8 +86,7 @@ protected:
     static float Amplitude(const std::vector<float>& x, float hz) {
         std::complex<double> sum = 0;
         const double w = 2 * M_PI * hz / AudioMixer::OutputRate();
-        for (size_t n = 0; n < x.size(); ++n)
-            sum += double(x[n]) * std::polar(1.0, -w * double(n));
+        for (size_t n = 0; n < x.size(); ++n) sum += double(x[n]) * std::polar(1.0, -w * double(n));
         return float(2.0 * std::abs(sum) / double(x.size()));
     }
 };
@@ -136,8 +134,7 @@ TEST_F(MusicMixTest, DuckingRadioAndCrossFadeLevelsOnTheDevice) {
     expected.push_back({{"music back", TrackHz(2), full}, {"radio off", StationHz(0), 0.f}});
 
     ASSERT_EQ(m->track, 2);
-    for (int i = 0; i < 1200 && m->track != 3; ++i)
-        Frame();
+    for (int i = 0; i < 1200 && m->track != 3; ++i) Frame();
     ASSERT_EQ(m->track, 3);
     Run(1.5f);
     Capture();
@@ -183,7 +180,8 @@ TEST_F(MusicMixTest, RealLoopsAndEffectsStayUnderFullScale) {
     auto [musicRms, musicPeak] = stats(got[0]);
     auto [bothRms, bothPeak] = stats(got[1]);
     if (std::getenv("TOVRIN_TEST_LOG"))
-        std::printf("music rms %.4f peak %.4f; with effects rms %.4f peak %.4f\n", musicRms, musicPeak, bothRms, bothPeak);
+        std::printf("music rms %.4f peak %.4f; with effects rms %.4f peak %.4f\n", musicRms, musicPeak, bothRms,
+                    bothPeak);
     RecordProperty("music_rms", std::to_string(musicRms));
     RecordProperty("music_peak", std::to_string(musicPeak));
     RecordProperty("effects_peak", std::to_string(bothPeak));

@@ -30,8 +30,7 @@ protected:
     }
     static std::vector<int> Tracks(const std::vector<Start>& s) {
         std::vector<int> v;
-        for (auto& x : s)
-            v.push_back(x.track);
+        for (auto& x : s) v.push_back(x.track);
         return v;
     }
     static inline int lastCurrent = -1;
@@ -95,8 +94,7 @@ TEST_F(MusicPlayerTest, ConditionChangeSwitchesAtOnceAndEachPlaylistResumesWhere
 TEST_F(MusicPlayerTest, CrossFadeTakesThreeSecondsAndFreesTheOldTrack) {
     RegisterStandIns(1.f); // 4 s a track
     MusicPlayer* m = MusicPlayer::Ensure();
-    for (int i = 0; i < 600 && m->track != 1; ++i)
-        Frame();
+    for (int i = 0; i < 600 && m->track != 1; ++i) Frame();
     ASSERT_EQ(m->track, 1); // has just started
     const int now = m->current, old = 1 - now;
     eng::AudioClipPtr oldClip = m->sources[size_t(old)]->clip;

@@ -17,8 +17,7 @@ std::atomic<int> gCancelled{0};
 
 // 1000 frames of 0.25, made only once the test opens the gate (or on cancel).
 bool GatedFill(std::vector<float>& out, const std::atomic<bool>& cancel) {
-    while (!gOpen && !cancel)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!gOpen && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (cancel) {
         ++gCancelled;
         return false;
@@ -45,6 +44,7 @@ protected:
         AudioClip::SetAsyncMode(AudioClip::AsyncMode::Auto);
         EngineTest::TearDown();
     }
+
 public:
     static State WaitLoaded(AudioClip& c) {
         for (int i = 0; i < 5000 && c.PollLoad() == State::Loading; ++i)
@@ -73,8 +73,7 @@ TEST_F(AudioClipAsyncTest, FormatAtOnceSamplesLaterOnTheWorker) {
 }
 
 bool SeenCancels(int n) {
-    for (int i = 0; i < 5000 && gCancelled < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && gCancelled < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return gCancelled == n;
 }
 
@@ -116,8 +115,7 @@ TEST_F(AudioClipAsyncTest, ASourceStartedOnALoadingClipIsSilentNotBlocked) {
     s->Play();
     std::vector<float> out(200, 0.f);
     s->Mix(out.data(), 100, 22050, 1.f);
-    for (float v : out)
-        ASSERT_EQ(v, 0.f);
+    for (float v : out) ASSERT_EQ(v, 0.f);
     gOpen = true;
     ASSERT_EQ(WaitLoaded(*clip), State::Loaded);
     s->Mix(out.data(), 100, 22050, 1.f);

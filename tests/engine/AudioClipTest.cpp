@@ -16,13 +16,11 @@ namespace {
 struct WavBytes {
     std::vector<uint8_t> b;
     void Tag(const char* t) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(t[i]));
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
     }
     void U16(uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
     }
     static WavBytes Make(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, const void* data,
                          uint32_t dataBytes, bool extraChunk = false, uint32_t claimedData = 0) {
@@ -33,8 +31,7 @@ struct WavBytes {
         if (extraChunk) {
             w.Tag("LIST");
             w.U32(3); // odd size: one pad byte follows
-            for (char ch : {'a', 'b', 'c', '\0'})
-                w.b.push_back(uint8_t(ch));
+            for (char ch : {'a', 'b', 'c', '\0'}) w.b.push_back(uint8_t(ch));
         }
         w.Tag("fmt ");
         w.U32(16);
@@ -47,8 +44,7 @@ struct WavBytes {
         w.Tag("data");
         w.U32(claimedData ? claimedData : dataBytes);
         const uint8_t* p = static_cast<const uint8_t*>(data);
-        for (uint32_t i = 0; i < dataBytes; ++i)
-            w.b.push_back(p[i]);
+        for (uint32_t i = 0; i < dataBytes; ++i) w.b.push_back(p[i]);
         return w;
     }
 };
@@ -67,8 +63,7 @@ TEST(AudioClipTest, CreateReadWrapAndUnload) {
     float out[6] = {};
     ASSERT_TRUE(c->GetData(out, 6, 3)); // frame 3, then wraps to frame 0 and 1
     float expect[6] = {7, 8, 1, 2, 3, 4};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(out[i], expect[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expect[i]) << i;
     EXPECT_FALSE(c->GetData(out, 2, 4));
     EXPECT_FALSE(c->GetData(out, 2, -1));
     c->UnloadAudioData();
@@ -82,8 +77,7 @@ TEST(AudioClipTest, CreateReadWrapAndUnload) {
 TEST(AudioClipTest, ResourcesByPath) {
     AudioClip::RegisterResource("test/ramp", [] {
         auto c = AudioClip::Create("ramp", 100, 1, 1000);
-        for (int i = 0; i < 100; ++i)
-            c->MutableData()[size_t(i)] = float(i) / 100.f;
+        for (int i = 0; i < 100; ++i) c->MutableData()[size_t(i)] = float(i) / 100.f;
         return c;
     });
     auto c = AudioClip::Load("test/ramp");
@@ -159,8 +153,7 @@ TEST(WavReaderTest, FileUris) {
     const std::string path = Paths::DataDir() + "/带 空格 #1.wav";
     int16_t pcm[2] = {100, -100};
     auto w = WavBytes::Make(1, 1, 8000, 16, pcm, sizeof pcm);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(w.b.data()), std::streamsize(w.b.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(w.b.data()), std::streamsize(w.b.size()));
     std::string uri = WavReader::FileUri(path);
     EXPECT_EQ(uri.rfind("file:///", 0), 0u);
     EXPECT_EQ(uri.find(' '), std::string::npos);
@@ -171,8 +164,7 @@ TEST(WavReaderTest, FileUris) {
     auto r = WavReader::LoadUri(uri);
     ASSERT_TRUE(r.clip) << r.error;
     EXPECT_EQ(r.clip->samples(), 2);
-    for (const char* bad :
-         {"http://x/y.wav", "file://relative.wav", "file:///a%2", "file:///a%zz", "file:///a%00b"})
+    for (const char* bad : {"http://x/y.wav", "file://relative.wav", "file:///a%2", "file:///a%zz", "file:///a%00b"})
         EXPECT_FALSE(WavReader::PathFromFileUri(bad, back)) << bad;
     std::filesystem::remove(path);
 }

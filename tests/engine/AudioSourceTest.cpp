@@ -114,14 +114,12 @@ TEST_F(AudioSourceTest, MixAppliesVolumesAndResamples) {
     r->Play();
     std::fill(out.begin(), out.end(), 0.f);
     r->Mix(out.data(), 5, 100, 1.f);
-    for (int f = 0; f < 5; ++f)
-        EXPECT_FLOAT_EQ(out[size_t(2 * f)], -2.f * f) << f;
+    for (int f = 0; f < 5; ++f) EXPECT_FLOAT_EQ(out[size_t(2 * f)], -2.f * f) << f;
     r->pitch = 1.f;
     r->Play();
     std::fill(out.begin(), out.end(), 0.f);
     r->Mix(out.data(), 5, 200, 1.f);
-    for (int f = 0; f < 5; ++f)
-        EXPECT_FLOAT_EQ(out[size_t(2 * f + 1)], -0.5f * f) << f;
+    for (int f = 0; f < 5; ++f) EXPECT_FLOAT_EQ(out[size_t(2 * f + 1)], -0.5f * f) << f;
 }
 
 TEST_F(AudioSourceTest, MasterVolumeAndPlayOnStart) {
@@ -153,8 +151,7 @@ public:
     }
     size_t Read(float* out, size_t max) override {
         size_t n = open ? std::min(max, perRead) : 0;
-        for (size_t i = 0; i < n; ++i)
-            out[i] = 0.5f;
+        for (size_t i = 0; i < n; ++i) out[i] = 0.5f;
         perRead = 0; // one batch per frame
         return n;
     }

@@ -174,8 +174,7 @@ TEST_F(PhysicsTest, TriggerReportsEnterStayExitInOrderAndExitOnDisable) {
     rb->SetVelocity(Vec3(0, 0, 5));
     Run(2.f);
     EXPECT_GT(mover->transform()->position().z, 9.f); // passed through: no response
-    EXPECT_EQ(zoneLog->log,
-              (std::vector<std::string>{"TriggerEnter:Shell", "StayTrigger:Shell", "TriggerExit:Shell"}));
+    EXPECT_EQ(zoneLog->log, (std::vector<std::string>{"TriggerEnter:Shell", "StayTrigger:Shell", "TriggerExit:Shell"}));
     EXPECT_EQ(moverLog->log, (std::vector<std::string>{"TriggerEnter:Zone", "StayTrigger:Zone", "TriggerExit:Zone"}));
     EXPECT_EQ(shellLog->log, moverLog->log);
     // 3 m of travel at 5 m/s inside: about 30 steps of stay.
@@ -444,7 +443,8 @@ TEST_F(PhysicsTest, ShapesRestAtTheirScaledSize) {
         {"convex mesh",
          [](GameObject* g) {
              auto* m = g->AddComponent<MeshCollider>();
-             for (int i = 0; i < 8; ++i) m->vertices.push_back(Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1) * 0.25f);
+             for (int i = 0; i < 8; ++i)
+                 m->vertices.push_back(Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1) * 0.25f);
          },
          0.5f},
     };
@@ -517,7 +517,7 @@ TEST_F(PhysicsTest, TriggersCarriedByBodiesAndKinematicBodiesReport) {
     EXPECT_EQ(sweeperLog->Count("TriggerEnter:Post"), 1);
     EXPECT_EQ(gateLog->Count("TriggerEnter:Blade"), 1);
     EXPECT_EQ(gateLog->Count("TriggerExit:Blade"), 1);
-    EXPECT_EQ(gateLog->Count("TriggerEnter:Sensor"), 1); // trigger meets trigger when a body carries one
+    EXPECT_EQ(gateLog->Count("TriggerEnter:Sensor"), 1);     // trigger meets trigger when a body carries one
     EXPECT_EQ(sweeperLog->Count("TriggerEnter:Sweeper"), 0); // never with itself
 }
 
@@ -593,8 +593,8 @@ struct FixedProbe : Component {
 };
 
 TEST_F(PhysicsTest, InterpolationSmoothsFramesAndFixedUpdateSeesTruePose) {
-    for (auto mode : {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate,
-                      RigidbodyInterpolation::Extrapolate}) {
+    for (auto mode :
+         {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate, RigidbodyInterpolation::Extrapolate}) {
         SCOPED_TRACE(int(mode));
         SceneManager::LoadEmpty("interp");
         auto* ball = GameObject::Create("Ball");

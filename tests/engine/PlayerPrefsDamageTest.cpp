@@ -30,7 +30,9 @@ protected:
         PlayerPrefs::Close(false);
         Paths::SetDataDir(original);
     }
-    static void Exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+    static void Exec(sqlite3* db, const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
     std::string original, dir;
 };
 

@@ -269,13 +269,22 @@ TEST_F(PlayerPrefsTest, AStoreThatCannotBeOpenedStaysWhereItIs) {
     const std::string path = dir + "/prefs.sqlite";
     struct Case {
         const char* name;
-        const char* reason; // in the warning
+        const char* reason;                               // in the warning
         std::function<void(std::function<void()>)> under; // runs the open under the condition
     };
     const Case cases[] = {
-        {"no descriptor free", "Too many open files", [](auto open) { FewDescriptors few(0); open(); }},
-        {"one descriptor free", "Too many open files", [](auto open) { FewDescriptors few(1); open(); }},
-        {"unreadable file", "Permission denied", [&](auto open) {
+        {"no descriptor free", "Too many open files",
+         [](auto open) {
+             FewDescriptors few(0);
+             open();
+         }},
+        {"one descriptor free", "Too many open files",
+         [](auto open) {
+             FewDescriptors few(1);
+             open();
+         }},
+        {"unreadable file", "Permission denied",
+         [&](auto open) {
              fs::permissions(path, fs::perms::none);
              {
                  WithoutPermissionOverride user;
@@ -283,7 +292,8 @@ TEST_F(PlayerPrefsTest, AStoreThatCannotBeOpenedStaysWhereItIs) {
              }
              fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
          }},
-        {"unreadable folder", "Permission denied", [&](auto open) {
+        {"unreadable folder", "Permission denied",
+         [&](auto open) {
              fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_read);
              {
                  WithoutPermissionOverride user;
@@ -406,7 +416,8 @@ TEST_F(PlayerPrefsTest, PrefCommandParsesValueTypes) {
         {"pref Tovrin.SoundVolume 0.35", [] { EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Tovrin.SoundVolume"), 0.35f); }},
         {"pref big 99999999999", [] { EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("big"), 99999999999.f); }},
         {"pref lang en", [] { EXPECT_EQ(PlayerPrefs::GetString("lang"), "en"); }},
-        {"pref quoted \"12\"", [] {
+        {"pref quoted \"12\"",
+         [] {
              EXPECT_EQ(PlayerPrefs::GetString("quoted"), "12");
              EXPECT_FALSE(PlayerPrefs::GetInt("quoted", -1) == 12);
          }},

@@ -289,7 +289,8 @@ TEST(RenderCommandLine, RenderScaleDrawsTheWorldSmallerAndFillsTheWindow) {
         ASSERT_EQ(b.w, a.w);
         ASSERT_EQ(b.h, a.h);
         Vec3 corners[] = {Vec3(2, 2, 0), Vec3(a.w - 3, 2, 0), Vec3(2, a.h - 3, 0), Vec3(a.w - 3, a.h - 3, 0)};
-        for (const Vec3& at : {e.redCube, e.skyTop, e.farGround, e.sunlit, corners[0], corners[1], corners[2], corners[3]}) {
+        for (const Vec3& at :
+             {e.redCube, e.skyTop, e.farGround, e.sunlit, corners[0], corners[1], corners[2], corners[3]}) {
             Vec3 ca = a.At(at), cb = b.At(at);
             EXPECT_LT(glm::length(ca - cb), 0.08f) << "at " << at.x << "," << at.y;
         }

@@ -37,34 +37,34 @@ TEST(RenderShaders, EveryProgramCompilesAndLinksAsGLES30) {
     const Features builds[] = {
         {}, {true, true, 2, 3, false, false, true}, {false, false, 1, 1, true, true}, {true, false, 0, 2, false, true}};
     for (const Features& f : builds)
-    for (const Pair& p : programs) {
-        SCOPED_TRACE(std::string(p.name) + " cut " + std::to_string(f.alphaTest) + " lights " +
-                     std::to_string(f.lights) + " shadows " + std::to_string(f.shadows) + " fog " +
-                     std::to_string(f.fog));
-        const std::string head = Header(true, f);
-        GLuint prog = glCreateProgram();
-        for (auto [type, src] : {std::pair{GLenum(GL_VERTEX_SHADER), p.vs}, {GLenum(GL_FRAGMENT_SHADER), p.fs}}) {
-            std::string text = head + Common + src;
-            const char* c = text.c_str();
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &c, nullptr);
-            glCompileShader(s);
-            GLint ok = 0;
-            glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        for (const Pair& p : programs) {
+            SCOPED_TRACE(std::string(p.name) + " cut " + std::to_string(f.alphaTest) + " lights " +
+                         std::to_string(f.lights) + " shadows " + std::to_string(f.shadows) + " fog " +
+                         std::to_string(f.fog));
+            const std::string head = Header(true, f);
+            GLuint prog = glCreateProgram();
+            for (auto [type, src] : {std::pair{GLenum(GL_VERTEX_SHADER), p.vs}, {GLenum(GL_FRAGMENT_SHADER), p.fs}}) {
+                std::string text = head + Common + src;
+                const char* c = text.c_str();
+                GLuint s = glCreateShader(type);
+                glShaderSource(s, 1, &c, nullptr);
+                glCompileShader(s);
+                GLint ok = 0;
+                glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+                char log[2048] = {0};
+                glGetShaderInfoLog(s, sizeof log, nullptr, log);
+                EXPECT_TRUE(ok) << log;
+                glAttachShader(prog, s);
+                glDeleteShader(s);
+            }
+            glLinkProgram(prog);
+            GLint linked = 0;
+            glGetProgramiv(prog, GL_LINK_STATUS, &linked);
             char log[2048] = {0};
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            EXPECT_TRUE(ok) << log;
-            glAttachShader(prog, s);
-            glDeleteShader(s);
+            glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+            EXPECT_TRUE(linked) << log;
+            glDeleteProgram(prog);
         }
-        glLinkProgram(prog);
-        GLint linked = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &linked);
-        char log[2048] = {0};
-        glGetProgramInfoLog(prog, sizeof log, nullptr, log);
-        EXPECT_TRUE(linked) << log;
-        glDeleteProgram(prog);
-    }
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(w);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -32,9 +32,7 @@ struct LateHonker : Honker {
 };
 
 // Many distinct types share one target's table, so some of them share a slot.
-template <int N> struct Many : Component {
-    int payload = N;
-};
+template <int N> struct Many : Component { int payload = N; };
 template <int N> struct ManyHonk : Component, IHonk {
     long pad[N % 3 + 1] = {};
     int Honk() const override { return 100 + N; }

@@ -17,9 +17,9 @@ TEST(UiImage, NineSliceKeepsCornersAndShrinksThemInSmallRects) {
     MeshBuilder mb;
     img.PopulateMesh(mb, Rect(0, 0, 200, 60), 1.f);
     ASSERT_EQ(mb.local.size(), 9u);
-    EXPECT_EQ(QuadRect(mb.local[0]), Rect(0, 0, 13, 13));        // bottom-left corner at border size
-    EXPECT_EQ(QuadRect(mb.local[4]), Rect(13, 13, 174, 34));     // stretched centre
-    EXPECT_EQ(QuadRect(mb.local[8]), Rect(187, 47, 13, 13));     // top-right corner
+    EXPECT_EQ(QuadRect(mb.local[0]), Rect(0, 0, 13, 13));    // bottom-left corner at border size
+    EXPECT_EQ(QuadRect(mb.local[4]), Rect(13, 13, 174, 34)); // stretched centre
+    EXPECT_EQ(QuadRect(mb.local[8]), Rect(187, 47, 13, 13)); // top-right corner
     // The middle is solid white in the sprite: drawn as flat colour, the rest sampled.
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(mb.local[i].page, i == 4 ? UiPage::Flat : UiPage::Sprite) << i;
     // Texture coordinates of a corner cover exactly the sprite's corner.

@@ -20,7 +20,12 @@ TEST_F(UiTest, AnchorsPivotAndOffsetsPlaceRectangles) {
         {"top-right anchor, pivot top-right", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1170, 660, 100, 50}},
         {"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {20, 10, 1240, 700}},
         {"band across the top", {0.25f, 0.5f}, {0.75f, 1}, {0, 1}, {5, -5}, {-20, -10}, {325, 365, 620, 350}},
-        {"fractions, zero offsets", {0.06f, 0.1f}, {0.49f, 0.63f}, {0.5f, 0.5f}, {0, 0}, {0, 0},
+        {"fractions, zero offsets",
+         {0.06f, 0.1f},
+         {0.49f, 0.63f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
          {76.8f, 72, 550.4f, 381.6f}},
     };
     for (const auto& c : cases) {

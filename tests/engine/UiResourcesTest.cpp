@@ -64,8 +64,8 @@ TEST(UiResources, DistanceGlyphsAreInsidePositiveAroundTheEdge) {
     int midY = 0, best = -1;
     for (int y = 0; y < a.h; ++y)
         if (at(a.w / 2, y) > best) best = at(a.w / 2, y), midY = y;
-    EXPECT_GT(best, 160);              // inside the bar
-    EXPECT_LT(at(a.w / 2, 0), 96);     // top of the box: outside
+    EXPECT_GT(best, 160);          // inside the bar
+    EXPECT_LT(at(a.w / 2, 0), 96); // top of the box: outside
     EXPECT_LT(at(a.w / 2, a.h - 1), 96);
     EXPECT_GT(midY, 0);
     EXPECT_LT(midY, a.h - 1);

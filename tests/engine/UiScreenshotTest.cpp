@@ -22,7 +22,6 @@
 
 using namespace eng;
 
-
 namespace {
 
 class UiScreenshotTest : public EngineTest {
@@ -171,8 +170,8 @@ TEST_F(UiScreenshotTest, LayerRedrawsOnlyWhatChanged) {
     GameObject* canvas = ui::CreateCanvas("Canvas", {1280, 720});
     Image* card = ui::CreatePanel(canvas->transform(), Color(1.f, 0.6f, 0.1f, 0.8f), "Card", 16);
     ui::SetRect(card->gameObject(), 0.05f, 0.6f, 0.35f, 0.9f);
-    Text* label = ui::CreateText(canvas->transform(), "时间 3 秒", 40, Color::White(), TextAnchor::MiddleCenter,
-                                 Font::Chinese());
+    Text* label =
+        ui::CreateText(canvas->transform(), "时间 3 秒", 40, Color::White(), TextAnchor::MiddleCenter, Font::Chinese());
     ui::SetRect(label->gameObject(), 0.6f, 0.1f, 0.9f, 0.3f);
     auto tex = UiTexture::FromRGBA(2, 2, std::vector<uint8_t>(16, 255).data());
     for (int i = 0; i < 4; ++i) tex->pixels()[size_t(i) * 4 + 2] = 0; // yellow
@@ -282,7 +281,9 @@ TEST_F(UiScreenshotTest, ControlsAnswerWindowEvents) {
     } unfilter;
     ASSERT_TRUE(SceneManager::LoadSceneNow("ui-test"));
     Capture(2);
-    auto centre = [](const char* name) { return GameObject::Find(name)->GetComponent<RectTransform>()->WorldRect().center(); };
+    auto centre = [](const char* name) {
+        return GameObject::Find(name)->GetComponent<RectTransform>()->WorldRect().center();
+    };
     auto text = [](const char* name) {
         for (Text* t : FindObjectsOfType<Text>())
             if (t->text.rfind(name, 0) == 0) return t->text;

@@ -26,7 +26,7 @@ TEST(UiText, FontsLoadAndChineseFallsBackFromTheBuiltinFont) {
     EXPECT_TRUE(cjk->HasGlyph(0x8BFE)); // 课
     EXPECT_FALSE(sans->HasGlyph(0x8BFE));
     GlyphRef g = sans->Glyph(0x8BFE);
-    EXPECT_NE(g.index, 0u); // found in the fallback, not the missing-glyph box
+    EXPECT_NE(g.index, 0u);             // found in the fallback, not the missing-glyph box
     EXPECT_NEAR(g.advance, 1.f, 0.05f); // ideographs are one em wide
 }
 
@@ -103,11 +103,10 @@ TEST(UiText, NineAlignmentsAndVerticalTruncation) {
         TextAnchor a;
         int col, row; // 0 left/top, 1 centre, 2 right/bottom
     };
-    const Case cases[] = {{TextAnchor::UpperLeft, 0, 0},   {TextAnchor::UpperCenter, 1, 0},
-                          {TextAnchor::UpperRight, 2, 0},  {TextAnchor::MiddleLeft, 0, 1},
-                          {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
-                          {TextAnchor::LowerLeft, 0, 2},   {TextAnchor::LowerCenter, 1, 2},
-                          {TextAnchor::LowerRight, 2, 2}};
+    const Case cases[] = {
+        {TextAnchor::UpperLeft, 0, 0},  {TextAnchor::UpperCenter, 1, 0},  {TextAnchor::UpperRight, 2, 0},
+        {TextAnchor::MiddleLeft, 0, 1}, {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
+        {TextAnchor::LowerLeft, 0, 2},  {TextAnchor::LowerCenter, 1, 2},  {TextAnchor::LowerRight, 2, 2}};
     for (const Case& c : cases) {
         TextLayoutResult r = LayoutText("Hello", Settings(24, c.a), box);
         ASSERT_FALSE(r.glyphs.empty());

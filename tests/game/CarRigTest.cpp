@@ -256,7 +256,8 @@ TEST_F(GarageCarsTest, EveryCarIsCompleteAndSeatsEverySisterUnderItsRoof) {
             ASSERT_NE(rig->Avatar(), nullptr) << d.id;
             float top = -1e9f, feet = 1e9f;
             eng::Mat4 toRig = root->transform()->worldToLocalMatrix();
-            for (eng::Renderer* r : root->transform()->Find("Sister")->gameObject()->GetComponentsInChildren<eng::Renderer>()) {
+            for (eng::Renderer* r :
+                 root->transform()->Find("Sister")->gameObject()->GetComponentsInChildren<eng::Renderer>()) {
                 eng::Mat4 w(1.f);
                 eng::Mesh* m = r->RenderMesh(w);
                 if (!m) continue;

@@ -120,7 +120,8 @@ protected:
     // Frames paced to the wall clock, as the device plays.
     static void RunRealtime(double seconds) {
         using clock = std::chrono::steady_clock;
-        auto next = clock::now(), end = next + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+        auto next = clock::now(),
+             end = next + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
         while (clock::now() < end) {
             Frame();
             next += std::chrono::microseconds(16667);

@@ -96,11 +96,19 @@ TEST_F(ChineseLocalizationTest, LocalizeSceneTranslatesLabelsAndPatterns) {
         const char* after;
     };
     const Case cases[] = {
-        {"Level 12", "第 12 课"}, {"lesson  3 ", "第 3 课"}, {"LESSON 01", "第 01 课"}, {"80 km/h", "80 公里/时"},
-        {"0 km/h", "0 公里/时"},   {"NEXT", "下一步"},       {"Top speed", "Top speed"}, {"", ""},
+        {"Level 12", "第 12 课"},
+        {"lesson  3 ", "第 3 课"},
+        {"LESSON 01", "第 01 课"},
+        {"80 km/h", "80 公里/时"},
+        {"0 km/h", "0 公里/时"},
+        {"NEXT", "下一步"},
+        {"Top speed", "Top speed"},
+        {"", ""},
         {"level", "level"},
         // White space around a pattern is no part of it: a second pass must find nothing more to change.
-        {"\nLevel 2 km/h", "第 2 km/h 课"}, {" 80 km/h ", "80 公里/时"}, {"LESSON\r\n  km/h", "第 km/h 课"},
+        {"\nLevel 2 km/h", "第 2 km/h 课"},
+        {" 80 km/h ", "80 公里/时"},
+        {"LESSON\r\n  km/h", "第 km/h 课"},
     };
     std::vector<Text*> labels;
     GameObject* hidden = ui::CreateRect(canvas->transform(), "Hidden");
@@ -159,7 +167,7 @@ TEST_F(ChineseLocalizationTest, LocalizeButtonTranslatesOrCoversOnce) {
     ChineseLocalization::LocalizeButton(art, "双倍奖励", Color(0.1f, 0.6f, 0.3f, 0.2f));
     Transform* cover = art->transform()->Find("ChineseLabel");
     ASSERT_NE(cover, nullptr);
-    EXPECT_FALSE(english->enabled()); // the English caption is hidden
+    EXPECT_FALSE(english->enabled());                   // the English caption is hidden
     EXPECT_TRUE(art->GetComponent<Image>()->enabled()); // the button's own plate stays
     auto* plate = cover->gameObject()->GetComponent<Image>();
     EXPECT_EQ(plate->color, Color(0.1f, 0.6f, 0.3f, 1.f)); // full opacity whatever was passed
@@ -243,12 +251,12 @@ TEST_F(ChineseLocalizationTest, PanelTitleChoosesTheLargestFramedChildAsHost) {
         r->sizeDelta = size;
         return g;
     };
-    child(panel->transform(), "full", Vec2(900, 900), true);  // stretched over its parent: never the host
+    child(panel->transform(), "full", Vec2(900, 900), true);   // stretched over its parent: never the host
     child(panel->transform(), "small", Vec2(149, 500), false); // too narrow
     GameObject* frame = child(panel->transform(), "frame", Vec2(400, 300), false);
     GameObject* inner = child(frame->transform(), "inner", Vec2(600, 200), false); // 120000 = frame's area
-    inner->SetActive(false);                                                        // inactive ones count too
-    EXPECT_EQ(ChineseLocalization::PanelTitleHost(panel), frame); // equal sizes: the first found
+    inner->SetActive(false);                                                       // inactive ones count too
+    EXPECT_EQ(ChineseLocalization::PanelTitleHost(panel), frame);                  // equal sizes: the first found
     inner->GetComponent<RectTransform>()->sizeDelta = Vec2(600, 250);
     EXPECT_EQ(ChineseLocalization::PanelTitleHost(panel), inner);
 

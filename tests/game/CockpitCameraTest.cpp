@@ -134,8 +134,8 @@ TEST_F(CockpitCameraTest, CockpitPositionNeverLagsWhileTheRotationDoes) {
         Frame();
         Vec3 eye = t->TransformPoint(cam->seatOffset);
         ASSERT_LT(glm::length(cam->transform()->position() - eye), 1e-4f) << "frame " << i;
-        maxLag = std::max(maxLag, math::Angle(cam->transform()->rotation(),
-                                              t->rotation() * math::Euler(cam->basePitch, 0.f, 0.f)));
+        maxLag = std::max(
+            maxLag, math::Angle(cam->transform()->rotation(), t->rotation() * math::Euler(cam->basePitch, 0.f, 0.f)));
     }
     EXPECT_GT(maxLag, 1.f);  // the rocking is smoothed out...
     EXPECT_LT(maxLag, 30.f); // ...but the view keeps up

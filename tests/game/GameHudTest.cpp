@@ -112,7 +112,8 @@ TEST(GameHudCaptions, ReadoutTexts) {
     struct Speed {
         float kmh;
         const char* shown;
-    } speeds[] = {{2.5f, "2 公里/时"}, {3.5f, "4 公里/时"}, {2.6f, "3 公里/时"}, {0.f, "0 公里/时"}, {36.f, "36 公里/时"}};
+    } speeds[] = {
+        {2.5f, "2 公里/时"}, {3.5f, "4 公里/时"}, {2.6f, "3 公里/时"}, {0.f, "0 公里/时"}, {36.f, "36 公里/时"}};
     for (auto& s : speeds) EXPECT_EQ(GameHUD::SpeedCaption(s.kmh / 3.6f), s.shown) << s.kmh;
 
     EXPECT_EQ(GameHUD::StatusCaption(12.1f, 1, 3), "时间 13 秒   失误 1 / 3");
@@ -358,10 +359,9 @@ TEST_F(GameHudTest, PanelsReportTheirWindowStates) {
     struct Case {
         GameObject* panel;
         int state;
-    } cases[] = {{hud->gameObject(), 2},          {hud->completePanel.Get(), 3},   {hud->pausePanel.Get(), 4},
-                 {hud->failedPanel.Get(), 5},     {hud->commandsPanel.Get(), 22}, {hud->controlsPanel.Get(), 23},
-                 {hud->prankBar.Get(), 24},       {hud->adCountdownPanel.Get(), 25},
-                 {hud->adContinuePanel.Get(), 26}};
+    } cases[] = {{hud->gameObject(), 2},      {hud->completePanel.Get(), 3},     {hud->pausePanel.Get(), 4},
+                 {hud->failedPanel.Get(), 5}, {hud->commandsPanel.Get(), 22},    {hud->controlsPanel.Get(), 23},
+                 {hud->prankBar.Get(), 24},   {hud->adCountdownPanel.Get(), 25}, {hud->adContinuePanel.Get(), 26}};
     for (const Case& c : cases) {
         ASSERT_NE(c.panel, nullptr) << c.state;
         auto* r = c.panel->GetComponent<WindowStateReporter>();

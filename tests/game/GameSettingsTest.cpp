@@ -107,8 +107,7 @@ TEST_F(GameSettingsTest, ClampedOnWriteAndRead) {
          [] { EXPECT_FALSE(GameSettings::MusicOn()); }},
         {"hands free 1", [] { PlayerPrefs::SetInt(Keys::HandsFree, 1); },
          [] { EXPECT_TRUE(GameSettings::HandsFree()); }},
-        {"car flag 2", [] { PlayerPrefs::SetInt(Keys::Car(3), 2); },
-         [] { EXPECT_FALSE(GameSettings::OwnsCar(3)); }},
+        {"car flag 2", [] { PlayerPrefs::SetInt(Keys::Car(3), 2); }, [] { EXPECT_FALSE(GameSettings::OwnsCar(3)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

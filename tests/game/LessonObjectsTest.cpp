@@ -119,7 +119,8 @@ TEST_F(LessonObjectsTest, GateBecomesATriggerAndGetsOneArch) {
     struct Want {
         Vec3 pos, scale;
     };
-    const Want want[] = {{{-2.5f, 1.5f, 0}, {0.15f, 3, 0.15f}}, {{2.5f, 1.5f, 0}, {0.15f, 3, 0.15f}}, {{0, 3, 0}, {5.2f, 0.25f, 0.15f}}};
+    const Want want[] = {
+        {{-2.5f, 1.5f, 0}, {0.15f, 3, 0.15f}}, {{2.5f, 1.5f, 0}, {0.15f, 3, 0.15f}}, {{0, 3, 0}, {5.2f, 0.25f, 0.15f}}};
     for (int i = 0; i < 3; ++i) {
         eng::Transform* piece = arch->GetChild(i);
         EXPECT_EQ(piece->localPosition(), want[i].pos);
@@ -127,7 +128,8 @@ TEST_F(LessonObjectsTest, GateBecomesATriggerAndGetsOneArch) {
         EXPECT_EQ(piece->gameObject()->GetComponent<eng::Collider>(), nullptr);
         auto* r = piece->gameObject()->GetComponent<eng::Renderer>();
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->sharedMaterial(), arch->GetChild(0)->gameObject()->GetComponent<eng::Renderer>()->sharedMaterial());
+        EXPECT_EQ(r->sharedMaterial(),
+                  arch->GetChild(0)->gameObject()->GetComponent<eng::Renderer>()->sharedMaterial());
         EXPECT_EQ(r->sharedMaterial()->color(), eng::Color(0.15f, 0.85f, 0.4f, 1.f));
     }
     FinishArch::Dress(g);

@@ -41,11 +41,13 @@ protected:
         RenderSettings::ambientEquatorColor = Color(0.41f, 0.43f, 0.47f); // not what SetAmbientLight gives
         map = std::make_shared<eng::Texture2D>(4, 4);
         map->srgb = true;
-        for (int i = 0; i < 16; ++i) map->SetPixel(i % 4, i / 4, Color(0.2f + 0.05f * i, 0.4f, 0.6f, i % 2 ? 1.f : 0.f));
+        for (int i = 0; i < 16; ++i)
+            map->SetPixel(i % 4, i / 4, Color(0.2f + 0.05f * i, 0.4f, 0.6f, i % 2 ? 1.f : 0.f));
         eng::LightmapSettings::lightmaps = {eng::LightmapData{map, nullptr, nullptr}};
         eng::LightmapSettings::worldToUV = {0.01f, 0.01f, 0.5f, 0.5f};
         eng::GameObject* city = eng::GameObject::Create("City");
-        for (const char* n : {"Building 0", "Tree Row"}) houses.push_back(eng::GameObject::Create(n, city->transform()));
+        for (const char* n : {"Building 0", "Tree Row"})
+            houses.push_back(eng::GameObject::Create(n, city->transform()));
         eng::GameObject* car = eng::GameObject::Create("Player Car");
         car->AddComponent<SisterCar>();
         eng::GameObject* e = eng::GameObject::Create("BakedEnv");
@@ -75,19 +77,29 @@ protected:
         eng::Vec4 uv;
         std::vector<bool> active;
         bool operator==(const Look& o) const {
-            return sunIntensity == o.sunIntensity && shadows == o.shadows && sunColor == o.sunColor && sunRotation == o.sunRotation &&
-                   sky == o.sky && equator == o.equator && ground == o.ground && fog == o.fog &&
-                   fogColor == o.fogColor && fogDensity == o.fogDensity && exposure == o.exposure && tint == o.tint &&
-                   lightmap == o.lightmap && uv == o.uv && active == o.active;
+            return sunIntensity == o.sunIntensity && shadows == o.shadows && sunColor == o.sunColor &&
+                   sunRotation == o.sunRotation && sky == o.sky && equator == o.equator && ground == o.ground &&
+                   fog == o.fog && fogColor == o.fogColor && fogDensity == o.fogDensity && exposure == o.exposure &&
+                   tint == o.tint && lightmap == o.lightmap && uv == o.uv && active == o.active;
         }
     };
     Look Now() const {
-        Look l{sun->intensity, sun->shadows, sun->color, sun->transform()->rotation(), RenderSettings::ambientSkyColor,
-               RenderSettings::ambientEquatorColor, RenderSettings::ambientGroundColor, RenderSettings::fog,
-               RenderSettings::fogColor, RenderSettings::fogDensity, RenderSettings::skybox->GetFloat("_Exposure"),
+        Look l{sun->intensity,
+               sun->shadows,
+               sun->color,
+               sun->transform()->rotation(),
+               RenderSettings::ambientSkyColor,
+               RenderSettings::ambientEquatorColor,
+               RenderSettings::ambientGroundColor,
+               RenderSettings::fog,
+               RenderSettings::fogColor,
+               RenderSettings::fogDensity,
+               RenderSettings::skybox->GetFloat("_Exposure"),
                RenderSettings::skybox->GetColor("_Tint"),
-               eng::LightmapSettings::lightmaps.empty() ? nullptr : eng::LightmapSettings::lightmaps[0].lightmapColor.get(),
-               eng::LightmapSettings::worldToUV, {}};
+               eng::LightmapSettings::lightmaps.empty() ? nullptr
+                                                        : eng::LightmapSettings::lightmaps[0].lightmapColor.get(),
+               eng::LightmapSettings::worldToUV,
+               {}};
         for (auto* h : houses) l.active.push_back(h->activeSelf());
         return l;
     }
@@ -247,7 +259,7 @@ TEST_F(LightingTest, LessonStartCombinesTheStoredChoices) {
 
 TEST(LightBake, WallsShadeAndCloseInTheGroundBesideThem) {
     LightBake b;
-    b.boxes = {{{0, 0, 0}, {10, 12, 10}}}; // a 12 m block
+    b.boxes = {{{0, 0, 0}, {10, 12, 10}}};   // a 12 m block
     b.toSun = glm::normalize(Vec3(1, 1, 0)); // sun low in the east (+x)
     std::vector<int> near = {0};
     struct Case {
@@ -282,8 +294,8 @@ TEST(LightBake, MapShowsTheShadowAndItsKeyFollowsTheTown) {
         int tx = int(x - b.x0), tz = int(z - b.z0);
         return &px[(size_t(tz) * 40 + tx) * 4];
     };
-    EXPECT_EQ(at(-3, 5)[3], 0);    // shadow west of the block
-    EXPECT_EQ(at(15, 5)[3], 255);  // sun east of it
+    EXPECT_EQ(at(-3, 5)[3], 0);   // shadow west of the block
+    EXPECT_EQ(at(15, 5)[3], 255); // sun east of it
     EXPECT_EQ(at(-18, -18)[3], 255);
     EXPECT_LT(at(-1, 5)[0], at(-18, -18)[0]); // closed in beside the wall
     uint64_t key = b.Key();
@@ -308,7 +320,9 @@ TEST_F(LightmapTintGL, DeviceAndFallbackAgree) {
     EXPECT_FALSE(eng::Log::Contains("light-map tint shader failed", eng::LogLevel::Error)); // drawn on the device
     eng::Vec4 k = eng::LightmapTint::Lifted(tint);
     for (size_t i = 0; i < out.GetPixels32().size(); ++i)
-        EXPECT_NEAR(out.GetPixels32()[i], eng::LightmapTint::Channel(src.GetPixels32()[i], k[int(i % 4)], i % 4 == 3), 1) << i;
+        EXPECT_NEAR(out.GetPixels32()[i], eng::LightmapTint::Channel(src.GetPixels32()[i], k[int(i % 4)], i % 4 == 3),
+                    1)
+            << i;
 }
 
 } // namespace
@@ -332,8 +346,8 @@ TEST_F(LightingTest, NightLightsTheMapUnderTheStreetLamps) {
     const auto& night = eng::LightmapSettings::lightmaps[0].lightmapColor;
     auto texel = [&](const eng::Texture2DPtr& t, float x, float z) { return t->GetPixel(int(x + 50), int(z + 50)); };
     Color under = texel(night, 10, 11), away = texel(night, -30, -30);
-    EXPECT_GT(under.r, away.r + 0.3f);  // a bright pool
-    EXPECT_GT(under.r, under.b);        // and a warm one
+    EXPECT_GT(under.r, away.r + 0.3f);                                                 // a bright pool
+    EXPECT_GT(under.r, under.b);                                                       // and a warm one
     EXPECT_NEAR(texel(night, 10, 11 + BakedEnv::LampPoolRadius + 2).r, away.r, 1e-6f); // ending at its edge
     // Rain by day has no lamp light; day is the map as baked.
     lit->Rain(false);

@@ -18,10 +18,10 @@ class FakeAndroid : public eng::IHost {
 public:
     std::vector<std::pair<std::string, bool>> voices; // name, needs the network
     std::vector<std::string> calls;
-    std::map<long long, std::string> live;            // objects made and not yet released
-    std::function<void()> uiStep;                      // the UI thread runs it later
+    std::map<long long, std::string> live; // objects made and not yet released
+    std::function<void()> uiStep;          // the UI thread runs it later
     eng::HostProxyHandler listener;
-    std::string failOn;                                // a method that throws
+    std::string failOn; // a method that throws
 
     void Call(const std::string&, const std::vector<std::string>&) override {}
     bool CallBool(const std::string&, bool fallback) override { return fallback; }
@@ -176,8 +176,8 @@ TEST_F(LocalAndroidVoiceTest, FailedStartNoOfflineVoiceOrAFailingCallSpeaksNothi
         const char* warning; // nullptr: silent, without a message
     };
     const Case cases[] = {
-        {"-1", {{"zh-local", false}}, "", nullptr},         // the engine failed to start
-        {"0", {{"a", true}, {"b", true}}, "", nullptr},     // only voices that need the network
+        {"-1", {{"zh-local", false}}, "", nullptr},     // the engine failed to start
+        {"0", {{"a", true}, {"b", true}}, "", nullptr}, // only voices that need the network
         {"0", {{"zh-local", false}}, "getVoices", "Local TTS unavailable: no engine"},
     };
     for (const Case& c : cases) {
@@ -190,8 +190,7 @@ TEST_F(LocalAndroidVoiceTest, FailedStartNoOfflineVoiceOrAFailingCallSpeaksNothi
         size_t liveBefore = android.live.size();
         tts->Speak("你好");
         auto calls = android.TakeCalls();
-        for (auto& call : calls)
-            EXPECT_EQ(call.find(".speak("), std::string::npos) << c.status << " " << c.failOn;
+        for (auto& call : calls) EXPECT_EQ(call.find(".speak("), std::string::npos) << c.status << " " << c.failOn;
         if (c.warning) {
             EXPECT_TRUE(eng::Log::Contains(c.warning)) << c.failOn;
             EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 1);

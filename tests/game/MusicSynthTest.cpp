@@ -28,8 +28,7 @@ TEST(MusicSynthTest, PitchFunctions) {
     struct {
         int degree, note;
     } cases[] = {{0, 60}, {4, 67}, {7, 72}, {-1, 59}, {-2, 57}, {-7, 48}, {-8, 47}, {13, 83}, {14, 84}};
-    for (auto c : cases)
-        EXPECT_EQ(MusicSynth::Note(major, c.degree), c.note) << c.degree;
+    for (auto c : cases) EXPECT_EQ(MusicSynth::Note(major, c.degree), c.note) << c.degree;
     EXPECT_EQ(MusicSynth::Note(SongWith(57, true), 2), 60);
     EXPECT_EQ(MusicSynth::Into(60, 55), 0);
     EXPECT_EQ(MusicSynth::Into(70, 55), -12);
@@ -56,20 +55,16 @@ TEST(MusicSynthTest, ParseStepsHoldsRestsAndMissingBars) {
     // Every built-in tune parses.
     for (auto* list : {&MusicSynth::Songs(), &MusicSynth::Radio()})
         for (auto& s : *list)
-            for (auto* tune : {&s.tuneA, &s.tuneA2, &s.tuneB})
-                EXPECT_NO_THROW(MusicSynth::Parse(*tune)) << s.name;
+            for (auto* tune : {&s.tuneA, &s.tuneA2, &s.tuneB}) EXPECT_NO_THROW(MusicSynth::Parse(*tune)) << s.name;
 }
 
 TEST(MusicSynthTest, TablesFormsAndBufferSizes) {
     ASSERT_EQ(MusicSynth::Songs().size(), 6u);
     ASSERT_EQ(MusicSynth::Radio().size(), 5u);
-    const char* songs[] = {"Learner Plates", "Garage Day",  "Green Light",
-                           "Easy Does It",   "City Lights", "Moon Road"};
+    const char* songs[] = {"Learner Plates", "Garage Day", "Green Light", "Easy Does It", "City Lights", "Moon Road"};
     const char* radio[] = {"Sunny FM", "Lo-Fi Lane", "Beach Wave", "Dream Drive", "Turbo Disco"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(MusicSynth::Songs()[size_t(i)].name, songs[i]);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(MusicSynth::Radio()[size_t(i)].name, radio[i]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(MusicSynth::Songs()[size_t(i)].name, songs[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(MusicSynth::Radio()[size_t(i)].name, radio[i]);
     const auto& lp = MusicSynth::Songs()[0];
     EXPECT_EQ(MusicSynth::Eighth(lp.bpm), 5906);
     EXPECT_EQ(MusicSynth::Form(lp.bpm).size(), 9u);
@@ -101,8 +96,7 @@ TEST(MusicSynthTest, ToneStartsCutsAndEnvelope) {
         MusicSynth::AddTone(a, 900, 5000, 440, 1, w, 0.0001f, 0.002f); // A = 2, R = 44
         std::vector<float> whole(6000, 0.f);
         MusicSynth::AddTone(whole, 900, 100, 440, 1, w, 0.0001f, 0.002f);
-        for (int j = 0; j < 100; ++j)
-            EXPECT_NEAR(a[900 + j], whole[900 + j], 1e-5) << int(w) << " " << j;
+        for (int j = 0; j < 100; ++j) EXPECT_NEAR(a[900 + j], whole[900 + j], 1e-5) << int(w) << " " << j;
         EXPECT_LE(std::fabs(a[999]), 1.f / 44 * 1.5f) << int(w);
         EXPECT_EQ(a[899], 0.f);
     }
@@ -113,8 +107,7 @@ TEST(MusicSynthTest, ToneStartsCutsAndEnvelope) {
     MusicSynth::AddTone(b, 0, 2000, f, 0.5f, W::Bell, 0.001f, 0.001f);
     for (int j : {100, 777, 1500}) {
         double th = j * f * 6.28318531 / 22050, t = j / 22050.0;
-        double v =
-            std::exp(-2.2 * t) * (std::sin(th) + 0.35 * std::sin(2.76 * th) + 0.12 * std::sin(5.4 * th));
+        double v = std::exp(-2.2 * t) * (std::sin(th) + 0.35 * std::sin(2.76 * th) + 0.12 * std::sin(5.4 * th));
         EXPECT_NEAR(b[size_t(j)], v * 0.5, 2e-5) << j;
     }
 }
@@ -149,8 +142,7 @@ TEST(MusicSynthTest, StepwiseMatchesWholeAndCancels) {
         ++completes;
     });
     int steps = 0;
-    while (task.Step())
-        ++steps;
+    while (task.Step()) ++steps;
     EXPECT_EQ(completes, 1);
     EXPECT_TRUE(task.Done());
     EXPECT_FALSE(task.Step());
@@ -165,8 +157,7 @@ TEST(MusicSynthTest, StepwiseMatchesWholeAndCancels) {
         auto t = MusicSynth::RenderSteps(
             song, [&](std::vector<float>) { ++called; }, [&] { return ++asked > cancelAfter; });
         int n = 0;
-        while (t.Step())
-            ++n;
+        while (t.Step()) ++n;
         EXPECT_EQ(called, 0) << cancelAfter;
         EXPECT_TRUE(t.WasCancelled());
         EXPECT_LT(n, steps);
@@ -202,8 +193,7 @@ TEST(MusicSynthTest, RenderSongCommandWritesTheWholeSong) {
     const std::string out = eng::Paths::DataDir() + "/song.wav";
     auto run = [](std::vector<std::string> args) {
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;

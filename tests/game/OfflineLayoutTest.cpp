@@ -63,7 +63,8 @@ Box TextBox(Text* t, RectTransform* rt) {
 std::string NameOf(GameObject* go) {
     std::string n = go->name;
     if (auto* t = go->GetComponent<Text>()) n += " \"" + t->text.substr(0, 30) + "\"";
-    for (Transform* p = go->transform()->parent(); p && p->parent(); p = p->parent()) n = p->gameObject()->name + "/" + n;
+    for (Transform* p = go->transform()->parent(); p && p->parent(); p = p->parent())
+        n = p->gameObject()->name + "/" + n;
     return n;
 }
 
@@ -104,7 +105,8 @@ std::vector<std::string> Covered(GameObject* root) {
         auto hits = EventSystem::RaycastAll({(d.box.x0 + d.box.x1) / 2, (d.box.y0 + d.box.y1) / 2});
         GameObject* top = hits.empty() ? nullptr : hits[0].gameObject;
         if (top != d.go && !(top && IsAncestor(d.go, top)))
-            faults.push_back(d.what + " is not what a click at its centre hits (" + (top ? NameOf(top) : "nothing") + ")");
+            faults.push_back(d.what + " is not what a click at its centre hits (" + (top ? NameOf(top) : "nothing") +
+                             ")");
     }
     return faults;
 }

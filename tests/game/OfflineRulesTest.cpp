@@ -35,7 +35,7 @@ TEST(OfflineTables, CarRowsShowTheirTopSpeedAndPaintName) {
 }
 
 TEST(OfflineTables, ColourNameRulesApplyInOrder) {
-    EXPECT_EQ(B::ColorName({0.5f, 0.44f, 0.3f, 1}), "coral red");  // red wins over gold
+    EXPECT_EQ(B::ColorName({0.5f, 0.44f, 0.3f, 1}), "coral red"); // red wins over gold
     EXPECT_EQ(B::ColorName({0.2f, 0.9f, 0.1f, 1}), "mint green");
     EXPECT_EQ(B::ColorName({0.8f, 0.6f, 0.1f, 1}), "sun gold");
     EXPECT_EQ(B::ColorName({0.4f, 0.45f, 0.5f, 1}), "ocean blue");

@@ -172,7 +172,8 @@ TEST_F(OfflineScreenshot, DrivingAndResultScreens) {
     EXPECT_GT(count(0.8f, 0.05f, 0.9f, 0.11f, orange), 20) << "next-gate distance in amber";
     EXPECT_EQ(count(0.905f, 0.04f, 0.975f, 0.13f, orange), 0) << "no text under the pause button";
     // Daylight: the road ahead and the ground beside it in a mid grey, not near black.
-    for (auto [fx, fy, what] : {std::tuple{0.47f, 0.58f, "road"}, {0.15f, 0.58f, "ground"}, {0.3f, 0.35f, "road near"}}) {
+    for (auto [fx, fy, what] :
+         {std::tuple{0.47f, 0.58f, "road"}, {0.15f, 0.58f, "ground"}, {0.3f, 0.35f, "road near"}}) {
         Color c = At(fx, fy);
         EXPECT_GT((c.r + c.g + c.b) / 3, 0.25f) << what << " " << c.r << " " << c.g << " " << c.b;
         EXPECT_LT((c.r + c.g + c.b) / 3, 0.6f) << what << " " << c.r << " " << c.g << " " << c.b;

@@ -134,8 +134,10 @@ TEST_F(PrankEffectsTest, TearsAreSpritesLyingOnTheFaceAlongItsNormal) {
     if (glm::dot(n, Pranks::FaceFrame(av) * Vec3(0, 0, 1)) < 0.f) n = -n; // the side she looks out of
     for (int step = 0; step < 2; ++step) {
         for (auto* t : tears) {
-            EXPECT_EQ(t->gameObject()->GetComponent<MeshFilter>()->sharedMesh, Primitives::GetMesh(PrimitiveType::Quad));
-            EXPECT_EQ(t->gameObject()->GetComponent<MeshRenderer>()->sharedMaterial()->mainTexture(), Pranks::TearTexture());
+            EXPECT_EQ(t->gameObject()->GetComponent<MeshFilter>()->sharedMesh,
+                      Primitives::GetMesh(PrimitiveType::Quad));
+            EXPECT_EQ(t->gameObject()->GetComponent<MeshRenderer>()->sharedMaterial()->mainTexture(),
+                      Pranks::TearTexture());
             EXPECT_GT(glm::dot(t->forward(), n), 0.999f);
             EXPECT_NEAR(glm::dot(t->position() - facePos, n), 0.002f, 3e-4f);
             EXPECT_NEAR(t->lossyScale().y, 0.016f * Pranks::TraceScale, 1e-4f);

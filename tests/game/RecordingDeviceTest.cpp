@@ -35,8 +35,7 @@ bool RunTool(const std::vector<std::string>& args, std::string& output) {
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -45,8 +44,7 @@ bool RunTool(const std::vector<std::string>& args, std::string& output) {
     char buf[512];
     ssize_t n;
     output.clear();
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        output.append(buf, size_t(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) output.append(buf, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -54,8 +52,7 @@ bool RunTool(const std::vector<std::string>& args, std::string& output) {
 }
 
 std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
 }
 
@@ -122,13 +119,12 @@ TEST_F(RecordingDeviceTest, CapturedFileIsAValidWave) {
         EXPECT_EQ(Trim(samples), "16000");
     }
     std::string py;
-    const char* script =
-        "import sys, wave\n"
-        "w = wave.open(sys.argv[1])\n"
-        "d = w.readframes(w.getnframes())\n"
-        "import array\n"
-        "a = array.array('h', d)\n"
-        "print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes(), max(a))\n";
+    const char* script = "import sys, wave\n"
+                         "w = wave.open(sys.argv[1])\n"
+                         "d = w.readframes(w.getnframes())\n"
+                         "import array\n"
+                         "a = array.array('h', d)\n"
+                         "print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes(), max(a))\n";
     ASSERT_TRUE(RunTool({"python3", "-c", script, path}, py)) << "python3 could not read " << path;
     std::istringstream in(py);
     int r = 0, c = 0, width = 0, frames = 0, peak = 0;

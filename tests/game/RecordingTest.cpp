@@ -53,8 +53,7 @@ public:
         if (!open || silent) return 0;
         size_t due = size_t((eng::Time::unscaledTime() - openedAt) * openedFrequency);
         size_t n = std::min(max, due > delivered ? due - delivered : 0);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = 0.25f * float(((delivered + i) % 50) < 25 ? 1 : -1);
+        for (size_t i = 0; i < n; ++i) out[i] = 0.25f * float(((delivered + i) % 50) < 25 ? 1 : -1);
         delivered += n;
         return n;
     }
@@ -106,8 +105,7 @@ protected:
     static std::vector<fs::path> Files() {
         std::vector<fs::path> v;
         std::error_code ec;
-        for (auto& e : fs::directory_iterator(Recording::RecordingDirectory(), ec))
-            v.push_back(e.path());
+        for (auto& e : fs::directory_iterator(Recording::RecordingDirectory(), ec)) v.push_back(e.path());
         return v;
     }
     static uintmax_t DataBytes(const std::string& path) { return fs::file_size(path) - 44; }
@@ -375,8 +373,7 @@ TEST_F(RecordingTest, PathsOutsideTheFolderAreRefused) {
         EXPECT_EQ(error, c.error) << c.path;
         out.errors.clear();
         Recording::PlayRecode(c.path, [this](const std::string& e) { out.errors.push_back(e); });
-        Recording::DeleteRecodeFile(c.path, nullptr,
-                                    [this](const std::string& e) { out.errors.push_back(e); });
+        Recording::DeleteRecodeFile(c.path, nullptr, [this](const std::string& e) { out.errors.push_back(e); });
         ASSERT_EQ(out.errors.size(), 2u) << c.path;
         EXPECT_EQ(out.errors[0], c.error);
         EXPECT_EQ(out.errors[1], c.error);
@@ -432,8 +429,7 @@ TEST_F(RecordingTest, ReadPlayAndDeleteTheLastRecording) {
     Recording::PlayRecode();
     Run(0.1f);
     bool deleted = false;
-    Recording::DeleteRecodeFile([&] { deleted = true; },
-                                [&](const std::string& e) { out.errors.push_back(e); });
+    Recording::DeleteRecodeFile([&] { deleted = true; }, [&](const std::string& e) { out.errors.push_back(e); });
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(Recording::IsPlaying());
     EXPECT_TRUE(Recording::LastRecodePath().empty());
@@ -444,8 +440,7 @@ TEST_F(RecordingTest, ReadPlayAndDeleteTheLastRecording) {
     Recording::ReadAudioFile(nullptr, onError);
     Recording::DeleteRecodeFile(nullptr, onError);
     ASSERT_EQ(out.errors.size(), 3u);
-    for (auto& e : out.errors)
-        EXPECT_EQ(e, "请先完成录音。");
+    for (auto& e : out.errors) EXPECT_EQ(e, "请先完成录音。");
     // A named file still works.
     Recording::DeleteRecodeFile(
         path, [&] { deleted = true; }, onError);
@@ -512,15 +507,11 @@ TEST_F(RecordingTest, UndecodableFileFailsPlayback) {
 TEST(RecordingErrorMessagesTest, TwoTextsOnly) {
     struct {
         std::string in, out;
-    } cases[] = {{"Recording TOO SHORT", "录音过短"},
-                 {"录音过短，请重试", "录音过短"},
-                 {"x录音时间太短", "录音过短"},
-                 {"录音时长过短", "录音过短"},
-                 {"", "录音失败，请重试"},
-                 {"麦克风启动超时", "录音失败，请重试"},
-                 {"too  short", "录音失败，请重试"}};
-    for (auto& c : cases)
-        EXPECT_EQ(RecordingErrorMessages::ToUserMessage(c.in), c.out) << c.in;
+    } cases[] = {
+        {"Recording TOO SHORT", "录音过短"}, {"录音过短，请重试", "录音过短"}, {"x录音时间太短", "录音过短"},
+        {"录音时长过短", "录音过短"},        {"", "录音失败，请重试"},         {"麦克风启动超时", "录音失败，请重试"},
+        {"too  short", "录音失败，请重试"}};
+    for (auto& c : cases) EXPECT_EQ(RecordingErrorMessages::ToUserMessage(c.in), c.out) << c.in;
 }
 
 } // namespace

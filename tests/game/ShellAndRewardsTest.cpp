@@ -42,7 +42,8 @@ TEST_F(ShellTest, DailyLadderDoesNotResetOverSkippedDaysAndADateSetBackAllowsNot
 }
 
 TEST_F(ShellTest, WheelPrizesFollowTheDrawTable) {
-    const std::pair<int, int> table[] = {{0, 20}, {49, 20}, {50, 50}, {79, 50}, {80, 100}, {94, 100}, {95, 250}, {99, 250}};
+    const std::pair<int, int> table[] = {{0, 20},   {49, 20},  {50, 50},  {79, 50},
+                                         {80, 100}, {94, 100}, {95, 250}, {99, 250}};
     for (auto [r, prize] : table) EXPECT_EQ(LocalRewards::Prize(r), prize) << "r = " << r;
 }
 

@@ -27,8 +27,7 @@ protected:
         Run(0.5f); // settle on the ground
     }
     void TearDown() override {
-        for (Key k : {Key::W, Key::S, Key::A, Key::D, Key::Space, Key::LeftShift})
-            Input::SetKey(k, false);
+        for (Key k : {Key::W, Key::S, Key::A, Key::D, Key::Space, Key::LeftShift}) Input::SetKey(k, false);
         EngineTest::TearDown();
     }
     Vec3 Pos() const { return car->Body()->position(); }
@@ -137,8 +136,7 @@ TEST_F(CarTest, SecondContactWithinTheSpacingRaisesNone) {
     Roll(WallStop - 0.3f, 3.f);
     float first = -1;
     int frames = 0;
-    while (hits.empty() && frames++ < 60)
-        Frame();
+    while (hits.empty() && frames++ < 60) Frame();
     ASSERT_EQ(hits.size(), 1u);
     first = Time::time();
 
@@ -255,8 +253,7 @@ TEST_F(CarTest, WheelsSteerAndRollAboutTheirRestPose) {
     ASSERT_TRUE(fl && rr && sw);
     // Rest poses that are not the identity show the order of composition.
     fl->SetLocalRotation(math::Euler(0, 0, 90));
-    car->SetWheels({fl, root->Find("WheelFR")}, {fl, root->Find("WheelFR"), root->Find("WheelRL"), rr},
-                   0.34f);
+    car->SetWheels({fl, root->Find("WheelFR")}, {fl, root->Find("WheelFR"), root->Find("WheelRL"), rr}, 0.34f);
     Quat flRest = fl->localRotation(), rrRest = rr->localRotation(), swRest = sw->localRotation();
 
     pilot->Hear("go");

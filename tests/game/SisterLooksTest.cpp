@@ -81,9 +81,9 @@ TEST_F(SisterLooksTest, EverySisterModelCarriesTheRig) {
         ASSERT_NE(m, nullptr);
         auto* g = m->GetComponent<ToonGirl>();
         ASSERT_NE(g, nullptr) << s.name;
-        Ref<Transform>* bones[] = {&g->pelvis,    &g->spine,    &g->chest,     &g->neck,     &g->head,
-                                   &g->upperArmL, &g->foreArmL, &g->handL,     &g->upperArmR, &g->foreArmR,
-                                   &g->handR,     &g->calfL,    &g->footL,     &g->calfR,    &g->footR,
+        Ref<Transform>* bones[] = {&g->pelvis,    &g->spine,     &g->chest,     &g->neck,      &g->head,
+                                   &g->upperArmL, &g->foreArmL,  &g->handL,     &g->upperArmR, &g->foreArmR,
+                                   &g->handR,     &g->calfL,     &g->footL,     &g->calfR,     &g->footR,
                                    &g->shoulderL, &g->shoulderR, &g->headAnchor};
         for (auto* b : bones) EXPECT_TRUE(*b) << s.name;
         EXPECT_FALSE(g->poseBones.empty());
@@ -106,9 +106,9 @@ TEST_F(SisterLooksTest, EverySisterModelCarriesTheRig) {
             if (Lower(r->gameObject()->name).rfind("tkghair", 0) == 0 && r->sharedMesh) ++hairMeshes;
         EXPECT_GE(hairMeshes, 1) << s.name;
         // Named hair pieces under the head, from the names the pranks look for.
-        static const std::set<std::string> hairParts = {"HairCap", "SideHair", "BobBack", "BobSide", "Bun", "Curl",
-                                                        "CurlsBack", "Braid", "LongBack", "LongLow", "Pigtail",
-                                                        "Tail", "TailTip", "Fringe", "Strand", "Tuft"};
+        static const std::set<std::string> hairParts = {
+            "HairCap",  "SideHair", "BobBack", "BobSide", "Bun",     "Curl",   "CurlsBack", "Braid",
+            "LongBack", "LongLow",  "Pigtail", "Tail",    "TailTip", "Fringe", "Strand",    "Tuft"};
         int pieces = 0;
         std::function<void(Transform*)> walk = [&](Transform* t) {
             if (!t->gameObject()->activeInHierarchy()) return;

@@ -195,8 +195,7 @@ TEST_F(PilotTest, EveryPhraseChangesTheIntentionsAndGetsItsReply) {
         if (r.holdFor) {
             if (*r.holdFor < 0) {
                 EXPECT_EQ(car->turnUntil, 0.f);
-            } else
-                EXPECT_NEAR(car->turnUntil - now, *r.holdFor, 1e-3f);
+            } else EXPECT_NEAR(car->turnUntil - now, *r.holdFor, 1e-3f);
         }
         EXPECT_EQ(car->engineOn, r.engine.value_or(wasEngine));
         if (r.belt) {
@@ -235,8 +234,8 @@ TEST_F(PilotTest, WithoutACarCommandsAreIgnored) {
 
 TEST_F(PilotTest, OtherLeftAlternatesAndFollowsTheLastSide) {
     std::vector<float> wheels;
-    for (const char* p : {"other left", "other left", "other left", "turn right", "other left", "little left",
-                          "other left"}) {
+    for (const char* p :
+         {"other left", "other left", "other left", "turn right", "other left", "little left", "other left"}) {
         pilot->Hear(p);
         wheels.push_back(car->wheelTarget);
     }
@@ -246,8 +245,7 @@ TEST_F(PilotTest, OtherLeftAlternatesAndFollowsTheLastSide) {
 TEST_F(PilotTest, TalkTimeCountsCharactersNotBytes) {
     // 40 Chinese characters are 120 bytes of UTF-8.
     std::string forty;
-    for (int i = 0; i < 40; ++i)
-        forty += "慢";
+    for (int i = 0; i < 40; ++i) forty += "慢";
     float now = Time::time();
     pilot->Say(forty, 0.f);
     EXPECT_NEAR(pilot->talkUntil - now, 1.8f, 1e-3f);
@@ -341,8 +339,7 @@ TEST_F(PilotTest, PanicScreamsEveryThreeSecondsUntilStopped) {
     pilot->StartPanic();
     Run(7.f);
     ASSERT_EQ(lines.size(), 3u); // at once, after 3 s and after 6 s
-    for (auto& l : lines)
-        EXPECT_EQ(l.second, "啊啊啊!小心!");
+    for (auto& l : lines) EXPECT_EQ(l.second, "啊啊啊!小心!");
     pilot->StopPanic();
     Run(6.f);
     EXPECT_EQ(lines.size(), 3u);

@@ -42,8 +42,9 @@ TEST_F(TrafficTest, LaneMeasuresAndWrapsDistances) {
         float d;
         Vec3 pos, fwd;
     };
-    for (const Case& c : {Case{15, {10, 0, 5}, {0, 0, 1}}, Case{25, {5, 0, 0}, {1, 0, 0}}, Case{-5, {10, 0, 5}, {0, 0, 1}},
-                          Case{0, {0, 0, 0}, {1, 0, 0}}, Case{20, {0, 0, 0}, {1, 0, 0}}}) {
+    for (const Case& c :
+         {Case{15, {10, 0, 5}, {0, 0, 1}}, Case{25, {5, 0, 0}, {1, 0, 0}}, Case{-5, {10, 0, 5}, {0, 0, 1}},
+          Case{0, {0, 0, 0}, {1, 0, 0}}, Case{20, {0, 0, 0}, {1, 0, 0}}}) {
         Vec3 p, f;
         lane->At(c.d, p, f);
         ExpectVec(p, c.pos);

@@ -44,8 +44,7 @@ public:
         if (!open || silent) return 0;
         size_t due = size_t((eng::Time::unscaledTime() - openedAt) * rate);
         size_t n = std::min(max, due > delivered ? due - delivered : 0);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = 0.25f * float(((delivered + i) % 40) < 20 ? 1 : -1);
+        for (size_t i = 0; i < n; ++i) out[i] = 0.25f * float(((delivered + i) % 40) < 20 ? 1 : -1);
         delivered += n;
         return n;
     }
@@ -228,8 +227,7 @@ TEST_F(VoiceInputTest, RecognitionAnswersNoiseWithHerDidNotHearLine) {
 
 TEST(PhraseGrammarTest, CommandsComeFromHerTablesAndMapBack) {
     auto commands = PhraseRecognizer::Commands();
-    for (auto& g : SisterPilot::GuideCommands())
-        EXPECT_TRUE(commands.count(g.phrase)) << g.phrase;
+    for (auto& g : SisterPilot::GuideCommands()) EXPECT_TRUE(commands.count(g.phrase)) << g.phrase;
     EXPECT_EQ(commands.count("刹车"), 0u) << "only English keywords";
     EXPECT_EQ(commands["u-turn"], "u turn");
     EXPECT_EQ(commands["stop. back"], "stop back");
@@ -249,7 +247,9 @@ TEST(PhraseGrammarTest, CommandsComeFromHerTablesAndMapBack) {
 } // namespace
 
 namespace {
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 } // namespace
 
 TEST(PhraseGrammarTest, AccentVariantsOfDictionaryWords) {
@@ -267,10 +267,8 @@ TEST(PhraseGrammarTest, AccentVariantsOfDictionaryWords) {
     };
     for (const Row& r : rows) {
         auto v = PhraseRecognizer::AccentVariants(r.phones);
-        for (const char* s : r.has)
-            EXPECT_TRUE(Has(v, s)) << r.phones << " -> " << s;
-        for (const char* s : r.hasNot)
-            EXPECT_FALSE(Has(v, s)) << r.phones << " -/-> " << s;
+        for (const char* s : r.has) EXPECT_TRUE(Has(v, s)) << r.phones << " -> " << s;
+        for (const char* s : r.hasNot) EXPECT_FALSE(Has(v, s)) << r.phones << " -/-> " << s;
     }
     EXPECT_TRUE(PhraseRecognizer::AccentVariants("G OW").empty()) << "a word said one way has no variants";
 }
@@ -290,8 +288,7 @@ TEST(PhraseGrammarTest, SpeechSpanIgnoresHumAroundTheSpeech) {
     EXPECT_NEAR(double(b) / rate, 0.8 + margin, 0.011);
 
     std::vector<float> hum(s.size());
-    for (size_t i = 0; i < hum.size(); ++i)
-        hum[i] = float(0.01 * std::sin(2 * M_PI * 90 * double(i) / rate));
+    for (size_t i = 0; i < hum.size(); ++i) hum[i] = float(0.01 * std::sin(2 * M_PI * 90 * double(i) / rate));
     auto none = PhraseRecognizer::SpeechSpan(hum, rate);
     EXPECT_EQ(none.first, none.second) << "an even hum holds no speech";
 }
@@ -300,8 +297,7 @@ TEST(PhraseGrammarTest, SpeechSpanIgnoresHumAroundTheSpeech) {
 TEST(PhraseGrammarTest, ResamplingTo16kHzIsBandLimited) {
     auto tone = [](double hz, int rate) {
         std::vector<float> s(size_t(rate) / 2);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
+        for (size_t i = 0; i < s.size(); ++i) s[i] = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
         return s;
     };
     auto rms = [](const std::vector<float>& s) {

@@ -35,8 +35,7 @@ eng::AudioClipPtr Clip(const std::string& name, float seconds = 1.f) {
 // A manifest of (original, spoken) pairs.
 TextAsset Manifest(const std::vector<std::pair<std::string, std::string>>& entries) {
     nlohmann::json clips = nlohmann::json::array();
-    for (auto& [o, s] : entries)
-        clips.push_back({{"original", o}, {"spoken", s}, {"filename", "x.wav"}});
+    for (auto& [o, s] : entries) clips.push_back({{"original", o}, {"spoken", s}, {"filename", "x.wav"}});
     return {"test.json", nlohmann::json{{"clips", clips}}.dump()};
 }
 
@@ -44,8 +43,7 @@ VoicePack Pack(const std::string& label, const std::vector<std::pair<std::string
     VoicePack p;
     p.label = label;
     p.catalog = Manifest(entries);
-    for (auto& e : entries)
-        p.clips.push_back(Clip(label + ":" + e.first));
+    for (auto& e : entries) p.clips.push_back(Clip(label + ":" + e.first));
     return p;
 }
 
@@ -111,11 +109,20 @@ TEST_F(VoiceTest, BrokenPacksLoadWhatTheyCanAndSayWhy) {
         const char* warning;
         const char* alsoWarning = nullptr;
     };
-    std::string ten = Manifest({{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}, {"6", ""}, {"7", ""},
-                                {"8", ""}, {"9", ""}, {"10", ""}})
+    std::string ten = Manifest({{"1", ""},
+                                {"2", ""},
+                                {"3", ""},
+                                {"4", ""},
+                                {"5", ""},
+                                {"6", ""},
+                                {"7", ""},
+                                {"8", ""},
+                                {"9", ""},
+                                {"10", ""}})
                           .text;
     const Case cases[] = {
-        {"count mismatch", ten, 8, 8, "SISTER_VOICE: P 清单 10 条，录音 8 条，按较短的匹配；请在语音切换组件里重新填充。"},
+        {"count mismatch", ten, 8, 8,
+         "SISTER_VOICE: P 清单 10 条，录音 8 条，按较短的匹配；请在语音切换组件里重新填充。"},
         {"with a byte-order mark", "\xEF\xBB\xBF" + Manifest({{"a", "b"}}).text, 1, 1, nullptr},
         {"not json", std::string("{clips: ["), 1, 0, "SISTER_VOICE: 语音清单解析失败：",
          "SISTER_VOICE: 语音清单为空：m.json"},
@@ -125,8 +132,7 @@ TEST_F(VoiceTest, BrokenPacksLoadWhatTheyCanAndSayWhy) {
     for (const Case& c : cases) {
         eng::Log::ClearCaptured();
         std::vector<eng::AudioClipPtr> clips;
-        for (int i = 0; i < c.clips; ++i)
-            clips.push_back(Clip("c" + std::to_string(i)));
+        for (int i = 0; i < c.clips; ++i) clips.push_back(Clip("c" + std::to_string(i)));
         TextAsset m{"m.json", c.manifest.value_or("")};
         int changed = 0;
         int token = VoiceBank::Changed.Subscribe([&] { ++changed; });
@@ -135,10 +141,8 @@ TEST_F(VoiceTest, BrokenPacksLoadWhatTheyCanAndSayWhy) {
         EXPECT_EQ(VoiceBank::LoadedClips(), c.loaded) << c.name;
         EXPECT_EQ(changed, 1) << c.name;
         if (c.alsoWarning) EXPECT_TRUE(eng::Log::Contains(c.alsoWarning)) << c.name;
-        if (c.warning)
-            EXPECT_TRUE(eng::Log::Contains(c.warning)) << c.name;
-        else
-            EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0) << c.name;
+        if (c.warning) EXPECT_TRUE(eng::Log::Contains(c.warning)) << c.name;
+        else EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0) << c.name;
     }
 }
 
@@ -225,8 +229,9 @@ protected:
         selector = eng::GameObject::Create("Selector")->AddComponent<SisterVoiceSelector>();
         selector->packs = {Pack("甜", {{"a", "a"}}), Pack("羞", {{"b", "b"}}), Pack("凶", {{"c", "c"}}),
                            Pack("困", {{"d", "d"}})};
-        token = SisterVoiceSelector::Switched.Subscribe(
-            [this](int i, const std::string& l) { switched.push_back({i, l}); });
+        token = SisterVoiceSelector::Switched.Subscribe([this](int i, const std::string& l) {
+            switched.push_back({i, l});
+        });
     }
     void TearDown() override {
         SisterVoiceSelector::Switched.Unsubscribe(token);
@@ -243,8 +248,7 @@ TEST_F(SelectorTest, LockedOrOutOfRangeChoicesFallBackToPackZero) {
     const Case cases[] = {{{}, 2, 0}, {{2}, 2, 2}, {{1, 2, 3}, 7, 0}, {{3}, 7, 0}, {{1}, -1, 0}, {{3}, 3, 3}};
     for (const Case& c : cases) {
         GameSettings::ResetProgress();
-        for (int u : c.unlocked)
-            GameSettings::UnlockVoice(u);
+        for (int u : c.unlocked) GameSettings::UnlockVoice(u);
         selector->Apply(c.apply);
         EXPECT_EQ(selector->active, c.expect) << "apply " << c.apply;
         EXPECT_EQ(VoiceBank::PackageLabel(), selector->packs[size_t(c.expect)].label);
@@ -369,8 +373,7 @@ bool WaitReal(const std::function<bool()>& pred, double seconds) {
 
 TEST_F(VoiceTest, GeneratedPacksVoiceEveryLineInFourVoices) {
     std::vector<VoicePack> packs;
-    for (auto& p : VoicePack::Generated())
-        packs.push_back(VoicePack::LoadFolder(p.folder));
+    for (auto& p : VoicePack::Generated()) packs.push_back(VoicePack::LoadFolder(p.folder));
     ASSERT_EQ(packs.size(), 4u);
     std::set<std::string> labels;
     std::vector<float> lengths;
@@ -384,8 +387,7 @@ TEST_F(VoiceTest, GeneratedPacksVoiceEveryLineInFourVoices) {
         ASSERT_NE(clip, nullptr);
         lengths.push_back(clip->length());
         float peak = 0.f;
-        for (float s : clip->Data())
-            peak = std::max(peak, std::fabs(s));
+        for (float s : clip->Data()) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.3f) << p.folder << " is heard";
         EXPECT_LT(peak, 0.999f) << p.folder << " does not clip";
     }

@@ -124,8 +124,7 @@ public:
         std::string rate = std::to_string(s.rate);
         std::vector<std::string> args = {"espeak-ng", "-v", s.voice, "-s", rate, "-w", wav.string(), s.text};
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
         int status = -1;
@@ -237,7 +236,8 @@ protected:
 TEST_F(VoiceLessonScenario, FirstDriveBySpeakingAlone) {
     StartLesson(0);
     ASSERT_TRUE(Speak({"belt", "en-us", 150, 0.f, "belt"}));
-    EXPECT_TRUE(car->seatbelt) << eng::FindObjectOfType<VoiceInput>()->LastHeard << " " << eng::FindObjectOfType<VoiceInput>()->LastConfidence;
+    EXPECT_TRUE(car->seatbelt) << eng::FindObjectOfType<VoiceInput>()->LastHeard << " "
+                               << eng::FindObjectOfType<VoiceInput>()->LastConfidence;
     ASSERT_TRUE(Speak({"start", "en-us", 150, 0.f, "start"}));
     EXPECT_TRUE(car->engineOn) << eng::FindObjectOfType<VoiceInput>()->LastHeard;
     ASSERT_TRUE(Speak({"go", "en-us", 150, 0.f, "go"}));
@@ -266,8 +266,7 @@ std::string ReplyTo(const std::string& phrase) {
 
 // The samples as the recording stores them (16-bit), for decoding them directly.
 std::vector<float> AsRecorded(std::vector<float> s) {
-    for (float& x : s)
-        x = float(GameRecording::WavUtility::ToPcm16(x)) / 32768.f;
+    for (float& x : s) x = float(GameRecording::WavUtility::ToPcm16(x)) / 32768.f;
     return s;
 }
 

@@ -20,12 +20,8 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
 uint32_t U32(const std::vector<uint8_t>& b, size_t o) {
     return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t o) {
-    return uint16_t(b[o] | b[o + 1] << 8);
-}
-int16_t S16(const std::vector<uint8_t>& b, size_t o) {
-    return int16_t(U16(b, o));
-}
+uint16_t U16(const std::vector<uint8_t>& b, size_t o) { return uint16_t(b[o] | b[o + 1] << 8); }
+int16_t S16(const std::vector<uint8_t>& b, size_t o) { return int16_t(U16(b, o)); }
 
 class WavUtilityTest : public ::testing::Test {
 protected:
@@ -91,8 +87,7 @@ TEST_F(WavUtilityTest, SampleConversionClipsAndRoundsHalvesToEven) {
     fs::path p = dir / "s.wav";
     WavUtility::Save(p.string(), *clip, int(samples.size()));
     auto b = ReadFile(p);
-    for (size_t i = 0; i < samples.size(); ++i)
-        EXPECT_EQ(S16(b, 44 + 2 * i), cases[i].out) << i;
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(S16(b, 44 + 2 * i), cases[i].out) << i;
     EXPECT_EQ(WavUtility::ToPcm16(std::nanf("")), 0);
 }
 

@@ -67,9 +67,8 @@ TEST(CommandLine, AnUnknownSceneInAScriptIsAnErrorNamingTheLine) {
 TEST(CommandLine, ScriptedKeysWorkInAWindow) {
     // A display of its own when one can be had: a window taking the focus on the
     // shared one upsets the tests there that drive the pointer.
-    std::string server = std::system("command -v xvfb-run >/dev/null 2>&1") == 0
-                             ? "xvfb-run -a -s '-screen 0 1280x720x24' "
-                             : "";
+    std::string server =
+        std::system("command -v xvfb-run >/dev/null 2>&1") == 0 ? "xvfb-run -a -s '-screen 0 1280x720x24' " : "";
     if (server.empty() && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")))
         GTEST_SKIP() << "no display (scripts/test starts Xvfb)";
     std::string dir = Folder("windowed-keys");

@@ -34,16 +34,16 @@ const nlohmann::json& G(const ScriptRun& r, size_t i) { return r.states.at(i)["m
 TEST(GarageScenario, BrowseBuyUnlockAndChooseThenTheLessonDrivesTheChoice) {
     std::string f = Fresh("garage-cars");
     ScriptRun r = Menu(f, "pref Tovrin.Coins 150\n"
-                          "click carShopButton\nstate\n"                      // 0 car 0
-                          "click prevButton\nstate\n"                         // 1 wrapped to the last car
+                          "click carShopButton\nstate\n" // 0 car 0
+                          "click prevButton\nstate\n"    // 1 wrapped to the last car
                           "click nextButton\nclick nextButton\nclick nextButton\nclick nextButton\nstate\n" // 2 car 3
-                          "click buyButton\nstate\n"                          // 3 too few coins
-                          "pref Tovrin.Coins 1000\nclick buyButton\nstate\n"  // 4 bought
+                          "click buyButton\nstate\n"                                  // 3 too few coins
+                          "pref Tovrin.Coins 1000\nclick buyButton\nstate\n"          // 4 bought
                           "click nextButton\nclick unlockAdButton\nwait 3.2\nstate\n" // 5 car 4 by advert
-                          "click selectButton\nstate\n"                       // 6 chosen, back in the menu
-                          "click sisterShopButton\nclick nextButton\nstate\n" // 7 sister 1, not hers
-                          "click selectButton\nstate\n"                       // 8 not chosen
-                          "click continueButton\nwait 1.5\nstate\n");         // 9 the lesson
+                          "click selectButton\nstate\n"                               // 6 chosen, back in the menu
+                          "click sisterShopButton\nclick nextButton\nstate\n"         // 7 sister 1, not hers
+                          "click selectButton\nstate\n"                               // 8 not chosen
+                          "click continueButton\nwait 1.5\nstate\n");                 // 9 the lesson
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 10u);
     EXPECT_EQ(G(r, 0)["open"], true);
@@ -81,13 +81,13 @@ TEST(GarageScenario, BrowseBuyUnlockAndChooseThenTheLessonDrivesTheChoice) {
 TEST(GarageScenario, WardrobeTriesOnBuysAndStoresPerSisterAndSlotAcrossARestart) {
     std::string f = Fresh("garage-wear");
     ScriptRun r = Menu(f, "pref Tovrin.Coins 250\n"
-                          "click sisterShopButton\nclick 服装\nstate\n"        // 0 page open on dresses
-                          "click Item2\nstate\n"                              // 1 tried on
-                          "click wearBuy\nstate\n"                            // 2 too few coins
-                          "click wearClose\nstate\n"                          // 3 try taken off
+                          "click sisterShopButton\nclick 服装\nstate\n" // 0 page open on dresses
+                          "click Item2\nstate\n"                        // 1 tried on
+                          "click wearBuy\nstate\n"                      // 2 too few coins
+                          "click wearClose\nstate\n"                    // 3 try taken off
                           "pref Tovrin.Coins 1000\nclick 服装\nclick Item2\nclick wearBuy\nstate\n" // 4 bought and worn
-                          "click 发型\nclick Item1\nclick wearAd\nwait 3.2\nstate\n" // 5 hair by advert
-                          "press escape\nstate\n"                            // 6 back: the page closes first
+                          "click 发型\nclick Item1\nclick wearAd\nwait 3.2\nstate\n"                // 5 hair by advert
+                          "press escape\nstate\n"                                // 6 back: the page closes first
                           "click 鞋子\nclick Item3\nclick garageBack\nstate\n"); // 7 shoes tried, then left
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 8u);
@@ -136,9 +136,9 @@ TEST(GarageScenario, WardrobePopupShowsHerInTheStoredOutfitAndWearsWhatIsPressed
     std::string f = Fresh("garage-popup");
     ScriptRun r = Menu(f, "pref Tovrin.Coins 1000\n"
                           "click sisterShopButton\nclick 服装\nclick Item2\nclick wearBuy\nclick garageBack\n"
-                          "popup wardrobe\nstate\n"   // 0 dress 2 stored: the popup's sister wears it
-                          "click 1\nstate\n"          // 1 her own dress, owned: worn at once, nothing paid
-                          "click ✓ 1\nstate\n");      // 2 pressing the worn one again changes nothing
+                          "popup wardrobe\nstate\n" // 0 dress 2 stored: the popup's sister wears it
+                          "click 1\nstate\n"        // 1 her own dress, owned: worn at once, nothing paid
+                          "click ✓ 1\nstate\n");    // 2 pressing the worn one again changes nothing
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 3u);
     const auto& p0 = r.states[0]["popup"];

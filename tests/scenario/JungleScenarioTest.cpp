@@ -99,7 +99,8 @@ TEST_F(JungleTest, JungleHidesRecoloursAndGrowsOneForestOutsideTheLessonArea) {
         EXPECT_FALSE(JungleMap::InLessonArea(p)) << go->name << " at " << p.x << ", " << p.z;
         // Nothing stands on a street: a ray down finds no street under it.
         for (const auto& h : eng::Physics::RaycastAll(p + Vec3(0, 3, 0), Vec3(0, -1, 0), 6.f))
-            EXPECT_NE(h.collider->gameObject()->name.rfind("Street", 0), 0u) << go->name << " on " << h.collider->gameObject()->name;
+            EXPECT_NE(h.collider->gameObject()->name.rfind("Street", 0), 0u)
+                << go->name << " on " << h.collider->gameObject()->name;
         auto* filter = go->GetComponent<eng::MeshFilter>();
         ASSERT_NE(filter, nullptr);
         if (go->name == "Tree") {
@@ -121,7 +122,8 @@ TEST_F(JungleTest, JungleHidesRecoloursAndGrowsOneForestOutsideTheLessonArea) {
     auto* first = jungle->GetChild(0)->gameObject()->GetComponent<eng::MeshFilter>();
     auto* last = jungle->GetChild(trees - 1)->gameObject()->GetComponent<eng::MeshFilter>();
     EXPECT_EQ(first->sharedMesh, last->sharedMesh);
-    EXPECT_TRUE(jungle->GetChild(0)->gameObject()->GetComponent<eng::Renderer>()->sharedMaterials()[0]->enableInstancing);
+    EXPECT_TRUE(
+        jungle->GetChild(0)->gameObject()->GetComponent<eng::Renderer>()->sharedMaterials()[0]->enableInstancing);
 
     for (auto& b : env->buildings) EXPECT_FALSE(b->activeSelf()) << b->name;
     for (auto* r : env->city->Find("parkings")->gameObject()->GetComponentsInChildren<eng::Renderer>(true))
@@ -153,7 +155,8 @@ TEST_F(JungleTest, JungleHidesRecoloursAndGrowsOneForestOutsideTheLessonArea) {
     EXPECT_EQ(Jungle(), jungle);
     EXPECT_EQ(jungle->childCount(), count);
     int jungles = 0;
-    for (int i = 0; i < lm->transform()->childCount(); ++i) jungles += lm->transform()->GetChild(i)->gameObject()->name == "Jungle";
+    for (int i = 0; i < lm->transform()->childCount(); ++i)
+        jungles += lm->transform()->GetChild(i)->gameObject()->name == "Jungle";
     EXPECT_EQ(jungles, 1);
     for (auto& b : env->buildings) EXPECT_FALSE(b->activeSelf());
     // The same tint again, from the day colour: not pushed further each lesson.
@@ -210,8 +213,8 @@ TEST_F(JungleTest, SeedSevenGrowsTheSameForestEveryTime) {
 TEST(JungleMeshes, TreeAndBushAreBuiltAsDrawn) {
     auto tree = JungleMap::TreeMesh();
     ASSERT_EQ(tree->subMeshCount(), 2);
-    EXPECT_EQ(tree->GetTriangles(0).size(), 6u * 6u);     // six sides, two triangles each
-    EXPECT_EQ(tree->GetTriangles(1).size(), 4u * 60u);    // four blobs of twenty faces
+    EXPECT_EQ(tree->GetTriangles(0).size(), 6u * 6u);  // six sides, two triangles each
+    EXPECT_EQ(tree->GetTriangles(1).size(), 4u * 60u); // four blobs of twenty faces
     EXPECT_EQ(tree->vertexCount(), 24 + 240);
     // The icosahedron's highest corners sit at phi / sqrt(1 + phi^2) of the radius.
     const float top = 1.618034f / std::sqrt(1.f + 1.618034f * 1.618034f);

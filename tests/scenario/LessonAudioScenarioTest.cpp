@@ -30,8 +30,7 @@ TEST_F(LessonAudioScenario, DuckCrossingWithMusicRadioHornAndEffects) {
     EXPECT_TRUE(radio->OnAir());
     EXPECT_EQ(radio->Station(), "电台:Sunny FM");
     EXPECT_FLOAT_EQ(music->Output(), 0.f) << "silent under the radio";
-    for (int i = 0; i < 5; ++i)
-        Press(eng::Key::T);
+    for (int i = 0; i < 5; ++i) Press(eng::Key::T);
     EXPECT_EQ(radio->Station(), CarRadio::OffCaption);
     Wait(0.5f);
     EXPECT_FLOAT_EQ(music->level, full) << "back when the radio is off";
@@ -47,11 +46,13 @@ TEST_F(LessonAudioScenario, DuckCrossingWithMusicRadioHornAndEffects) {
     Wait(0.5f);
     EXPECT_FLOAT_EQ(music->duck, MusicPlayer::SisterDuck) << "lowered while she shouts";
     auto* ducks = eng::GameObject::Find("Ducks Crossing")->GetComponent<Twist>();
-    ASSERT_TRUE(Until([&] {
-        for (auto& d : ducks->movers)
-            if (d->position().x > 40.5f) return false;
-        return true;
-    }, 20.f));
+    ASSERT_TRUE(Until(
+        [&] {
+            for (auto& d : ducks->movers)
+                if (d->position().x > 40.5f) return false;
+            return true;
+        },
+        20.f));
     Say("go");
     ASSERT_TRUE(Until([&] { return Complete(); }, 15.f));
     EXPECT_EQ(Sfx::LastPlayed, "Fanfare");

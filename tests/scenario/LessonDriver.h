@@ -70,7 +70,9 @@ protected:
         }
         return pred();
     }
-    void Wait(float seconds) { Until([] { return false; }, seconds); }
+    void Wait(float seconds) {
+        Until([] { return false; }, seconds);
+    }
 
     eng::Vec3 Pos() const { return car->transform()->position(); }
     float Heading() const { return eng::math::Yaw(car->transform()->forward()); }
@@ -94,8 +96,7 @@ protected:
                 eng::Vec3 dir = Plans::Dir(end.heading);
                 bool passed = Until([&] { return glm::dot(Pos() - end.at, dir) >= 0; }, 40.f);
                 if (lm->State != LevelManager::GameState::Playing) return;
-                ASSERT_TRUE(passed)
-                    << "step " << i << " never reached; car at " << Pos().x << "," << Pos().z;
+                ASSERT_TRUE(passed) << "step " << i << " never reached; car at " << Pos().x << "," << Pos().z;
             } else {
                 Say(st.value > 0 ? "full right" : "full left");
                 float sign = st.value > 0 ? 1.f : -1.f;

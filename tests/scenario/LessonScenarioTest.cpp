@@ -94,11 +94,13 @@ TEST_F(LessonScenario, DuckCrossingStopsForTheDucks) {
     Say("stop");
     // Wait until the whole family is across the right-hand lane.
     auto* ducks = eng::GameObject::Find("Ducks Crossing")->GetComponent<Twist>();
-    ASSERT_TRUE(Until([&] {
-        for (auto& d : ducks->movers)
-            if (d->position().x > 40.5f) return false;
-        return true;
-    }, 20.f));
+    ASSERT_TRUE(Until(
+        [&] {
+            for (auto& d : ducks->movers)
+                if (d->position().x > 40.5f) return false;
+            return true;
+        },
+        20.f));
     EXPECT_LT(car->Speed(), 0.2f);
     Say("go");
     EXPECT_TRUE(Until([&] { return Complete(); }, 15.f));
@@ -224,7 +226,8 @@ TEST_F(LessonScenario, RestartRearmsMinesGoalAndMovedBodies) {
     StartLesson(1);
     std::vector<std::pair<eng::Rigidbody*, Vec3>> cones;
     for (Hazard* h : lm->levels[1].root->GetComponentsInChildren<Hazard>())
-        if (h->kind == Hazard::Kind::Cone) cones.push_back({h->GetComponent<eng::Rigidbody>(), h->transform()->position()});
+        if (h->kind == Hazard::Kind::Cone)
+            cones.push_back({h->GetComponent<eng::Rigidbody>(), h->transform()->position()});
     ASSERT_FALSE(cones.empty());
     Say("go");
     Wait(1.f);
@@ -336,7 +339,8 @@ TEST_F(LessonScenario, LessonsStayInsideTheLessonAreaAndTheCityKeepsItsNames) {
         for (eng::Collider* c : l.root->GetComponentsInChildren<eng::Collider>(true))
             EXPECT_TRUE(inside(c->transform()->position())) << c->gameObject()->name << " of lesson " << i;
         for (CityLane* lane : l.root->GetComponentsInChildren<CityLane>(true))
-            for (Vec3 p : lane->points) EXPECT_TRUE(inside(lane->transform()->TransformPoint(p))) << lane->gameObject()->name;
+            for (Vec3 p : lane->points)
+                EXPECT_TRUE(inside(lane->transform()->TransformPoint(p))) << lane->gameObject()->name;
     }
     EXPECT_EQ(lm->maxStrikes, 3);
     EXPECT_EQ(lm->FreeLevel(), 4);

@@ -45,17 +45,17 @@ TEST(MenuScenario, EveryLaunchPassesTheNoticeAndReachesTheMenuWithFirstStartValu
 }
 
 TEST(MenuScenario, PlaySetupFlowGoesBackAndNextAndExtrasUnlockOnlyAfterAWatchedAdvert) {
-    ScriptRun r = Menu("menu-flow", "click levelSettingsButton\nstate\n"  // 0 time page
-                                    "click closeTime\nstate\n"             // 1 back on the first page: main
+    ScriptRun r = Menu("menu-flow", "click levelSettingsButton\nstate\n" // 0 time page
+                                    "click closeTime\nstate\n"           // 1 back on the first page: main
                                     "click levelSettingsButton\nclick timeNext\nstate\n" // 2 weather
-                                    "click closeWeather\nstate\n"          // 3 one page back: time
-                                    "click nightButton\nclick adSkip\nstate\n" // 4 skipped: still day
-                                    "click nightButton\nwait 3.2\nstate\n" // 5 watched: night
-                                    "click dayButton\nclick nightButton\nstate\n" // 6 night again, no advert
+                                    "click closeWeather\nstate\n"                        // 3 one page back: time
+                                    "click nightButton\nclick adSkip\nstate\n"           // 4 skipped: still day
+                                    "click nightButton\nwait 3.2\nstate\n"               // 5 watched: night
+                                    "click dayButton\nclick nightButton\nstate\n"        // 6 night again, no advert
                                     "click timeNext\nclick rainyButton\nwait 3.2\nclick weatherNext\nstate\n" // 7 mode
                                     "click modeLockedCard\nwait 3.2\nstate\n" // 8 free drive picked
-                                    "click modeSelect\nstate\n"            // 9 map page
-                                    "click continueButton\nstate\n");      // 10 start is ignored in the flow? (hidden)
+                                    "click modeSelect\nstate\n"               // 9 map page
+                                    "click continueButton\nstate\n"); // 10 start is ignored in the flow? (hidden)
     ASSERT_EQ(r.exitCode, 2) << "the start button is hidden while the flow runs, so the last click fails";
     ASSERT_EQ(r.states.size(), 10u) << r.errors;
     EXPECT_EQ(M(r, 0)["page"], "timePanel");
@@ -121,8 +121,8 @@ TEST(MenuScenario, DailyLadderPaysSevenStepsThenStartsAgainAndTheWheelSpinsOnceP
 
 TEST(MenuScenario, CoinAdvertPaysOnceSettingsToggleAndTheResetRedrawsTheMenu) {
     ScriptRun r = Menu("menu-settings", "click coinAdButton\nclick coinAdButton\nwait 3.2\nstate\n" // 0
-                                        "click settingsButton\nclick voiceButton\nstate\n"         // 1
-                                        "click voiceButton\nclick controlsButton\nstate\n"         // 2
+                                        "click settingsButton\nclick voiceButton\nstate\n"          // 1
+                                        "click voiceButton\nclick controlsButton\nstate\n"          // 2
                                         "click lessonListButton\n");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(M(r, 0)["coins"], "150") << "two quick taps request one advert";
@@ -151,14 +151,15 @@ TEST(MenuScenario, CoinAdvertPaysOnceSettingsToggleAndTheResetRedrawsTheMenu) {
 }
 
 TEST(MenuScenario, KeyboardAndGamepadWalkTheMenuAndALessonComesBackToItWithTheNewCoins) {
-    ScriptRun r = Menu("menu-keys", "press down\nstate\n"            // 0 first arrow: the start button
-                                    "press down\nstate\n"            // 1 next one down
-                                    "press return\nwait 0.1\nstate\n" // 2 the flow opens, focus moves inside
-                                    "press escape\nstate\n"          // 3 back to the main column
-                                    "press escape\nstate\n"          // 4 Escape on the main column asks to exit
-                                    "pad press b\nstate\n"           // 5 the pad's B closes it again
-                                    "pad press a\nwait 0.2\nstate\n" // 6 the focus went back to the start button
-                                    "pref Tovrin.Coins 260\npress escape\nwait 0.1\nclick menuButton\nwait 0.5\nstate\n");
+    ScriptRun r =
+        Menu("menu-keys", "press down\nstate\n"             // 0 first arrow: the start button
+                          "press down\nstate\n"             // 1 next one down
+                          "press return\nwait 0.1\nstate\n" // 2 the flow opens, focus moves inside
+                          "press escape\nstate\n"           // 3 back to the main column
+                          "press escape\nstate\n"           // 4 Escape on the main column asks to exit
+                          "pad press b\nstate\n"            // 5 the pad's B closes it again
+                          "pad press a\nwait 0.2\nstate\n"  // 6 the focus went back to the start button
+                          "pref Tovrin.Coins 260\npress escape\nwait 0.1\nclick menuButton\nwait 0.5\nstate\n");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 8u);
     EXPECT_EQ(M(r, 0)["focus"], "continueButton");
@@ -176,10 +177,11 @@ TEST(MenuScenario, KeyboardAndGamepadWalkTheMenuAndALessonComesBackToItWithTheNe
 }
 
 TEST(MenuScenario, AGameControllerDrivesTheLessonAndWalksItsPanels) {
-    ScriptRun r = Menu("menu-pad", "lesson 4\nwait 0.1\npad press a\nwait 1\nstate\n" // 0 A: "go"
-                                   "pad stick 1 0\nwait 0.5\nstate\n"                // 1 the stick steers
-                                   "pad stick 0 0\npad press start\npress down\nstate\n" // 2 paused, the ring on the panel
-                                   "pad press b\nstate\n",                           // 3 B resumes, the ring goes
+    ScriptRun r = Menu("menu-pad",
+                       "lesson 4\nwait 0.1\npad press a\nwait 1\nstate\n"    // 0 A: "go"
+                       "pad stick 1 0\nwait 0.5\nstate\n"                    // 1 the stick steers
+                       "pad stick 0 0\npad press start\npress down\nstate\n" // 2 paused, the ring on the panel
+                       "pad press b\nstate\n",                               // 3 B resumes, the ring goes
                        "--scene 'tovrin env'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 4u);

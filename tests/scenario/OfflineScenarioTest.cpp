@@ -203,7 +203,8 @@ TEST_F(OfflineScenario, TheThirdCrashFailsTheLesson) {
     }
     ASSERT_TRUE(g->ResultShown());
     EXPECT_EQ(g->resultTitle, "TRY AGAIN");
-    EXPECT_TRUE(HasText(g->resultPanel.Get(), "Too many bumps. The lesson needs a reset.\nYour local progress is safe."));
+    EXPECT_TRUE(
+        HasText(g->resultPanel.Get(), "Too many bumps. The lesson needs a reset.\nYour local progress is safe."));
     EXPECT_EQ(g->coins, 0);
     EXPECT_FALSE(PlayerPrefs::HasKey("offline_level_0"));
     EXPECT_EQ(GameObject::Find("next"), nullptr);
@@ -326,7 +327,7 @@ TEST_F(OfflineScenario, PauseFreezesTheLessonButNotTheCars) {
 TEST_F(OfflineScenario, LosingTheWindowPausesTheDriveUntilItComesBack) {
     Game* g = Load();
     Window::pauseOnFocusLoss = true; // played by hand
-    Engine::SetFocus(false); // in the garage: nothing to pause
+    Engine::SetFocus(false);         // in the garage: nothing to pause
     EXPECT_FALSE(g->paused);
     Engine::SetFocus(true);
     Click("start");
@@ -582,8 +583,8 @@ TEST_F(OfflineScenario, GatesLightUpInTurnAndTheLastLessonOffersRetry) {
         EXPECT_EQ(GameObject::Find(c.level == 9 ? "next" : "retry"), nullptr) << c.level;
         Click("menu");
         Frame();
-        EXPECT_TRUE(HasText(g->menuRoot.Get(), "LOCAL SAVE  •  " + std::to_string(7 + c.reward) +
-                                                   " coins  •  No network services"));
+        EXPECT_TRUE(HasText(g->menuRoot.Get(),
+                            "LOCAL SAVE  •  " + std::to_string(7 + c.reward) + " coins  •  No network services"));
         Engine::ResetForTests();
         Engine::SetHeadless(true);
     }

@@ -64,7 +64,8 @@ protected:
     SisterAvatar* Avatar() const { return pranks->Avatar(); }
     static void Collect(eng::Transform* t, std::vector<eng::Transform*>& out) {
         for (auto* c : t->Children()) {
-            if (Pranks::HairParts.count(c->gameObject()->name) && c->gameObject()->activeInHierarchy()) out.push_back(c);
+            if (Pranks::HairParts.count(c->gameObject()->name) && c->gameObject()->activeInHierarchy())
+                out.push_back(c);
             Collect(c, out);
         }
     }
@@ -119,7 +120,8 @@ TEST_F(PrankScenarioTest, ShakeReachesHerShouldersAndSheReacts) {
     ASSERT_TRUE(Until([&] { return !words.empty(); }, 0.5f));
     EXPECT_EQ(words.front(), "摇摇摇!");
     // At contact the palm is at her shoulder.
-    EXPECT_LT(glm::length(right->Tip()->position() - (av->rightShoulder->position() + av->transform()->up() * 0.035f)), 0.05f);
+    EXPECT_LT(glm::length(right->Tip()->position() - (av->rightShoulder->position() + av->transform()->up() * 0.035f)),
+              0.05f);
     Frame();
     EXPECT_GT(av->GrabAmount(), 0.f);
     EXPECT_STREQ(av->CurrentExpression(), "frown");

@@ -16,7 +16,9 @@ namespace {
 using RunResult = ScriptRun;
 
 // A bare tovrin starts at the start-up screen; these scripts drive the sandbox.
-RunResult RunScript(const std::string& script) { return RunTovrinScript("sandbox-scenario", "--scene sandbox", script); }
+RunResult RunScript(const std::string& script) {
+    return RunTovrinScript("sandbox-scenario", "--scene sandbox", script);
+}
 
 TEST(SandboxScenario, SisterDrivesTurnsStopsAndReversesOnCommand) {
     RunResult r = RunScript("state\n"
@@ -36,8 +38,7 @@ TEST(SandboxScenario, SisterDrivesTurnsStopsAndReversesOnCommand) {
                             "state\n");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 6u);
-    for (auto& s : r.states)
-        ASSERT_FALSE(s.is_discarded());
+    for (auto& s : r.states) ASSERT_FALSE(s.is_discarded());
 
     auto& start = r.states[0];
     EXPECT_EQ(start["scene"], "sandbox");

@@ -18,11 +18,11 @@ inline Quat FromBt(const btQuaternion& q) { return Quat(float(q.w()), float(q.x(
 
 // Broadphase categories; masks below say which pairs the world looks at.
 enum PhysicsGroup : int {
-    GroupStatic = 1,         // static solid collider
-    GroupStaticTrigger = 2,  // trigger without a body
-    GroupDynamic = 4,        // dynamic body
-    GroupKinematic = 8,      // kinematic body
-    GroupBodyTrigger = 16,   // trigger carried by a body
+    GroupStatic = 1,        // static solid collider
+    GroupStaticTrigger = 2, // trigger without a body
+    GroupDynamic = 4,       // dynamic body
+    GroupKinematic = 8,     // kinematic body
+    GroupBodyTrigger = 16,  // trigger carried by a body
 };
 
 enum ObjectTag { TagCollider = 1, TagBody = 2 };
@@ -31,9 +31,9 @@ struct Collider::Impl {
     Collider* col = nullptr;
     Transform* tf = nullptr;
     uint32_t serial = 0;
-    Rigidbody::Impl* body = nullptr;           // carrier, when attached
-    btCollisionShape* shape = nullptr;         // owned
-    std::unique_ptr<btCollisionObject> object; // static solids and every trigger
+    Rigidbody::Impl* body = nullptr;                // carrier, when attached
+    btCollisionShape* shape = nullptr;              // owned
+    std::unique_ptr<btCollisionObject> object;      // static solids and every trigger
     btTransform local = btTransform::getIdentity(); // pose in the body object's frame
     int childIndex = -1;
     uint64_t version = 0;
@@ -61,7 +61,7 @@ struct Rigidbody::Impl {
     std::unique_ptr<btEmptyShape> empty;
     std::vector<Collider::Impl*> solids;
     std::vector<Collider::Impl*> triggers;
-    std::vector<Collider::Impl*> childMap; // compound child index -> collider
+    std::vector<Collider::Impl*> childMap;  // compound child index -> collider
     std::vector<btCollisionShape*> retired; // detached shapes the compound still holds
     Vec3 com{0};
     Settings applied;
@@ -143,8 +143,8 @@ private:
         Kind kind;
         bool trigger;
         Side a, b;
-        Vec3 relVel{0}; // a's velocity minus b's
-        Vec3 impulse{0}; // on a
+        Vec3 relVel{0};              // a's velocity minus b's
+        Vec3 impulse{0};             // on a
         size_t first = 0, count = 0; // contacts (seen from a) in noteContacts
     };
     struct Pair {
@@ -186,8 +186,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
-    std::vector<Rigidbody::Impl*> bodies;   // registered
-    std::vector<Collider::Impl*> statics;   // built, without a body
+    std::vector<Rigidbody::Impl*> bodies; // registered
+    std::vector<Collider::Impl*> statics; // built, without a body
     std::vector<Collider::Impl*> pending;
     std::vector<Rigidbody::Impl*> dirty;
     std::map<uint64_t, Pair> pairs;

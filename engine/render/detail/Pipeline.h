@@ -29,7 +29,7 @@ class Mesh;
 class ParticleSystem;
 class RenderTexture;
 class Texture;
-}
+} // namespace eng
 
 namespace eng::pipeline {
 
@@ -57,12 +57,12 @@ struct Program {
     unsigned id = 0;
     bool lit = false;
     uint64_t passStamp = 0; // the camera pass whose uniforms it holds
-    int viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1,
-          fogMode = -1, mainTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1,
-          shadowFadeEnd = -1, ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1,
-          lightColor = -1, lightDir = -1, cutoff = -1, specPow = -1, specScale = -1, additive = -1,
-          invViewProj = -1, skyColor = -1, horizonColor = -1, groundColor = -1, tint = -1, exposure = -1,
-          sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1, lightmap = -1, lightmapST = -1;
+    int viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1, fogMode = -1,
+        mainTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1, shadowFadeEnd = -1,
+        ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1, lightColor = -1, lightDir = -1,
+        cutoff = -1, specPow = -1, specScale = -1, additive = -1, invViewProj = -1, skyColor = -1, horizonColor = -1,
+        groundColor = -1, tint = -1, exposure = -1, sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1,
+        lightmap = -1, lightmapST = -1;
     // Looks up every uniform above (-1 for those the program lacks).
     void Locate();
 };
@@ -239,8 +239,8 @@ public:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     struct CameraPrep;
-    void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                       const std::vector<InstanceData>& data, const Mat4& lightVP, int band = -1);
+    void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
+                       const Mat4& lightVP, int band = -1);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
     // Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
@@ -281,8 +281,8 @@ public:
     // drawn while the other, finished a frame earlier, is put on the window.
     struct SceneTarget {
         gl::ColorTarget target;
-        int factor = 1; // whole factor from scene to window pixels, 0 when filtered
-        int filter = 0; // the GL filter its texture was last set to
+        int factor = 1;         // whole factor from scene to window pixels, 0 when filtered
+        int filter = 0;         // the GL filter its texture was last set to
         int winW = 0, winH = 0; // the window it was sized for
     };
     bool EnsureSceneTarget(int w, int h);
@@ -297,8 +297,8 @@ public:
         deferred.cam = nullptr;
     }
     SceneTarget scenes[2];
-    int sceneCur = 0;    // the one screen cameras draw into
-    int sceneLatest = -1; // the one holding the latest picture, -1 when that is stale
+    int sceneCur = 0;       // the one screen cameras draw into
+    int sceneLatest = -1;   // the one holding the latest picture, -1 when that is stale
     bool offscreen = false; // screen cameras draw into the scene target this frame
     bool sceneFailed = false;
     // Overlapped frames: the screen camera worked out this frame, drawn once the window has

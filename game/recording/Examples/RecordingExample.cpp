@@ -17,10 +17,8 @@ void RecordingExample::Run() {
 
 void RecordingExample::Note(const std::string& line, bool error) {
     results.push_back(line);
-    if (error)
-        eng::Log::Warning("[RecordingExample] " + line);
-    else
-        eng::Log::Info(line);
+    if (error) eng::Log::Warning("[RecordingExample] " + line);
+    else eng::Log::Info(line);
 }
 
 eng::Routine RecordingExample::Demo() {
@@ -41,8 +39,7 @@ eng::Routine RecordingExample::Demo() {
             note(error, true);
             *done = true;
         });
-    while (!*done)
-        co_await eng::NextFrame{};
+    while (!*done) co_await eng::NextFrame{};
     if (!*ok) {
         Finished = true;
         co_return;
@@ -51,8 +48,7 @@ eng::Routine RecordingExample::Demo() {
     *done = false;
     Recording::PlayRecode("", [note](const std::string& error) { note(error, true); });
     co_await eng::NextFrame{};
-    while (Recording::IsPlaying())
-        co_await eng::NextFrame{};
+    while (Recording::IsPlaying()) co_await eng::NextFrame{};
 
     Recording::ReadAudioFile(
         [note, done](const std::vector<uint8_t>& bytes) {
@@ -63,8 +59,7 @@ eng::Routine RecordingExample::Demo() {
             note(error, true);
             *done = true;
         });
-    while (!*done)
-        co_await eng::NextFrame{};
+    while (!*done) co_await eng::NextFrame{};
 
     Recording::DeleteRecodeFile([note] { note("删除成功", false); },
                                 [note](const std::string& error) { note(error, true); });
