@@ -26,7 +26,7 @@
 //   50-64 ms -> 19-23 ms. What is left is the car itself (about half of it, a third of
 //   that the two soft lights on its paint) and the rasteriser's fixed work.
 #include <benchmark/benchmark.h>
-#include "bench/ProcessCpu.h"
+#include "bench/DrawnBench.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
@@ -44,70 +44,24 @@ using namespace Tovrin;
 
 namespace {
 
-constexpr float Dt = 1.f / 60.f;
-
 void Garage(benchmark::State& state, bool cars) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs a display (run under Xvfb)");
-        return;
-    }
-    Log::SetEcho(false);
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tovrin-garage-bench-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    Paths::SetDataDir(dir);
-    Engine::ResetForTests();
-    if (!Window::Open("Tovrin bench", 1280, 720)) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    Graphics::SetVSync(false);
-    const int cap = Window::targetFrameRate;
-    Window::targetFrameRate = 0;
-    Graphics::overlapFrames = true;
-    Graphics::dynamicResolution = state.range(0) == 0;
-    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
+    bench::DrawnWindow window;
+    if (!window.Open(state, int(state.range(0)), "garage-bench")) return;
     SceneManager::LoadSceneNow("MainMenu");
-    auto frame = [] {
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-    };
-    frame();
+    bench::DrawFrame();
     MainMenuUI* ui = MainMenuUI::Instance;
     if (!ui) {
         state.SkipWithError("no menu");
-        Window::Close();
         return;
     }
     ui->OpenGarage(cars);
     if (!cars) ui->OpenWear(0);
-    for (int i = 0; i < 60; ++i) frame();
-    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        frame();
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worstMs = std::max(worstMs, ms);
-        scaleSum += Graphics::stats().renderScale;
-        ++frames;
-    }
-    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["all_threads_cpu_ms"] = allThreads;
-    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
-    state.counters["worst_frame_ms"] = worstMs;
-    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    for (int i = 0; i < 60; ++i) bench::DrawFrame();
+    bench::DrawnMeter meter;
+    for (auto _ : state) meter.Frame(bench::DrawFrame);
+    meter.Report(state);
     state.counters["triangles"] = Graphics::stats().triangles;
     state.counters["draw_calls"] = Graphics::stats().drawCalls + Graphics::stats().shadowDrawCalls;
-    Graphics::dynamicResolution = false;
-    Graphics::overlapFrames = false;
-    Graphics::renderScale = 1.f;
-    Window::targetFrameRate = cap;
-    Window::Close();
 }
 
 void BM_GarageCars(benchmark::State& state) { Garage(state, true); }

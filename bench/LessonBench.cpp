@@ -18,6 +18,7 @@
 // HUD twice. /0 and /1 are close now: the HUD costs about 1 us a frame, and
 // physics (Bullet's step, the kinematic traffic and walkers) is half of the rest.
 #include <benchmark/benchmark.h>
+#include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
 #include "content/LessonPlans.h"
 #include "engine/core/Log.h"
@@ -43,19 +44,9 @@ namespace {
 constexpr int CityLesson = 4;
 constexpr float Dt = 1.f / 60.f;
 
-// Settings written by completed lessons go to a throw-away folder.
-void UseScratchData() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tovrin-bench-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    Paths::SetDataDir(dir);
-}
-
 LevelManager* LoadLessonScene() {
     Log::SetEcho(false);
-    UseScratchData();
+    bench::UseScratchData(); // settings written by completed lessons
     Engine::ResetForTests();
     Engine::SetHeadless(true);
     SceneManager::LoadSceneNow("tovrin env");
@@ -168,28 +159,12 @@ BENCHMARK(BM_CityLessonWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // 100-115) for the same build without the rig's car and sister. Before the car meshes moved
 // their colours into vertex colours and the glass went one-sided it was 33-38 fps (33-39 ms).
 void BM_CityLessonDrawn(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs a display (run under Xvfb)");
-        return;
-    }
-    Log::SetEcho(false);
-    UseScratchData();
-    Engine::ResetForTests();
-    if (!Window::Open("Tovrin bench", 1280, 720)) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    Graphics::SetVSync(false);
-    const int cap = Window::targetFrameRate;
-    Window::targetFrameRate = 0;
-    Graphics::overlapFrames = true;
-    Graphics::dynamicResolution = state.range(0) == 0;
-    Graphics::renderScale = state.range(0) == 0 ? 1.f : float(state.range(0)) / 100.f;
+    bench::DrawnWindow window;
+    if (!window.Open(state, int(state.range(0)))) return;
     SceneManager::LoadSceneNow("tovrin env");
     LevelManager* lm = LevelManager::Instance;
     if (!lm) {
         state.SkipWithError("no lesson controller");
-        Window::Close();
         return;
     }
     auto restart = [&] {
@@ -197,45 +172,24 @@ void BM_CityLessonDrawn(benchmark::State& state) {
         lm->sister->Hear("go");
     };
     restart();
-    for (int i = 0; i < 30; ++i) {
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-    }
-    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0, tilesDrawn = 0, tilesShown = 0;
-    int frames = 0;
+    for (int i = 0; i < 30; ++i) bench::DrawFrame();
+    bench::DrawnMeter meter;
+    double tilesDrawn = 0, tilesShown = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worstMs = std::max(worstMs, ms);
-        scaleSum += Graphics::stats().renderScale;
+        meter.Frame(bench::DrawFrame);
         tilesDrawn += UiRenderer::lastTilesDrawn;
         tilesShown += UiRenderer::lastTilesShown;
         // Keep the car on the move: back to the start every 10 s of driving.
-        if (++frames % 600 == 0 || !Playing(lm)) {
+        if (meter.frames() % 600 == 0 || !Playing(lm)) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();
         }
     }
-    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["all_threads_cpu_ms"] = allThreads;
-    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
-    state.counters["worst_frame_ms"] = worstMs;
-    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
+    meter.Report(state);
     state.counters["draw_calls"] = Graphics::stats().drawCalls + Graphics::stats().shadowDrawCalls;
     // Of the interface's tiles with anything on them, the share drawn again each frame.
     state.counters["ui_tiles_redrawn"] = tilesDrawn / std::max(tilesShown, 1.0);
-    Engine::ResetForTests();
-    Graphics::dynamicResolution = false;
-    Graphics::overlapFrames = false;
-    Graphics::renderScale = 1.f;
-    Window::targetFrameRate = cap;
-    Window::Close();
 }
 BENCHMARK(BM_CityLessonDrawn)->Arg(100)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 

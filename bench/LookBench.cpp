@@ -19,7 +19,7 @@
 // light loop over every pixel), each street lamp as a light more; the forest's 900 full
 // meshes about 10 ms of vertex work before the stand-ins for far trees.
 #include <benchmark/benchmark.h>
-#include "bench/ProcessCpu.h"
+#include "bench/DrawnBench.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
@@ -40,50 +40,27 @@ using namespace Tovrin;
 namespace {
 
 constexpr int CityLesson = 4;
-constexpr float Dt = 1.f / 60.f;
 
 void BM_LessonLookDrawn(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs a display (run under Xvfb)");
-        return;
-    }
+    bench::DrawnWindow window;
+    if (!window.Open(state, 0, "look-bench")) return;
     Log::SetEcho(std::getenv("TOVRIN_BENCH_LOG") != nullptr);
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tovrin-look-bench-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    Paths::SetDataDir(dir);
-    Engine::ResetForTests();
-    if (!Window::Open("Tovrin bench", 1280, 720)) {
-        state.SkipWithError("no GL window");
-        return;
-    }
     const int look = int(state.range(0));
     GameSettings::SetNightMode(look == 1 || look == 3 || look == 4);
     GameSettings::SetRainMode(look == 1 || look == 3 || look == 5);
     GameSettings::SetMap(look == 2 || look == 3 ? 1 : 0);
-    Graphics::SetVSync(false);
-    const int cap = Window::targetFrameRate;
-    Window::targetFrameRate = 0;
-    Graphics::overlapFrames = true;
-    Graphics::dynamicResolution = true;
-    Graphics::renderScale = 1.f;
     SceneManager::LoadSceneNow("tovrin env");
     LevelManager* lm = LevelManager::Instance;
     BakedEnv* env = BakedEnv::Instance;
     if (!lm || !env) {
         state.SkipWithError("no lesson scene");
-        Window::Close();
+        GameSettings::SetNightMode(false);
+        GameSettings::SetRainMode(false);
+        GameSettings::SetMap(0);
         return;
     }
-    auto frame = [] {
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-    };
-    frame();
-    for (int i = 0; i < 60 * 120 && env->Baking(); ++i) frame();
+    bench::DrawFrame();
+    for (int i = 0; i < 60 * 120 && env->Baking(); ++i) bench::DrawFrame();
     // Benchmark runs this more than once; only the first run bakes, the rest read the cache.
     static double bakeSeconds = 0;
     bakeSeconds = std::max(bakeSeconds, env->bakeSeconds);
@@ -92,42 +69,26 @@ void BM_LessonLookDrawn(benchmark::State& state) {
         lm->sister->Hear("go");
     };
     restart();
-    for (int i = 0; i < 60; ++i) frame();
-    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
-    int frames = 0;
+    for (int i = 0; i < 60; ++i) bench::DrawFrame();
+    bench::DrawnMeter meter;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        frame();
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worstMs = std::max(worstMs, ms);
-        scaleSum += Graphics::stats().renderScale;
-        if (++frames % 600 == 0 || lm->State != LevelManager::GameState::Playing) {
+        meter.Frame(bench::DrawFrame);
+        if (meter.frames() % 600 == 0 || lm->State != LevelManager::GameState::Playing) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();
         }
     }
-    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
+    meter.Report(state);
     const auto& st = Graphics::stats();
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["all_threads_cpu_ms"] = allThreads;
-    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
-    state.counters["worst_frame_ms"] = worstMs;
-    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
     state.counters["draw_calls"] = st.drawCalls + st.shadowDrawCalls;
     state.counters["instances"] = st.instances;
     state.counters["triangles_k"] = double(st.triangles) / 1000.0;
     state.counters["render_cpu_ms"] = st.cpuMs;
     state.counters["bake_s"] = bakeSeconds;
-    Engine::ResetForTests();
     GameSettings::SetNightMode(false);
     GameSettings::SetRainMode(false);
     GameSettings::SetMap(0);
-    Graphics::dynamicResolution = false;
-    Graphics::overlapFrames = false;
-    Graphics::renderScale = 1.f;
-    Window::targetFrameRate = cap;
-    Window::Close();
 }
 BENCHMARK(BM_LessonLookDrawn)
     ->Arg(0)

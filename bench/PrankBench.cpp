@@ -5,6 +5,7 @@
 // For the 2-core software-GL figure run
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=Prank
 #include <benchmark/benchmark.h>
+#include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Automation.h"
@@ -31,15 +32,6 @@ namespace {
 constexpr int CityLesson = 4;
 constexpr float Dt = 1.f / 60.f;
 
-void UseScratchData() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tovrin-bench-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    Paths::SetDataDir(dir);
-}
-
 // Starts the next prank when none runs; the rest of the frame as the game runs it.
 void PrankFrame(LevelManager* lm, Pranks* pranks, int kind) {
     if (kind >= 0 && !pranks->Busy()) pranks->Do(Pranks::Kind(kind));
@@ -58,7 +50,7 @@ void SkinVisible() {
 
 void BM_PrankFrame(benchmark::State& state) {
     Log::SetEcho(false);
-    UseScratchData();
+    bench::UseScratchData();
     Engine::ResetForTests();
     Engine::SetHeadless(true);
     SceneManager::LoadSceneNow("tovrin env");
@@ -82,69 +74,34 @@ void BM_PrankFrame(benchmark::State& state) {
 BENCHMARK(BM_PrankFrame)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PrankDrawn(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs a display (run under Xvfb)");
-        return;
-    }
-    Log::SetEcho(false);
-    UseScratchData();
-    Engine::ResetForTests();
-    if (!Window::Open("Tovrin bench", 1280, 720)) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    Graphics::SetVSync(false);
-    const int cap = Window::targetFrameRate;
-    Window::targetFrameRate = 0;
-    Graphics::overlapFrames = true;
-    Graphics::dynamicResolution = true;
+    bench::DrawnWindow window;
+    if (!window.Open(state, 0)) return;
     SceneManager::LoadSceneNow("tovrin env");
     LevelManager* lm = LevelManager::Instance;
     Pranks* pranks = FindObjectOfType<Pranks>();
     CockpitCamera* cam = FindObjectOfType<CockpitCamera>();
     if (!lm || !pranks || !cam) {
         state.SkipWithError("no lesson scene");
-        Window::Close();
         return;
     }
     lm->StartLevel(CityLesson);
     pranks->pranksBeforeMom = 1000;
     cam->AddLookDegrees(-60.f, 0.f);
-    for (int i = 0; i < 30; ++i) {
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-    }
-    double cpu0 = ProcessCpuMs(), worstMs = 0, scaleSum = 0;
-    int frames = 0, kind = 0;
+    for (int i = 0; i < 30; ++i) bench::DrawFrame();
+    bench::DrawnMeter meter;
+    int kind = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (state.range(0) && !pranks->Busy()) pranks->Do(Pranks::Kind(kind++ % 3));
-        Input::BeginFrame();
-        Engine::Frame(Dt);
-        Window::Present();
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worstMs = std::max(worstMs, ms);
-        scaleSum += Graphics::stats().renderScale;
-        ++frames;
+        meter.Frame([&] {
+            if (state.range(0) && !pranks->Busy()) pranks->Do(Pranks::Kind(kind++ % 3));
+            bench::DrawFrame();
+        });
         if (lm->State != LevelManager::GameState::Playing) {
             state.PauseTiming();
             lm->StartLevel(CityLesson);
             state.ResumeTiming();
         }
     }
-    double allThreads = (ProcessCpuMs() - cpu0) / std::max(frames, 1);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["all_threads_cpu_ms"] = allThreads;
-    state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
-    state.counters["worst_frame_ms"] = worstMs;
-    state.counters["render_scale"] = scaleSum / std::max(frames, 1);
-    Engine::ResetForTests();
-    Graphics::dynamicResolution = false;
-    Graphics::overlapFrames = false;
-    Graphics::renderScale = 1.f;
-    Window::targetFrameRate = cap;
-    Window::Close();
+    meter.Report(state);
 }
 // range(0): 0 the same view with no prank (the reference), 1 the three pranks in turn.
 BENCHMARK(BM_PrankDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
