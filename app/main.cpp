@@ -50,7 +50,7 @@ void PrintHelp() {
     for (auto& s : SceneManager::SceneNames()) std::cout << " \"" << s << "\"";
     std::cout << "\n\nScript commands: scene NAME, wait SECONDS, hear PHRASE, key down|up NAME, press NAME,\n"
                  "click NAME, type TEXT, screenshot FILE, pref KEY VALUE, lesson N, today YYYY-MM-DD|+DAYS,\n"
-                 "pad press|down|up BUTTON, pad stick X Y, makeup N, state, quit.\n"
+                 "pad press|down|up BUTTON, pad stick X Y, makeup N, popup wardrobe|modes|close, state, quit.\n"
                  "While the microphone records (or a recording is read), a script runs in real time:\n"
                  "the device delivers sound in real time, headless or in a window.\n";
 }
