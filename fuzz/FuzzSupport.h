@@ -88,4 +88,17 @@ inline std::string Shown(const std::string& s, size_t max = 200) {
     return out;
 }
 
+// Well-formed UTF-8 sequences (lead byte and continuation bytes; not overlongs).
+inline bool ValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (!n || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 } // namespace tovrin_fuzz

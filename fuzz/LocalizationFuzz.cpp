@@ -29,18 +29,6 @@ namespace {
 using Tovrin::ChineseLocalization;
 using Tovrin::LocalizationManager;
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!n || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -74,7 +62,7 @@ const std::vector<std::string>& Captions() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v;
         for (auto& [en, zh] : ChineseLocalization::Map()) {
-            FUZZ_CHECK(ValidUtf8(en) && ValidUtf8(zh),
+            FUZZ_CHECK(tovrin_fuzz::ValidUtf8(en) && tovrin_fuzz::ValidUtf8(zh),
                        "the caption table holds broken UTF-8: " + tovrin_fuzz::Shown(en));
             v.push_back(en);
         }
@@ -91,7 +79,8 @@ const LocalizationManager& Shipped() {
         s.Parse(LocalizationManager::LoadText(LocalizationManager::TablePath, &found));
         FUZZ_CHECK(found && !s.dic1.empty(), "the shipped text table is missing or empty");
         for (auto& [key, zh] : s.dic1)
-            FUZZ_CHECK(ValidUtf8(zh) && ValidUtf8(s.dic2.at(key)), "the shipped table's '" + key + "' is broken UTF-8");
+            FUZZ_CHECK(tovrin_fuzz::ValidUtf8(zh) && tovrin_fuzz::ValidUtf8(s.dic2.at(key)),
+                       "the shipped table's '" + key + "' is broken UTF-8");
         return s;
     }();
     return m;
@@ -118,7 +107,7 @@ void CheckTable(const LocalizationManager& m, const std::map<std::string, std::p
         FUZZ_CHECK(value == en, where + ": '" + tovrin_fuzz::Shown(value) + "'");
     else FUZZ_CHECK(value == zh || value == en, where);
     FUZZ_CHECK(m.GetValueOr(key, "fallback") == value, where);
-    FUZZ_CHECK(!utf8 || ValidUtf8(value), where + ": '" + tovrin_fuzz::Shown(value) + "'");
+    FUZZ_CHECK(!utf8 || tovrin_fuzz::ValidUtf8(value), where + ": '" + tovrin_fuzz::Shown(value) + "'");
 }
 
 std::string Trimmed(const std::string& s) {
@@ -160,7 +149,7 @@ void CheckChinese(const std::string& s, bool utf8) {
     }
     for (const std::string& out :
          {ChineseLocalization::CarName(s), ChineseLocalization::GirlName(s), ChineseLocalization::GirlTagline(s)})
-        FUZZ_CHECK(!utf8 || ValidUtf8(out), where + " gave '" + tovrin_fuzz::Shown(out) + "'");
+        FUZZ_CHECK(!utf8 || tovrin_fuzz::ValidUtf8(out), where + " gave '" + tovrin_fuzz::Shown(out) + "'");
 }
 
 // A caption, chosen by the key, in the forms the look-up forgives: the key's own
@@ -189,7 +178,7 @@ void CheckLabel(eng::Transform* parent, const std::string& s, bool utf8) {
     std::string once = label->text;
     std::string where = "label '" + tovrin_fuzz::Shown(s) + "' shows '" + tovrin_fuzz::Shown(once) + "'";
     if (const std::string* zh = Caption(s)) FUZZ_CHECK(once == *zh, where);
-    FUZZ_CHECK(!utf8 || ValidUtf8(once), where);
+    FUZZ_CHECK(!utf8 || tovrin_fuzz::ValidUtf8(once), where);
     FUZZ_CHECK(label->font == ChineseLocalization::Font(), where + ": not in the Chinese font");
     ChineseLocalization::LocalizeScene();
     FUZZ_CHECK(label->text == once, where + ", then '" + tovrin_fuzz::Shown(label->text) + "'");
@@ -216,7 +205,7 @@ int FuzzLocalization(const uint8_t* data, size_t size) {
     m.language = languages[data[0] % 4];
     m.Parse(table);
     auto want = Expected(table);
-    bool tableUtf8 = ValidUtf8(table);
+    bool tableUtf8 = tovrin_fuzz::ValidUtf8(table);
     FUZZ_CHECK(m.dic1.size() == want.size() && m.dic2.size() == want.size(),
                std::to_string(m.dic1.size()) + " and " + std::to_string(m.dic2.size()) + " keys, the table has " +
                    std::to_string(want.size()));
@@ -234,7 +223,7 @@ int FuzzLocalization(const uint8_t* data, size_t size) {
     for (auto& [key, zh] : shipped.dic1) shippedWant.emplace(key, std::make_pair(zh, shipped.dic2.at(key)));
 
     for (const std::string& key : keys) {
-        bool utf8 = ValidUtf8(key);
+        bool utf8 = tovrin_fuzz::ValidUtf8(key);
         CheckTable(m, want, key, tableUtf8);
         CheckTable(shipped, shippedWant, key, true);
         CheckChinese(key, utf8);

@@ -22,18 +22,6 @@ using Tovrin::SisterPilot;
 
 std::vector<std::string> said;
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!n || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // White space as a player types it: ASCII, the no-break space, the full-width space.
 std::string Stripped(const std::string& s) {
     std::string out;
@@ -88,7 +76,8 @@ std::string Hear(SisterPilot& pilot, const std::string& phrase) {
     if (stripped.empty()) FUZZ_CHECK(said.empty(), where + ": blank input answered '" + said[0] + "'");
     else if (!restart) FUZZ_CHECK(said.size() == 1, where + ": " + std::to_string(said.size()) + " answers");
     for (auto& line : said) {
-        FUZZ_CHECK(!line.empty() && ValidUtf8(line), where + ": answer '" + tovrin_fuzz::Shown(line) + "'");
+        FUZZ_CHECK(!line.empty() && tovrin_fuzz::ValidUtf8(line),
+                   where + ": answer '" + tovrin_fuzz::Shown(line) + "'");
         FUZZ_CHECK(pilot.LastLine() == said.back(), where);
     }
     return restart || said.empty() ? "" : said[0];

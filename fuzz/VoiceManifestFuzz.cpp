@@ -70,22 +70,10 @@ std::string Field(const json& e, const char* key) {
     return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!n || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 void CheckSlug(const std::string& text) {
     std::string key = VoiceBank::Slug(text);
     std::string where = "'" + tovrin_fuzz::Shown(text) + "' keys as '" + tovrin_fuzz::Shown(key) + "'";
-    FUZZ_CHECK(ValidUtf8(key), where);
+    FUZZ_CHECK(tovrin_fuzz::ValidUtf8(key), where);
     FUZZ_CHECK(VoiceBank::Slug(key) == key, where);
 }
 
