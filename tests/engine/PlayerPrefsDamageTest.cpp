@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "tests/engine/PrefsFolderTest.h"
 #include <sqlite3.h>
 #include <filesystem>
 #include <fstream>
@@ -15,25 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PlayerPrefsDamageTest : public ::testing::Test {
+class PlayerPrefsDamageTest : public PrefsFolderTest {
 protected:
     void SetUp() override {
-        original = Paths::DataDir();
-        dir = original + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        PrefsFolderTest::SetUp();
         fs::create_directories(dir);
-        PlayerPrefs::Close(false);
-        Paths::SetDataDir(dir);
-        Log::ClearCaptured();
-    }
-    void TearDown() override {
-        PlayerPrefs::Close(false);
-        Paths::SetDataDir(original);
     }
     static void Exec(sqlite3* db, const char* sql) {
         ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     }
-    std::string original, dir;
 };
 
 TEST_F(PlayerPrefsDamageTest, KeyIndexOutOfStepWithTheTableIsDamage) {

@@ -3,6 +3,7 @@
 #include "engine/platform/Automation.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "tests/engine/PrefsFolderTest.h"
 #include <sqlite3.h>
 #include <csignal>
 #include <filesystem>
@@ -24,20 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each test gets a data folder of its own and a store opened from it.
-class PlayerPrefsTest : public ::testing::Test {
+class PlayerPrefsTest : public PrefsFolderTest {
 protected:
-    void SetUp() override {
-        original = Paths::DataDir();
-        dir = original + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        PlayerPrefs::Close(false);
-        Paths::SetDataDir(dir);
-        Log::ClearCaptured();
-    }
-    void TearDown() override {
-        PlayerPrefs::Close(false);
-        Paths::SetDataDir(original);
-    }
     // What the next launch would see: everything not saved is gone.
     static void Crash() { PlayerPrefs::Close(false); }
 
@@ -49,8 +38,6 @@ protected:
                 out.push_back(e.path());
         return out;
     }
-
-    std::string original, dir;
 };
 
 TEST_F(PlayerPrefsTest, TypedValuesAndTypeMismatch) {
