@@ -201,6 +201,13 @@ OfflineRebuildBootstrap* liveRaw = nullptr;
 
 OfflineRebuildBootstrap* OfflineRebuildBootstrap::Instance() { return liveInstance.Get(); }
 
+OfflineRebuildBootstrap::TrafficLane OfflineRebuildBootstrap::Lane(int k) {
+    const float speed = float(k % 3) + 3.f;
+    const float along = 28.f * (k % 5) - 60.f, across = 24.f * ((k % 4) - 2) + 4.f;
+    if (k % 2 == 0) return {{along, 0.45f, across}, {1, 0, 0}, speed};
+    return {{across, 0.45f, along}, {0, 0, 1}, speed};
+}
+
 void OfflineRebuildBootstrap::Awake() {
     if (Instance() && Instance() != this) {
         duplicate = true;
@@ -823,17 +830,9 @@ void OfflineRebuildBootstrap::BuildWorld() {
     driveCamera = cam;
     runtimeObjects.push_back(cam);
 
-    for (int k = 0; k < 12; ++k) {
-        float speed = float(k % 3) + 3.f;
-        Vec3 pos, dir;
-        if (k % 2 == 0) {
-            pos = {28.f * (k % 5) - 60.f, 0.45f, 24.f * ((k % 4) - 2) + 4.f};
-            dir = {1, 0, 0};
-        } else {
-            pos = {24.f * ((k % 4) - 2) + 4.f, 0.45f, 28.f * (k % 5) - 60.f};
-            dir = {0, 0, 1};
-        }
-        traffic.push_back(CreateTraffic(pos, dir, speed));
+    for (int k = 0; k < TrafficCount; ++k) {
+        const TrafficLane lane = Lane(k);
+        traffic.push_back(CreateTraffic(lane.position, lane.direction, lane.speed));
     }
 }
 

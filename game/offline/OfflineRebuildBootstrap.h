@@ -66,6 +66,15 @@ public:
 
     static OfflineRebuildBootstrap* Instance();
 
+    // Where the k-th of the city's traffic cars starts, which way it drives and how fast:
+    // even cars run east along the rows, odd ones north along the columns.
+    struct TrafficLane {
+        eng::Vec3 position, direction;
+        float speed;
+    };
+    static constexpr int TrafficCount = 12;
+    static TrafficLane Lane(int k);
+
     Screen screen = Screen::Menu;
     int selectedCar = 0, selectedSister = 0, selectedLevel = 0;
     int coins = 0;

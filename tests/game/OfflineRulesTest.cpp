@@ -162,17 +162,11 @@ TEST(OfflineTrafficRule, ReentersFromTheEdgeBehindOnItsOwnRoad) {
 
 TEST(OfflineTrafficRule, EveryTrafficCarDrivesItsRoadForEver) {
     // Twelve cars of the city, stepped for an hour of game time.
-    for (int k = 0; k < 12; ++k) {
-        float speed = float(k % 3) + 3.f;
-        Vec3 pos, dir;
-        if (k % 2 == 0) {
-            pos = {28.f * (k % 5) - 60.f, 0.45f, 24.f * ((k % 4) - 2) + 4.f};
-            dir = {1, 0, 0};
-        } else {
-            pos = {24.f * ((k % 4) - 2) + 4.f, 0.45f, 28.f * (k % 5) - 60.f};
-            dir = {0, 0, 1};
-        }
-        const Vec3 origin = pos;
+    for (int k = 0; k < OfflineRebuildBootstrap::TrafficCount; ++k) {
+        const auto lane = OfflineRebuildBootstrap::Lane(k);
+        Vec3 pos = lane.position;
+        const Vec3 dir = lane.direction, origin = pos;
+        const float speed = lane.speed;
         int wraps = 0;
         for (int f = 0; f < 60 * 3600; ++f) {
             Vec3 next = OfflineTrafficCar::Wrap(pos + dir * speed / 60.f, origin, dir);
