@@ -65,7 +65,9 @@ public:
             {const_cast<char*>("-Xcheck:jni"), nullptr}, // misuse of JNI is reported or fatal
             {const_cast<char*>("-Xrs"), nullptr},
             {const_cast<char*>("-XX:+UseSerialGC"), nullptr},
-            {const_cast<char*>("-XX:TieredStopAtLevel=1"), nullptr},
+            // Interpreted only: compiler threads come and go with global references of their own,
+            // which would blur the count of ours (and this little Java needs no compiler).
+            {const_cast<char*>("-Xint"), nullptr},
             {const_cast<char*>("-Xmx64m"), nullptr},
             {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&Capture)},
         };
