@@ -81,7 +81,11 @@ void WardrobeThumbnails::Ensure(Wardrobe& closet, const std::string& girl, WearS
         UiResources::RegisterSprite(name, [sprite] { return sprite; });
         ++taken;
     }
-    DestroyImmediate(go);
+    // Switched off now and removed at the end of the frame: removing it at once would
+    // also tear down whatever else is waiting to go, such as the panel of the button
+    // whose press is running this.
+    go->SetActive(false);
+    Destroy(go);
 }
 
 } // namespace Tovrin
