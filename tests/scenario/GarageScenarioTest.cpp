@@ -142,7 +142,8 @@ TEST(GarageScenario, WardrobePopupShowsHerInTheStoredOutfitAndWearsWhatIsPressed
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 3u);
     const auto& p0 = r.states[0]["popup"];
-    EXPECT_EQ(p0["open"], "姐妹衣橱 - " + G(r, 0)["girl"].get<std::string>());
+    EXPECT_EQ(p0["open"], "姐妹衣橱 - " + G(r, 0)["name"].get<std::string>()) << "her name as the garage shows it";
+    EXPECT_EQ(p0["girl"], G(r, 0)["girl"]) << "her choices stay under her stored name";
     EXPECT_EQ(p0["wearing"]["Dress"], 2);
     EXPECT_EQ(p0["wearing"]["Hair"], 0);
     EXPECT_TRUE(HasButton(r.states[0], "✓ 3")) << "the stored dress is ticked";
