@@ -25,12 +25,25 @@
 //   car list 45-62 ms -> 21-27 ms (fps_2core_cpu_bound 32-44 -> 73-94); wardrobe page
 //   50-64 ms -> 19-23 ms. What is left is the car itself (about half of it, a third of
 //   that the two soft lights on its paint) and the rasteriser's fixed work.
+// The second argument 1 puts the sun's shadow map back on after the garage has switched
+// it off (the studio takes no real-time shadows; only the car shadowed itself), so that
+// the run before and after the change is one run of the same binary.
+// Measured 2026-12-26 05:25 in one run, 3 repetitions each, pinned to 2 cores, llvmpipe, the
+// machine busy (load 24 on 15 cores); all_threads_cpu_ms, after (x/0) and before (x/1):
+//   car list at half scale 14.5 / 14.7 / 19.9 against 21.8 / 22.3 / 25.6 (draw calls 18, 20)
+//   car list, dynamic scale 18.6 / 20.6 / 25.0 against 22.8 / 24.4 / 31.8
+//   wardrobe page open 14.7 / 15.5 / 18.9 against 19.4 / 19.7 / 20.8 (draw calls 37, 47)
+// Looked at and kept: the car's interior and steering wheel show through the windscreen
+// from the showroom camera; the underside is one mesh with the body the lessons share (its
+// faces turn away from the camera and are culled); the soft lights reach only the rig,
+// since the set is drawn unlit; every part of the standing sister is in the close view.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Light.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
@@ -56,6 +69,7 @@ void Garage(benchmark::State& state, bool cars) {
     }
     ui->OpenGarage(cars);
     if (!cars) ui->OpenWear(0);
+    if (state.range(1) && ui->garageSun) ui->garageSun->shadows = LightShadows(ui->garageSunShadows);
     for (int i = 0; i < 60; ++i) bench::DrawFrame();
     bench::DrawnMeter meter;
     for (auto _ : state) meter.Frame(bench::DrawFrame);
@@ -66,7 +80,14 @@ void Garage(benchmark::State& state, bool cars) {
 
 void BM_GarageCars(benchmark::State& state) { Garage(state, true); }
 void BM_GarageWardrobe(benchmark::State& state) { Garage(state, false); }
-BENCHMARK(BM_GarageCars)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
-BENCHMARK(BM_GarageWardrobe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_GarageCars)
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime();
+BENCHMARK(BM_GarageWardrobe)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 
 } // namespace

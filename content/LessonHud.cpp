@@ -425,6 +425,10 @@ void BuildPausePanel(Transform* root, GameHUD* hud) {
     hud->micModeButton = ToggleRow(c, "micModeButton", "MIC: AUTO", 0.345f, hud->micModeLabel);
     hud->handsFreeButton = ToggleRow(c, "handsFreeButton", "HANDS-FREE MIC: OFF", 0.23f, hud->handsFreeLabel);
     hud->voiceShopButton = ToggleRow(c, "voiceShopButton", "妹妹的声音 ›", 0.115f, hud->voiceShopLabel);
+    // Her voice and her clothes share the last row.
+    Place(hud->voiceShopButton.Get(), {0.53f, 0.02f, 0.735f, 0.115f});
+    hud->wardrobeButton = Btn(c, "wardrobeButton", "SISTER'S WARDROBE", Color(0.16f, 0.22f, 0.34f, 1.f),
+                              {0.745f, 0.02f, 0.95f, 0.115f}, 22);
 }
 
 void BuildCompletePanel(Transform* root, GameHUD* hud) {

@@ -20,6 +20,7 @@
 #include "game/car/CarRig.h"
 #include "game/car/DashDials.h"
 #include "game/core/GameSettings.h"
+#include "game/menu/Turntable.h"
 #include "game/sister/SisterAvatar.h"
 
 using namespace eng;
@@ -140,19 +141,8 @@ void BuildShowroom() {
     rig->girls = &SisterCatalog();
     rig->lookTarget = cam->transform();
 
-    // Two soft lights either side, as in the garage.
-    GameObject* lights = GameObject::Create(CarRig::ShowroomLights, car->transform());
-    const Vec3 at[2] = {{-3, 4, 2}, {3, 4, 2}};
-    const Color tint[2] = {{0.7f, 0.85f, 1.f}, {1.f, 0.85f, 0.7f}};
-    for (int i = 0; i < 2; ++i) {
-        GameObject* box = GameObject::Create("Softbox", lights->transform());
-        box->transform()->SetLocalPosition(at[i]);
-        auto* l = box->AddComponent<Light>();
-        l->type = LightType::Point;
-        l->color = tint[i];
-        l->range = 10.f;
-        l->intensity = 2.f;
-    }
+    // The garage's own two soft lights, from the same builder.
+    GarageLook::Create(car)->Set(true, Vec3(1.f));
 
     auto* show = GameObject::Create("Showroom")->AddComponent<Showroom>();
     show->rig = rig;

@@ -1,5 +1,5 @@
 // Script access to the feature layer's popups: `popup wardrobe`, `popup modes` and
-// `popup close` open and close them (no screen of the game offers them yet), and
+// `popup close` open and close them (the lesson's pause panel offers the wardrobe), and
 // the `popup` block of the `state` line shows the open popup's title and what the
 // wardrobe's sister wears per slot, read from her model.
 #include "engine/platform/Automation.h"

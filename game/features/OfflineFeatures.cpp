@@ -146,6 +146,8 @@ void OfflineFeatures::Update() {
     }
     int state = int(lm.State);
     if (state != lastState) {
+        // The pause panel offers the popups: resuming, restarting or leaving closes them.
+        if (lastState == int(LevelManager::GameState::Paused) && popup) Destroy(popup.Get());
         if (lm.car && lm.State == LevelManager::GameState::Complete)
             Burst(lm.car->transform()->position() + Vec3(0, 2, 0), Color(1.f, 0.92156863f, 0.015686275f, 1.f), 80);
         if (lm.car && lm.State == LevelManager::GameState::Failed) {
@@ -155,8 +157,9 @@ void OfflineFeatures::Update() {
         lastState = state;
     }
     if (canvas) {
-        bool playing = lm.State == LevelManager::GameState::Playing;
-        for (Button* b : canvas->GetComponentsInChildren<Button>(true)) b->interactable = playing;
+        // Usable while the lesson runs or stands paused (where its pause panel opens them).
+        bool running = lm.State == LevelManager::GameState::Playing || lm.State == LevelManager::GameState::Paused;
+        for (Button* b : canvas->GetComponentsInChildren<Button>(true)) b->interactable = running;
     }
 }
 

@@ -21,7 +21,8 @@ struct GirlStyle;
 // popup layer (a mode and map chooser, a wardrobe for the selected sister) and,
 // during a lesson, an opening toast for each lesson, headlights on the car, a
 // burst and a camera shake when the lesson ends, and its own buttons locked
-// while the lesson is not running.
+// once the lesson is over (they work while it runs or stands paused; the pause
+// panel opens the wardrobe popup, and the popup closes when the pause ends).
 class OfflineFeatures : public eng::Component {
 public:
     eng::Ref<LevelManager> game;

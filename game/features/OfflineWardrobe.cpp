@@ -12,6 +12,7 @@
 #include "game/car/CarRig.h"
 #include "game/core/GameSettings.h"
 #include "game/features/OfflineFeatures.h"
+#include "game/localization/ChineseLocalization.h"
 #include "game/sister/GirlCatalog.h"
 #include "game/sister/SisterAvatar.h"
 #include "game/sister/ToonGirl.h"
@@ -115,7 +116,8 @@ void OfflineFeatures::OpenWardrobe() {
     const GirlStyle* girl = rig->girls->Get(GameSettings::SelectedGirl());
     GameObject* model = girl ? WardrobeModelFor(*girl) : nullptr;
     Wardrobe* closet = model ? WardrobeCloset() : nullptr;
-    Transform* p = Open("姐妹衣橱 - " + (girl ? girl->name : std::string()));
+    // Her name as the garage shows it; her choices stay stored under her own name.
+    Transform* p = Open("姐妹衣橱 - " + (girl ? ChineseLocalization::GirlName(girl->name) : std::string()));
     if (!closet) {
         Label(p, "该角色没有可用换装数据", 0.1f, 0.3f, 0.9f, 0.7f, 20);
         return;

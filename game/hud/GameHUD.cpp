@@ -26,6 +26,7 @@
 #include "game/shell/Constant.h"
 #include "game/hud/GamepadCommands.h"
 #include "engine/ui/FocusNavigator.h"
+#include "game/features/OfflineFeatures.h"
 #include "game/shell/WindowStateReporter.h"
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,9 @@ void GameHUD::WireButtons() {
         });
     }
     on(doubleButton, [](GameHUD& h) { h.RequestDoubleReward(); });
+    on(wardrobeButton, [](GameHUD& h) {
+        if (auto* features = h.game ? h.game->GetComponent<OfflineFeatures>() : nullptr) features->OpenWardrobe();
+    });
     withGame(reviveButton, &LevelManager::Revive);
 }
 

@@ -73,6 +73,8 @@ public:
     eng::Ref<eng::Text> controlsLabel, cameraLabel, musicLabel, voiceLabel, micModeLabel, handsFreeLabel;
     // Opens the voice shop (wired by the shop itself).
     eng::Ref<eng::Button> voiceShopButton;
+    // Opens the feature layer's wardrobe popup for the sister in the car.
+    eng::Ref<eng::Button> wardrobeButton;
     eng::Ref<eng::Text> voiceShopLabel;
     eng::Ref<eng::Button> prankButton;
     std::vector<eng::Ref<eng::Button>> prankButtons;

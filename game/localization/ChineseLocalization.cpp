@@ -228,6 +228,8 @@ const std::pair<const char*, const char*> Captions[] = {
     {"BACK TO GARAGE", "返回车库"},
     {"DRIVE COMPLETE", "课程完成"},
     {"TRY AGAIN", "再试一次"},
+    // The pause panel's way to the wardrobe popup
+    {"SISTER'S WARDROBE", "妹妹的衣橱 ›"},
 };
 
 const std::pair<const char*, const char*> CarNames[] = {

@@ -3,6 +3,7 @@
 // drives with. The preview rig leaves its place in the menu for the turntable
 // and the main camera moves to the showroom; closing gives both back as they were.
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -104,6 +105,12 @@ void MainMenuUI::OpenGarage(bool carFirst) {
             cam->clearFlags = CameraClearFlags::SolidColor;
             cam->backgroundColor = Color(0.035f, 0.045f, 0.06f, 1.f);
         }
+        for (Light* l : Light::All())
+            if (l->type == LightType::Directional && l->shadows != LightShadows::None && !garageSun) {
+                garageSun = l;
+                garageSunShadows = int(l->shadows);
+                l->shadows = LightShadows::None;
+            }
     }
     RefreshGarage();
 }
@@ -127,6 +134,8 @@ void MainMenuUI::CloseGarage() {
         cam->farClipPlane = garageFar;
     }
     garageCamera = nullptr;
+    if (Light* sun = garageSun.Get()) sun->shadows = LightShadows(garageSunShadows);
+    garageSun = nullptr;
     for (size_t i = 0; i < garageHides.size() && i < garageHidWasOn.size(); ++i)
         if (garageHidWasOn[i]) Show(garageHides[i], true);
     garageHidWasOn.clear();

@@ -11,6 +11,7 @@
 namespace eng {
 class Button;
 class Image;
+class Light;
 class RectTransform;
 class Slider;
 class ScrollRect;
@@ -139,6 +140,10 @@ public:
     // The showroom is closed in: the far plane comes in while the garage has the camera.
     float garageFar = 0.f;
     static constexpr float GarageFarClip = 40.f;
+    // Nothing in the studio takes the sun's shadows but the car itself: its shadow map
+    // is off while the garage is open (the sun and its shadow kind, given back on closing).
+    R<eng::Light> garageSun;
+    int garageSunShadows = 0;
     float nextCashTap = 0;
     int modeChoice = -1, mapChoice = -1;
     bool localSpinning = false;

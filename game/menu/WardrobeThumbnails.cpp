@@ -31,7 +31,7 @@ Framing For(WearSlot slot) {
     switch (slot) {
     case WearSlot::Dress: return {0.52f, 1.02f, 18.f};
     case WearSlot::Shoes: return {0.07f, 0.3f, 35.f};
-    case WearSlot::Hair: return {1.02f, 0.36f, 30.f};
+    case WearSlot::Hair: return {0.97f, 0.5f, 40.f};
     default: return {1.f, 0.26f, 0.f};
     }
 }
@@ -81,7 +81,11 @@ void WardrobeThumbnails::Ensure(Wardrobe& closet, const std::string& girl, WearS
         UiResources::RegisterSprite(name, [sprite] { return sprite; });
         ++taken;
     }
-    DestroyImmediate(go);
+    // Switched off now and removed at the end of the frame: removing it at once would
+    // also tear down whatever else is waiting to go, such as the panel of the button
+    // whose press is running this.
+    go->SetActive(false);
+    Destroy(go);
 }
 
 } // namespace Tovrin

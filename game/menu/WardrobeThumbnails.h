@@ -15,6 +15,7 @@ struct WardrobeThumbnails {
     static std::string Name(const std::string& girl, WearSlot slot, int item);
     // Photographs the slot's items not yet taken (nothing without a picture to draw
     // into, as when headless). Leaves her wearing whatever the last picture showed.
+    // Safe from a button press: nothing is removed before the end of the frame.
     static void Ensure(Wardrobe& closet, const std::string& girl, WearSlot slot, SisterAvatar* avatar);
     // How many pictures were taken in this run (each is taken once).
     static int Taken();

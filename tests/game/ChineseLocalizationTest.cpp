@@ -25,13 +25,14 @@ protected:
 
 TEST(ChineseLocalizationTable, HoldsTheWholeTableExactly) {
     const auto& m = ChineseLocalization::Map();
-    EXPECT_EQ(m.size(), 190u);
+    EXPECT_EQ(m.size(), 191u);
     struct Case {
         const char* en;
         const char* zh;
     };
     const Case cases[] = {
         {"Mom Meter", "妈妈的心情"},
+        {"SISTER'S WARDROBE", "妹妹的衣橱 ›"},
         {"0 km/h", "0 公里/时"},
         {"Control: off", "控制:关"},
         {"Fast - same way she is going (back stays back).", "快--保持前进方向."},

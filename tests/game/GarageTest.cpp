@@ -33,8 +33,15 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     const Vec3 camPos = cam->transform()->position(), carPos = ui->preview->transform()->position();
     const Quat camRot = cam->transform()->rotation(), carRot = ui->preview->transform()->rotation();
 
+    Light* sun = nullptr;
+    for (Light* l : Light::All())
+        if (l->type == LightType::Directional) sun = l;
+    ASSERT_TRUE(sun && sun->shadows != LightShadows::None);
+    const LightShadows sunShadows = sun->shadows;
+
     ui->OpenGarage(true);
     EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor);
+    EXPECT_EQ(sun->shadows, LightShadows::None) << "the studio has nothing to take the sun's shadows";
     EXPECT_LT(glm::length(ui->preview->transform()->position() - ui->turntable->transform()->position()), 1e-4f);
     EXPECT_TRUE(ui->turntable->spinning);
     for (int i = 0; i < 5; ++i) Frame(); // the preview turns and the camera is the garage's
@@ -54,8 +61,10 @@ TEST_F(EngineTest, GarageGivesTheCameraAndPreviewBackAsTheyWereAndReopeningKeeps
     ASSERT_NE(feet, nullptr);
     EXPECT_TRUE(feet->gameObject()->activeInHierarchy()) << "standing: a soft shadow under her feet";
 
+    EXPECT_EQ(sun->shadows, LightShadows::None);
     ui->CloseGarage();
     EXPECT_EQ(cam->clearFlags, CameraClearFlags::Skybox);
+    EXPECT_EQ(sun->shadows, sunShadows) << "the menu's car throws its shadow again";
     EXPECT_EQ(cam->backgroundColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
     EXPECT_LT(glm::length(cam->transform()->position() - camPos), 1e-4f);
     EXPECT_GT(std::fabs(glm::dot(cam->transform()->rotation(), camRot)), 0.99999f);
@@ -138,4 +147,49 @@ TEST_F(EngineTest, ShowroomSetIsBakedUnlitAndTheTurningDiscLooksTheSameAtEveryHe
     EXPECT_GT(compared, 100);
     EXPECT_LT(ring.rbegin()->second.r, 0.99f);
     EXPECT_LT(ring.begin()->second.r, ring.rbegin()->second.r) << "darker under the car than at the rim";
+}
+
+// The "showroom" scene is where the garage's look is tuned: its car carries the same two
+// soft lights as the garage's preview, from the garage's own builder.
+TEST_F(EngineTest, ShowroomSceneLightsTheCarWithTheGaragesOwnSoftLights) {
+    PlayerPrefs::DeleteAll();
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
+    Frame();
+    MainMenuUI* ui = MainMenuUI::Instance;
+    ASSERT_TRUE(ui && ui->preview);
+    ui->OpenGarage(true);
+    auto* garage = ui->preview->GetComponent<GarageLook>();
+    ASSERT_TRUE(garage && garage->lights);
+    struct Soft {
+        Vec3 at;
+        Color color;
+        float range, intensity;
+        LightType type;
+    };
+    auto lightsOf = [](GarageLook* look) {
+        std::vector<Soft> out;
+        for (Light* l : look->lights->GetComponentsInChildren<Light>(true))
+            out.push_back({l->transform()->localPosition(), l->color, l->range, l->intensity, l->type});
+        return out;
+    };
+    const std::vector<Soft> want = lightsOf(garage);
+    ASSERT_EQ(want.size(), 2u);
+
+    ASSERT_TRUE(SceneManager::LoadSceneNow("showroom"));
+    Frame();
+    auto* rig = FindObjectOfType<CarRig>();
+    ASSERT_NE(rig, nullptr);
+    auto* look = rig->GetComponent<GarageLook>();
+    ASSERT_TRUE(look && look->lights);
+    EXPECT_TRUE(look->lights->activeInHierarchy());
+    EXPECT_EQ(rig->transform()->Find(CarRig::ShowroomLights), look->lights->transform()) << "one set, not two";
+    const std::vector<Soft> got = lightsOf(look);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_LT(glm::length(got[i].at - want[i].at), 1e-5f) << i;
+        EXPECT_EQ(got[i].color, want[i].color) << i;
+        EXPECT_EQ(got[i].range, want[i].range) << i;
+        EXPECT_EQ(got[i].intensity, want[i].intensity) << i;
+        EXPECT_EQ(got[i].type, want[i].type) << i;
+    }
 }

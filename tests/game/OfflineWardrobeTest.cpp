@@ -8,6 +8,9 @@
 #include "game/car/CarRig.h"
 #include "game/core/GameSettings.h"
 #include "game/features/OfflineFeatures.h"
+#include "game/localization/ChineseLocalization.h"
+#include "game/localization/LocalizationManager.h"
+#include "engine/ui/Text.h"
 #include "game/menu/MainMenuUI.h"
 #include "game/sister/GirlCatalog.h"
 #include "game/sister/SisterAvatar.h"
@@ -77,7 +80,7 @@ TEST_F(EngineTest, OfflineWardrobePopupDressesHerFromTheStoreAndPressingWearsOrB
 
     features->OpenWardrobe();
     ASSERT_TRUE(features->popup);
-    EXPECT_EQ(features->popup->name, "姐妹衣橱 - " + girl);
+    EXPECT_EQ(features->popup->name, "姐妹衣橱 - " + ChineseLocalization::GirlName(girl));
     Wardrobe* shown = features->WardrobeCloset();
     ASSERT_NE(shown, nullptr) << "the popup shows her";
     EXPECT_EQ(Wearing(*shown, WearSlot::Dress), 2) << "the stored dress, not her default";
@@ -143,4 +146,42 @@ TEST_F(EngineTest, OfflineWardrobePopupWithoutACarRigSaysWhereToChooseHer) {
     ASSERT_TRUE(features->popup);
     EXPECT_EQ(features->popup->name, "请先在车库选择姐妹");
     EXPECT_EQ(features->WardrobeCloset(), nullptr);
+}
+
+// The popup names her as the garage does, in the game's Chinese whatever language the
+// shell's own screens are set to; what she wears stays stored under her catalogue name.
+TEST_F(EngineTest, OfflineWardrobePopupNamesHerAsTheGarageDoesInEitherShellLanguage) {
+    for (const char* lang : {LocalizationManager::chinese, LocalizationManager::english}) {
+        SCOPED_TRACE(lang);
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString("lang", lang);
+        LocalizationManager::ResetForTests();
+        ASSERT_EQ(LocalizationManager::GetInstance().language, lang);
+        ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
+        Frame();
+        MainMenuUI* ui = MainMenuUI::Instance;
+        ASSERT_TRUE(ui && ui->girls && ui->garageName);
+        ui->OpenGarage(false);
+        const std::string key = ui->BrowsedGirl(), shown = ui->garageName->text;
+        ASSERT_EQ(shown, "索菲娅");
+        auto* features = ui->GetComponent<OfflineFeatures>();
+        ASSERT_NE(features, nullptr);
+        features->OpenWardrobe();
+        ASSERT_TRUE(features->popup);
+        EXPECT_EQ(features->popup->name, "姐妹衣橱 - " + shown);
+        Text* title = features->popup->GetComponentInChildren<Text>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text, features->popup->name);
+        EXPECT_EQ(features->wardrobeGirl, key);
+        ASSERT_NE(key, shown);
+        GameSettings::GiveWear(key, WearSlot::Dress, 1);
+        features->OpenWardrobe();
+        Button* dress1 = ButtonNamed(*features, "2");
+        ASSERT_NE(dress1, nullptr) << "the second dress, hers now";
+        dress1->onClick.Invoke();
+        EXPECT_EQ(GameSettings::Worn(key, WearSlot::Dress), 1) << "stored under her catalogue name";
+        EXPECT_EQ(GameSettings::Worn(shown, WearSlot::Dress), 0) << "not under the name shown";
+        ui->CloseGarage();
+    }
+    LocalizationManager::ResetForTests();
 }

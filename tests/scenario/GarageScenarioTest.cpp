@@ -142,7 +142,8 @@ TEST(GarageScenario, WardrobePopupShowsHerInTheStoredOutfitAndWearsWhatIsPressed
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     ASSERT_EQ(r.states.size(), 3u);
     const auto& p0 = r.states[0]["popup"];
-    EXPECT_EQ(p0["open"], "姐妹衣橱 - " + G(r, 0)["girl"].get<std::string>());
+    EXPECT_EQ(p0["open"], "姐妹衣橱 - " + G(r, 0)["name"].get<std::string>()) << "her name as the garage shows it";
+    EXPECT_EQ(p0["girl"], G(r, 0)["girl"]) << "her choices stay under her stored name";
     EXPECT_EQ(p0["wearing"]["Dress"], 2);
     EXPECT_EQ(p0["wearing"]["Hair"], 0);
     EXPECT_TRUE(HasButton(r.states[0], "✓ 3")) << "the stored dress is ticked";
@@ -154,6 +155,43 @@ TEST(GarageScenario, WardrobePopupShowsHerInTheStoredOutfitAndWearsWhatIsPressed
     EXPECT_TRUE(HasButton(r.states[1], "3")) << "the bought dress stays hers, now without a price";
     EXPECT_EQ(r.states[2]["popup"]["wearing"]["Dress"], 0);
     EXPECT_EQ(r.states[2]["coins"], 700);
+}
+
+// The lesson's pause panel offers the popup: by mouse, then by keys alone (the arrows
+// walk the focus ring to it and through her items); she is dressed in the car at once,
+// and the popup goes when the lesson resumes.
+TEST(GarageScenario, PausePanelOffersTheWardrobePopupByMouseAndByKeysAndDressesHerInTheCar) {
+    std::string f = Fresh("garage-pause-popup");
+    ScriptRun r = RunTovrinScript(f, "--scene 'tovrin env'",
+                                  "pref Tovrin.Wear.Sofia.Dress.2 1\npref Tovrin.Wear.Sofia.Hair.1 1\nwait 1\n"
+                                  "press escape\nwait 0.1\nstate\n"         // 0 paused: the button is there
+                                  "click wardrobeButton\nwait 0.1\nstate\n" // 1 the popup over the pause panel
+                                  "click 3\nstate\n"                        // 2 her third dress, owned: worn
+                                  "click 关闭\nwait 0.1\n"
+                                  "press down\npress down\npress down\npress down\npress right\nstate\n" // 3
+                                  "press return\nwait 0.1\nstate\n"              // 4 opened by keys
+                                  "press down\npress down\npress right\nstate\n" // 5 two rows down: the hair
+                                  "press return\nstate\n"                        // 6 worn by keys
+                                  "press escape\nwait 0.1\nstate\n");            // 7 resumed: the popup is gone
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.states.size(), 8u);
+    EXPECT_EQ(r.states[0]["lesson"]["state"], "Paused");
+    EXPECT_TRUE(HasButton(r.states[0], "wardrobeButton"));
+    EXPECT_EQ(r.states[0]["popup"]["open"], "");
+    EXPECT_EQ(r.states[1]["popup"]["open"], "姐妹衣橱 - 索菲娅");
+    EXPECT_TRUE(HasButton(r.states[1], "3")) << "its buttons work while the lesson stands paused";
+    EXPECT_EQ(r.states[2]["popup"]["wearing"]["Dress"], 2);
+    EXPECT_EQ(r.states[2]["outfit"]["Dress"], 2) << "the sister in the car is dressed at once";
+    EXPECT_EQ(r.states[3]["popup"]["open"], "");
+    EXPECT_EQ(r.states[3]["focus"], "wardrobeButton");
+    EXPECT_EQ(r.states[4]["popup"]["open"], "姐妹衣橱 - 索菲娅");
+    EXPECT_EQ(r.states[4]["focus"], "1") << "the focus starts on her first dress";
+    EXPECT_EQ(r.states[5]["focus"], "2");
+    EXPECT_EQ(r.states[6]["outfit"]["Hair"], 1);
+    EXPECT_EQ(r.states[6]["outfit"]["Dress"], 2);
+    EXPECT_EQ(r.states[7]["lesson"]["state"], "Playing");
+    EXPECT_EQ(r.states[7]["popup"]["open"], "");
+    EXPECT_EQ(r.states[7]["outfit"]["Hair"], 1) << "what she wears stays on";
 }
 
 } // namespace
