@@ -158,6 +158,10 @@ private:
     // Where the player sees her from (the camera), for the side the grip takes.
     eng::Vec3 GripViewer(SisterAvatar* av) const;
     eng::RoutineId letGo = 0;
+    // The one line waiting to be said: a newer prank's line takes its place, so that what
+    // she says belongs to the prank she is reacting to (a waiting mom threat carries over).
+    int sayRoutine = -1;
+    std::string pendingLine;
     std::vector<int> routines;
     int Run(eng::Routine r);
     eng::Event<const std::string&, const eng::Vec3&> onImpact;
