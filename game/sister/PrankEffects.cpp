@@ -282,6 +282,15 @@ void Pranks::Scruff(HairMeshState& s, float phi) {
     s.working->RecalculateNormals();
 }
 
+void Pranks::Settle(HairMeshState& s, float k) {
+    if (!s.renderer || !s.working) return;
+    k = eng::math::Clamp01(k);
+    for (size_t i = 0; i < s.rest.size(); ++i) s.deformed[i] = s.messy[i] + (s.rest[i] - s.messy[i]) * k;
+    s.working->SetVertices(s.deformed);
+    s.working->RecalculateBounds();
+    s.working->RecalculateNormals();
+}
+
 eng::Routine Pranks::Tousle(eng::Ref<eng::Transform> head, float scrub, float stay) {
     if (!head) co_return;
     // Our character kit hangs the hair pieces on the head bone, next to the head's
@@ -331,13 +340,7 @@ eng::Routine Pranks::Tousle(eng::Ref<eng::Transform> head, float scrub, float st
                 h.part->SetLocalRotation(glm::slerp(h.messy, h.rotation, kc));
                 h.part->SetLocalScale(h.scale * 1.12f + (h.scale - h.scale * 1.12f) * kc);
             }
-        for (auto& m : hairMeshes) {
-            if (!m.renderer || !m.working) continue;
-            for (size_t i = 0; i < m.rest.size(); ++i) m.deformed[i] = m.messy[i] + (m.rest[i] - m.messy[i]) * kc;
-            m.working->SetVertices(m.deformed);
-            m.working->RecalculateBounds();
-            m.working->RecalculateNormals();
-        }
+        for (auto& m : hairMeshes) Settle(m, kc);
         co_await eng::NextFrame{};
         k += 2.f * eng::Time::deltaTime();
     } while (k < 1.f);

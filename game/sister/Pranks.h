@@ -141,6 +141,8 @@ public:
     static void FaceBox(SisterAvatar* av, eng::Vec3& centre, eng::Vec3& extents);
     // One step of tousling a hair mesh with phase phi.
     static void Scruff(HairMeshState& s, float phi);
+    // One step of settling a tousled hair mesh back: k 0 is messy, 1 its rest.
+    static void Settle(HairMeshState& s, float k);
 
 private:
     void EnsureHands();
