@@ -20,7 +20,10 @@
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
 #include "game/sister/Pranks.h"
+#include "game/sister/SisterAvatar.h"
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <sstream>
 
@@ -33,10 +36,15 @@ constexpr int CityLesson = 4;
 constexpr float Dt = 1.f / 60.f;
 
 // Starts the next prank when none runs; the rest of the frame as the game runs it.
-void PrankFrame(LevelManager* lm, Pranks* pranks, int kind) {
+void PrankFrame(Pranks* pranks, int kind) {
     if (kind >= 0 && !pranks->Busy()) pranks->Do(Pranks::Kind(kind));
     Engine::Advance(Dt, Dt);
-    if (lm->State != LevelManager::GameState::Playing) lm->StartLevel(CityLesson);
+}
+
+double ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
 // Headless the renderers are not drawn, so the arms' and hair's skinning is asked for here,
@@ -65,13 +73,89 @@ void BM_PrankFrame(benchmark::State& state) {
     pranks->pranksBeforeMom = 1000;
     const int kind = int(state.range(0));
     Engine::Advance(0.5f, Dt);
-    for (auto _ : state) {
-        PrankFrame(lm, pranks, kind);
-        SkinVisible();
+    // The first prank builds the arms, once a scene: that one is not counted.
+    if (kind >= 0) {
+        pranks->Do(Pranks::Kind(kind));
+        while (pranks->Busy()) Engine::Advance(Dt, Dt);
     }
+    // The worst frame too, on this thread's own clock (a busy machine's preemptions are not
+    // ours): the work at a prank's contact (copying her hair, finding her cheek) is done once,
+    // and a hitch there shows in no average.
+    double worst = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadCpuUs();
+        PrankFrame(pranks, kind);
+        SkinVisible();
+        worst = std::max(worst, ThreadCpuUs() - t0);
+        if (lm->State != LevelManager::GameState::Playing) {
+            state.PauseTiming();
+            lm->StartLevel(CityLesson);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["worst_us"] = worst;
     Engine::ResetForTests();
 }
 BENCHMARK(BM_PrankFrame)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The pieces of a prank's own work on the lesson's sister, one at a time: range(0) 0 one
+// tousling step of all her hair meshes, 1 one settling step, 2 copying the hair meshes at
+// contact, 3 finding the cheek (baking the face and the ray test), as the slap and the tears do.
+void BM_PrankPiece(benchmark::State& state) {
+    Log::SetEcho(false);
+    bench::UseScratchData();
+    Engine::ResetForTests();
+    Engine::SetHeadless(true);
+    SceneManager::LoadSceneNow("tovrin env");
+    LevelManager* lm = LevelManager::Instance;
+    Pranks* pranks = FindObjectOfType<Pranks>();
+    if (lm) lm->StartLevel(CityLesson);
+    Engine::Advance(0.5f, Dt);
+    SisterAvatar* av = pranks ? pranks->Avatar() : nullptr;
+    if (!lm || !av) {
+        state.SkipWithError("no sister in the lesson scene");
+        return;
+    }
+    std::vector<Pranks::HairMeshState> hair;
+    for (auto* r : av->GetComponentsInChildren<SkinnedMeshRenderer>(false)) {
+        if (r->gameObject()->name.rfind(Pranks::HairMeshPrefix, 0) != 0 || !r->sharedMesh) continue;
+        Pranks::HairMeshState h;
+        h.renderer = r;
+        h.original = r->sharedMesh;
+        h.working = std::make_shared<Mesh>(*h.original);
+        h.rest = h.original->vertices();
+        h.deformed.resize(h.rest.size());
+        Pranks::Scruff(h, 0.f);
+        h.messy = h.deformed;
+        hair.push_back(std::move(h));
+    }
+    size_t vertices = 0;
+    for (auto& h : hair) vertices += h.rest.size();
+    const int piece = int(state.range(0));
+    float phase = 0.f, k = 0.f;
+    for (auto _ : state) {
+        switch (piece) {
+        case 0:
+            for (auto& h : hair) Pranks::Scruff(h, phase += 0.9f);
+            break;
+        case 1:
+            k = k >= 1.f ? 0.f : k + 0.033f;
+            for (auto& h : hair) Pranks::Settle(h, k);
+            break;
+        case 2:
+            for (auto& h : hair) benchmark::DoNotOptimize(std::make_shared<Mesh>(*h.original));
+            break;
+        default: {
+            Vec3 point, normal;
+            pranks->Cheek(av, point, normal);
+            benchmark::DoNotOptimize(point);
+        }
+        }
+    }
+    state.counters["hair_vertices"] = double(vertices);
+    Engine::ResetForTests();
+}
+BENCHMARK(BM_PrankPiece)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_PrankDrawn(benchmark::State& state) {
     bench::DrawnWindow window;

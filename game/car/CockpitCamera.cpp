@@ -77,22 +77,60 @@ void CockpitCamera::TogglePerspective() {
 
 void CockpitCamera::Shake(float amount) { shake = std::max(shake, amount); }
 
-void CockpitCamera::Frame(eng::Transform* target, const Vec3& localPoint) {
+void CockpitCamera::Frame(const void* owner, eng::Transform* target, const Vec3& localPoint) {
     if (!target) return;
-    frameTarget = target;
-    framePoint = localPoint;
-    frameWorld = target->TransformPoint(localPoint);
-    frameWorldKnown = true;
-    framed = true;
+    const bool same = !frames.empty() && frames.back().owner == owner && frames.back().target.Get() == target &&
+                      frames.back().point == localPoint;
+    frames.erase(std::remove_if(frames.begin(), frames.end(), [&](const FrameRequest& f) { return f.owner == owner; }),
+                 frames.end());
+    frames.push_back({owner, target, localPoint});
+    if (same) return;
+    if (!frameWorldKnown || frameWeight <= 0.f) {
+        // Nothing on screen to ease from: the weight eases the view in from the player's look.
+        frameWorld = target->TransformPoint(localPoint);
+        frameWorldKnown = true;
+        frameSwitch = 1.f;
+        return;
+    }
+    FrameChanged();
 }
 
-void CockpitCamera::Unframe() { framed = false; }
+void CockpitCamera::Unframe(const void* owner) {
+    auto it = std::find_if(frames.begin(), frames.end(), [&](const FrameRequest& f) { return f.owner == owner; });
+    if (it == frames.end()) return;
+    const bool front = std::next(it) == frames.end();
+    frames.erase(it);
+    if (front) FrameChanged();
+}
+
+void CockpitCamera::FrameChanged() {
+    // The aim eases from where it is now to the request now in front (or is held there, in
+    // the car, while the view eases back to the player's look).
+    frameFrom = ToCar(frameWorld);
+    frameSwitch = 0.f;
+}
+
+Vec3 CockpitCamera::ToCar(const Vec3& world) const {
+    return car ? car->transform()->InverseTransformPoint(world) : world;
+}
+
+Vec3 CockpitCamera::FromCar(const Vec3& local) const { return car ? car->transform()->TransformPoint(local) : local; }
 
 void CockpitCamera::StepFrame(float dt) {
-    // A target that goes away is let go of; the view eases back from where it last was.
-    if (framed && !frameTarget) framed = false;
-    if (frameTarget) frameWorld = frameTarget->TransformPoint(framePoint);
-    frameWeight = math::MoveTowards(frameWeight, framed && !chase ? 1.f : 0.f, dt / std::max(frameSeconds, 0.01f));
+    // A target that goes away is let go of; the view eases on from where it last was.
+    const bool frontGone = !frames.empty() && !frames.back().target;
+    frames.erase(std::remove_if(frames.begin(), frames.end(), [](const FrameRequest& f) { return !f.target; }),
+                 frames.end());
+    if (frontGone) FrameChanged();
+    const float step = dt / std::max(frameSeconds, 0.01f);
+    if (!frames.empty()) {
+        const Vec3 aim = frames.back().target->TransformPoint(frames.back().point);
+        frameSwitch = math::MoveTowards(frameSwitch, 1.f, step);
+        frameWorld = frameSwitch < 1.f ? glm::mix(FromCar(frameFrom), aim, Ease(frameSwitch)) : aim;
+    } else if (frameWorldKnown) {
+        frameWorld = FromCar(frameFrom);
+    }
+    frameWeight = math::MoveTowards(frameWeight, !frames.empty() && !chase ? 1.f : 0.f, step);
     ApplyNearPlane();
 }
 
@@ -280,9 +318,9 @@ void CockpitCamera::OnDisable() {
     yaw = 0.f;
     pitch = 0.f;
     viewYaw = math::Clamp(baseYaw, LookLimit(), 0.f);
-    framed = false;
-    frameTarget = nullptr;
+    frames.clear();
     frameWeight = 0.f;
+    frameSwitch = 1.f;
     ApplyNearPlane();
     leanLength = 0.f;
 }

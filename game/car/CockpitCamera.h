@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/scene/Component.h"
 #include "game/core/LevelHooks.h"
+#include <vector>
 
 namespace Tovrin {
 
@@ -57,9 +58,16 @@ public:
     // Framing: while held, the cockpit view eases from the player's own look to a view of
     // target's point localPoint (in target's space), past the free-look limit, and eases
     // back when let go. The player's own look is left alone, so it returns as it was.
-    void Frame(eng::Transform* target, const eng::Vec3& localPoint);
-    void Unframe();
-    bool Framed() const { return framed; }
+    // Each request belongs to its owner (a prank, her makeup): the latest one held is the
+    // one framed, an owner framing again moves its request to the front, and Unframe lets go
+    // of that owner's request only. The view returns to the player once none are held.
+    void Frame(const void* owner, eng::Transform* target, const eng::Vec3& localPoint);
+    void Unframe(const void* owner);
+    bool Framed() const { return !frames.empty(); }
+    // Whose request the view frames now (nullptr when none).
+    const void* FrameOwner() const { return frames.empty() ? nullptr : frames.back().owner; }
+    // The world point the view aims at while framed (eased between two requests' points).
+    eng::Vec3 FramePoint() const { return frameWorld; }
     // 0 = the player's own look, 1 = fully framed (eased in between).
     float FrameWeight() const { return frameWeight; }
     float frameSeconds = 0.35f; // to ease in, and again to ease back
@@ -98,10 +106,22 @@ private:
     void ApplyNearPlane();
     eng::Vec3 chasePos{0.f};
     bool chasePlaced = false;
-    eng::Ref<eng::Transform> frameTarget;
-    eng::Vec3 framePoint{0.f}, frameWorld{0.f};
-    bool framed = false, frameWorldKnown = false;
+    struct FrameRequest {
+        const void* owner;
+        eng::Ref<eng::Transform> target;
+        eng::Vec3 point;
+    };
+    std::vector<FrameRequest> frames; // the latest last
+    // Where the aim was when the framed request last changed, in the car's space (she rides
+    // with the car), and how far the aim has eased from there to the new request (0..1).
+    eng::Vec3 frameFrom{0.f};
+    float frameSwitch = 1.f;
+    eng::Vec3 frameWorld{0.f};
+    bool frameWorldKnown = false;
     float frameWeight = 0.f;
+    void FrameChanged();
+    eng::Vec3 ToCar(const eng::Vec3& world) const;
+    eng::Vec3 FromCar(const eng::Vec3& local) const;
     float restNear = -1.f; // the camera's own near plane, taken the first time framing changes it
     float leanPeak = 0.f, leanLength = 0.f, leanAge = 0.f;
     eng::Random rng{20240611};

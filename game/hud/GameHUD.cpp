@@ -588,6 +588,7 @@ void GameHUD::ShowComic(const std::string& word, const Vec3& world) {
     eng::Rect r = parent->rect();
     local.x = eng::math::Clamp(local.x, r.xMin() + 150.f, std::max(r.xMin() + 150.f, r.xMax() - 150.f));
     local.y = eng::math::Clamp(local.y, r.yMin() + 60.f, std::max(r.yMin() + 60.f, r.yMax() - 100.f));
+    local = ClearOfLines(parent, rt->sizeDelta, local);
 
     rt->anchorMin = rt->anchorMax = Vec2(0.5f, 0.5f);
     comicPos = local - r.center();
@@ -600,6 +601,74 @@ void GameHUD::ShowComic(const std::string& word, const Vec3& world) {
     AnimateComic(0.f);
 }
 
+std::vector<eng::Rect> GameHUD::ReadLines() const {
+    std::vector<eng::Rect> out;
+    auto add = [&](eng::Component* c) {
+        if (auto* rt = c ? c->GetComponent<eng::RectTransform>() : nullptr) out.push_back(rt->WorldRect());
+    };
+    add(toastText.Get());
+    for (auto& b : subtitleBacks) add(b.Get());
+    if (subtitleBacks.empty())
+        for (auto& t : subtitleTexts) add(t.Get());
+    add(micStatus.Get());
+    return out;
+}
+
+eng::Rect GameHUD::ComicExtent(const Vec2& at, const Vec2& size) {
+    // The box at its largest (the pop), tilted as far as it may be, and its rise.
+    const float c = std::cos(10.f * eng::Deg2Rad), s = std::sin(10.f * eng::Deg2Rad);
+    const Vec2 half = size * (0.5f * ComicPop);
+    const float hw = half.x * c + half.y * s, hh = half.x * s + half.y * c;
+    return eng::Rect::MinMax(at.x - hw, at.y - hh, at.x + hw, at.y + hh + ComicRise * ComicSeconds);
+}
+
+Vec2 GameHUD::PlaceClear(const Vec2& want, const Vec2& size, const eng::Rect& area,
+                         const std::vector<eng::Rect>& avoid) {
+    auto clear = [&](const Vec2& p) {
+        const eng::Rect e = ComicExtent(p, size);
+        if (e.xMin() < area.xMin() || e.xMax() > area.xMax() || e.yMin() < area.yMin() || e.yMax() > area.yMax())
+            return false;
+        return std::none_of(avoid.begin(), avoid.end(), [&](const eng::Rect& a) { return a.Overlaps(e); });
+    };
+    if (clear(want)) return want;
+    // Just beside a line on each of its sides, or against the screen's edge, and the corners
+    // those make: the nearest clear one to where the word wanted to be.
+    const eng::Rect zero = ComicExtent(Vec2(0.f), size);
+    const float gap = 4.f;
+    std::vector<float> xs{want.x, area.xMin() - zero.xMin(), area.xMax() - zero.xMax()},
+        ys{want.y, area.yMin() - zero.yMin(), area.yMax() - zero.yMax()};
+    for (const eng::Rect& a : avoid) {
+        xs.push_back(a.xMin() - zero.xMax() - gap);
+        xs.push_back(a.xMax() - zero.xMin() + gap);
+        ys.push_back(a.yMin() - zero.yMax() - gap);
+        ys.push_back(a.yMax() - zero.yMin() + gap);
+    }
+    Vec2 best = want;
+    float bestDistance = INFINITY;
+    for (float x : xs)
+        for (float y : ys) {
+            const Vec2 p(x, y);
+            const float d = glm::dot(p - want, p - want);
+            if (d < bestDistance && clear(p)) {
+                best = p;
+                bestDistance = d;
+            }
+        }
+    return best;
+}
+
+Vec2 GameHUD::ClearOfLines(eng::RectTransform* parent, const Vec2& size, const Vec2& local) const {
+    // The lines' screen rectangles in the parent's units (the word is placed in those).
+    std::vector<eng::Rect> avoid;
+    for (const eng::Rect& w : ReadLines()) {
+        Vec2 lo, hi;
+        if (!parent->ScreenPointToLocalPoint(w.min(), lo) || !parent->ScreenPointToLocalPoint(w.max(), hi)) continue;
+        avoid.push_back(
+            eng::Rect::MinMax(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)));
+    }
+    return PlaceClear(local, size, parent->rect(), avoid);
+}
+
 void GameHUD::AnimateComic(float dt) {
     if (!comicText || !comicText->gameObject()->activeSelf()) return;
     comicTime = std::max(0.f, comicTime - dt);
@@ -610,9 +679,9 @@ void GameHUD::AnimateComic(float dt) {
     float age = ComicSeconds - comicTime;
     eng::Transform* tf = comicText->transform();
     if (auto* rt = comicText->GetComponent<eng::RectTransform>())
-        rt->anchoredPosition = comicPos + Vec2(0.f, 48.f * age);
+        rt->anchoredPosition = comicPos + Vec2(0.f, ComicRise * age);
     tf->SetLocalRotation(eng::math::AngleAxis(comicTilt, Vec3(0, 0, 1)));
-    float s = 1.f + 0.2f * std::exp(-12.f * age);
+    float s = 1.f + (ComicPop - 1.f) * std::exp(-12.f * age);
     tf->SetLocalScale(Vec3(s, s, 1.f));
     comicText->color.a = eng::math::Clamp01(4.f * comicTime);
 }

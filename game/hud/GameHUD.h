@@ -5,6 +5,7 @@
 // layout hands it ready-made elements; every one of them is optional.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/UiTypes.h"
 #include "game/car/CarHooks.h"
 #include "game/core/LevelHooks.h"
 #include <functional>
@@ -18,6 +19,7 @@ class CanvasGroup;
 class Image;
 class InputField;
 class Outline;
+class RectTransform;
 class Text;
 class TextGraphic;
 } // namespace eng
@@ -102,6 +104,8 @@ public:
     std::string lastSubtitle;
 
     static constexpr float ComicSeconds = 0.8f;
+    // The comic word pops in at this scale and rises this many units a second.
+    static constexpr float ComicPop = 1.2f, ComicRise = 48.f;
     static constexpr float LookupInterval = 0.5f;
     static constexpr const char* TalkCaption = "按住说话";
 
@@ -130,6 +134,15 @@ public:
     std::string playerLine;
     float playerLineUntil = 0.f;
     void ShowComic(const std::string& word, const eng::Vec3& world);
+    // The lines the player reads (the toast with the lesson's hints, her subtitle, the player's
+    // own line), in screen pixels: the comic word keeps off them.
+    std::vector<eng::Rect> ReadLines() const;
+    // What a comic word of box size placed at `at` covers over its life (popped, tilted, risen).
+    static eng::Rect ComicExtent(const eng::Vec2& at, const eng::Vec2& size);
+    // The nearest place to want where that stays inside area and off every avoided rectangle
+    // (want itself when there is none).
+    static eng::Vec2 PlaceClear(const eng::Vec2& want, const eng::Vec2& size, const eng::Rect& area,
+                                const std::vector<eng::Rect>& avoid);
     void RequestDoubleReward();
 
     // The readouts' texts (shared with the tests).
@@ -167,6 +180,7 @@ private:
     void RefreshSettingsCaptions();
     void WriteLevelTexts();
     void AnimateComic(float dt);
+    eng::Vec2 ClearOfLines(eng::RectTransform* parent, const eng::Vec2& size, const eng::Vec2& local) const;
     void ExpireSubtitles();
     void Font(eng::Text* t) const;
     void Fade(float alpha);

@@ -23,17 +23,24 @@ SisterAvatar* SceneAvatar() {
 }
 
 // From the passenger seat she sits past the look limit: while she does her makeup the
-// cockpit view frames her face, as it does for a prank, and lets go when she is done.
+// cockpit view frames her face, as it does for a prank, and lets go of its own framing when
+// she is done (a prank framed meanwhile keeps the view until it lets go itself).
 class MakeupFraming : public Component {
 public:
     Ref<SisterMakeup> kit;
+    const void* owner = nullptr; // the kit, which may be gone by the time we let go
     Ref<CockpitCamera> cam;
     void Update() override {
         if (kit && kit->Working()) return;
-        // A prank running now holds the view itself and lets go when it ends.
-        Pranks* p = FindObjectOfType<Pranks>();
-        if (cam && !(p && p->Busy())) cam->Unframe();
+        Release();
         Destroy(this);
+    }
+    void OnDestroy() override { Release(); }
+
+private:
+    void Release() {
+        if (cam && owner) cam->Unframe(owner);
+        owner = nullptr;
     }
 };
 
@@ -47,10 +54,11 @@ void FrameMakeup(SisterAvatar* av, SisterMakeup* kit) {
     // Her face, a little ahead of the head's middle, where the tool dabs.
     const float size = std::max(std::fabs(head->lossyScale().y), 0.0001f);
     const Vec3 aim = head->position() + av->transform()->forward() * (0.06f * size);
-    cam->Frame(av->transform(), av->transform()->InverseTransformPoint(aim));
+    cam->Frame(kit, av->transform(), av->transform()->InverseTransformPoint(aim));
     auto* watch = av->gameObject()->GetComponent<MakeupFraming>();
     if (!watch) watch = av->gameObject()->AddComponent<MakeupFraming>();
     watch->kit = kit;
+    watch->owner = kit;
     watch->cam = cam;
 }
 

@@ -261,22 +261,66 @@ void Pranks::RestoreHair() {
     hairMeshes.clear();
 }
 
+namespace {
+
+// 0..1 from a tuft's number and the scrub's step, the same every time.
+float TuftHash(int tuft, int step) {
+    uint32_t h = uint32_t(tuft) * 747796405u + uint32_t(step) * 2891336453u + 12345u;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return float(h & 0xffffff) / float(0x1000000);
+}
+
+} // namespace
+
 void Pranks::Scruff(HairMeshState& s, float phi) {
     if (!s.renderer || !s.original || !s.working) return;
     const eng::Bounds& b = s.original->bounds();
     const Vec3 c = b.center, size = b.extents * 2.f, m = c - b.extents;
     const float h0 = std::max(size.y, 0.0001f);
+    // Around the head the hair falls into tufts, each pushed out its own way into a point at
+    // its middle, and every few a strand lifted up off the head; which way each goes changes
+    // as the hands rub (every four phase units), so the last rub is what stays.
+    const float radius = (size.x + size.y + size.z) / 6.f;
+    const int step = int(std::floor(phi / 4.f));
     for (size_t i = 0; i < s.rest.size(); ++i) {
         const Vec3& p = s.rest[i];
-        float t = eng::math::Clamp01((p.y - m.y) / h0);
-        // The crown moves, the ends stay.
+        // The crown and the sides move, the ends (the lowest eighth) stay.
+        float t = eng::math::Clamp01(((p.y - m.y) / h0 - 0.125f) / 0.625f);
         float w = t * t * (3.f - 2.f * t);
+        if (w <= 0.f) {
+            s.deformed[i] = p;
+            continue;
+        }
+        const Vec3 d = p - c;
+        float around = (std::atan2(d.x, d.z) / (360.f * eng::Deg2Rad) + 0.5f) * float(Tufts);
+        const float whole = std::floor(around);
+        const int tuft = int(whole) % Tufts;
+        const float f = around - whole, edge = 1.f - std::fabs(2.f * f - 1.f), peak = edge * edge;
+        const float hash = TuftHash(tuft, step);
+        const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        const Vec3 outward = flat > 1e-6f ? Vec3(d.x / flat, 0.f, d.z / flat) : Vec3(0.f);
+        const float lift = hash > LiftedShare ? (hash - LiftedShare) / (1.f - LiftedShare) * peak : 0.f;
         float seed = 29.f * p.x + 17.f * p.y + 23.f * p.z;
-        Vec3 off((p.x - c.x) * 0.12f + size.x * 0.045f * std::sin(seed + phi),
-                 (p.y - c.y) * 0.12f + size.y * 0.06f * std::cos(0.7f * seed + phi),
-                 (p.z - c.z) * 0.12f + size.z * 0.045f * std::sin(1.3f * seed - phi));
+        Vec3 off = d * Puff + outward * (radius * TuftReach * (0.25f + 0.75f * hash) * peak) +
+                   Vec3(0.f, size.y * LiftReach * lift, 0.f) +
+                   Vec3(size.x * 0.06f * std::sin(seed + phi), size.y * 0.08f * std::cos(0.7f * seed + phi),
+                        size.z * 0.06f * std::sin(1.3f * seed - phi));
         s.deformed[i] = p + off * w;
     }
+    s.working->SetVertices(s.deformed);
+    s.working->RecalculateBounds();
+    s.working->RecalculateNormals();
+}
+
+void Pranks::Settle(HairMeshState& s, float k) {
+    if (!s.renderer || !s.working) return;
+    k = eng::math::Clamp01(k);
+    // Weighted both ways, so that k 1 is the rest pose to the bit.
+    for (size_t i = 0; i < s.rest.size(); ++i) s.deformed[i] = s.messy[i] * (1.f - k) + s.rest[i] * k;
     s.working->SetVertices(s.deformed);
     s.working->RecalculateBounds();
     s.working->RecalculateNormals();
@@ -331,13 +375,7 @@ eng::Routine Pranks::Tousle(eng::Ref<eng::Transform> head, float scrub, float st
                 h.part->SetLocalRotation(glm::slerp(h.messy, h.rotation, kc));
                 h.part->SetLocalScale(h.scale * 1.12f + (h.scale - h.scale * 1.12f) * kc);
             }
-        for (auto& m : hairMeshes) {
-            if (!m.renderer || !m.working) continue;
-            for (size_t i = 0; i < m.rest.size(); ++i) m.deformed[i] = m.messy[i] + (m.rest[i] - m.messy[i]) * kc;
-            m.working->SetVertices(m.deformed);
-            m.working->RecalculateBounds();
-            m.working->RecalculateNormals();
-        }
+        for (auto& m : hairMeshes) Settle(m, kc);
         co_await eng::NextFrame{};
         k += 2.f * eng::Time::deltaTime();
     } while (k < 1.f);

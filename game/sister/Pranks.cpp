@@ -73,13 +73,13 @@ void Pranks::FrameSister(SisterAvatar* av, Kind kind) {
     const Vec3 up = av->transform()->up(), ahead = av->transform()->forward();
     const float lift = kind == Kind::Shake ? -0.13f : kind == Kind::HairMess ? 0.02f : -0.01f;
     const Vec3 aim = head->position() + up * (lift * size) + ahead * (0.05f * size);
-    cam->Frame(av->transform(), av->transform()->InverseTransformPoint(aim));
+    cam->Frame(this, av->transform(), av->transform()->InverseTransformPoint(aim));
 }
 
 eng::Routine Pranks::LetGoOfSister(float after) {
     co_await eng::Seconds{after};
     letGo = 0;
-    if (CockpitCamera* cam = Camera()) cam->Unframe();
+    if (CockpitCamera* cam = Camera()) cam->Unframe(this);
 }
 
 void Pranks::EnsureHands() {
@@ -223,6 +223,8 @@ eng::Routine Pranks::ShakeFeel(float seconds) {
 
 eng::Routine Pranks::SayLater(std::string line, float delay) {
     co_await eng::Seconds{delay};
+    sayRoutine = -1;
+    pendingLine.clear();
     if (SisterPilot* s = Sister()) s->Say(line, 1.5f);
 }
 
@@ -260,7 +262,12 @@ void Pranks::React(std::string line, float swerve, float seconds, float sayAfter
             line = MomLine;
         }
     }
-    Run(SayLater(std::move(line), sayAfter));
+    if (sayRoutine >= 0) {
+        StopRoutine(sayRoutine);
+        if (pendingLine == MomLine) line = MomLine;
+    }
+    pendingLine = line;
+    sayRoutine = Run(SayLater(std::move(line), sayAfter));
 }
 
 // --- every frame -----------------------------------------------------------------------
@@ -295,7 +302,9 @@ void Pranks::Update() {
 void Pranks::CancelAll() {
     StopAllRoutines();
     letGo = 0;
-    if (CockpitCamera* cam = Camera()) cam->Unframe();
+    sayRoutine = -1;
+    pendingLine.clear();
+    if (CockpitCamera* cam = Camera()) cam->Unframe(this);
     hairRoutine = -1;
     RestoreHair();
     if (hand) hand->Cancel();

@@ -141,6 +141,14 @@ public:
     static void FaceBox(SisterAvatar* av, eng::Vec3& centre, eng::Vec3& extents);
     // One step of tousling a hair mesh with phase phi.
     static void Scruff(HairMeshState& s, float phi);
+    // How a tousled hair mesh looks at its messiest: it puffs out from its middle by Puff, falls
+    // into Tufts tufts around the head that stick out by up to TuftReach of its radius at
+    // their points, and the strands of the tufts past LiftedShare stand up by up to LiftReach
+    // of its height; all of it weighted toward the crown.
+    static constexpr int Tufts = 11;
+    static constexpr float Puff = 0.14f, TuftReach = 0.45f, LiftedShare = 0.6f, LiftReach = 0.35f;
+    // One step of settling a tousled hair mesh back: k 0 is messy, 1 its rest.
+    static void Settle(HairMeshState& s, float k);
 
 private:
     void EnsureHands();
@@ -158,6 +166,10 @@ private:
     // Where the player sees her from (the camera), for the side the grip takes.
     eng::Vec3 GripViewer(SisterAvatar* av) const;
     eng::RoutineId letGo = 0;
+    // The one line waiting to be said: a newer prank's line takes its place, so that what
+    // she says belongs to the prank she is reacting to (a waiting mom threat carries over).
+    int sayRoutine = -1;
+    std::string pendingLine;
     std::vector<int> routines;
     int Run(eng::Routine r);
     eng::Event<const std::string&, const eng::Vec3&> onImpact;

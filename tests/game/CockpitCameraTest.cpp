@@ -180,7 +180,7 @@ TEST_F(CockpitCameraTest, FramingTurnsPastTheLimitAndReturnsToThePlayersLook) {
     GameObject* target = GameObject::Create("Her head");
     target->transform()->SetParent(car->transform(), false);
     target->transform()->SetLocalPosition(cam->seatOffset + Vec3(-0.82f, 0.f, -0.1f));
-    cam->Frame(target->transform(), Vec3(0.f));
+    cam->Frame(this, target->transform(), Vec3(0.f));
     Frame();
     EXPECT_GT(cam->FrameWeight(), 0.f);
     EXPECT_LT(cam->FrameWeight(), 0.2f); // eased, not cut
@@ -198,7 +198,7 @@ TEST_F(CockpitCameraTest, FramingTurnsPastTheLimitAndReturnsToThePlayersLook) {
     car->transform()->SetPosition(car->transform()->position() + Vec3(0.f, 0.f, 2.f));
     Frame();
     EXPECT_LT(offAim(), 0.5f);
-    cam->Unframe();
+    cam->Unframe(this);
     Run(0.6f);
     EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
     EXPECT_LT(math::Angle(cam->transform()->rotation(), before), 0.1f);
@@ -206,7 +206,7 @@ TEST_F(CockpitCameraTest, FramingTurnsPastTheLimitAndReturnsToThePlayersLook) {
     EXPECT_FLOAT_EQ(lens->nearClipPlane, near);
 
     // A target that goes away mid-frame is let go of; the chase view never frames.
-    cam->Frame(target->transform(), Vec3(0.f));
+    cam->Frame(this, target->transform(), Vec3(0.f));
     Run(0.2f);
     eng::Destroy(target);
     Run(0.6f);
@@ -214,9 +214,67 @@ TEST_F(CockpitCameraTest, FramingTurnsPastTheLimitAndReturnsToThePlayersLook) {
     EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
     GameObject* other = GameObject::Create("Other");
     cam->TogglePerspective();
-    cam->Frame(other->transform(), Vec3(0.f));
+    cam->Frame(this, other->transform(), Vec3(0.f));
     Run(0.5f);
     EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
+}
+
+// Two owners frame in turn (a prank and her makeup): the latest held wins, each lets go of its
+// own framing only, and the view comes back to the player's look once neither holds it.
+TEST_F(CockpitCameraTest, FramingRequestsBelongToTheirOwners) {
+    cam->AddLookDegrees(-20.f, 0.f);
+    Run(1.f);
+    const Quat before = cam->transform()->rotation();
+    auto place = [&](const char* name, const Vec3& at) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetParent(car->transform(), false);
+        go->transform()->SetLocalPosition(cam->seatOffset + at);
+        return go->transform();
+    };
+    Transform* head = place("Her head", Vec3(-0.8f, 0.f, -0.1f));
+    Transform* hands = place("Her hands", Vec3(-0.6f, -0.4f, 0.3f));
+    auto offAim = [&](Transform* t) {
+        Vec3 to = glm::normalize(t->position() - cam->transform()->position());
+        return eng::Rad2Deg * std::acos(math::Clamp(glm::dot(to, cam->transform()->forward()), -1.f, 1.f));
+    };
+    int prank = 0, makeup = 1; // two owners
+    for (bool prankLetsGoFirst : {true, false}) {
+        SCOPED_TRACE(prankLetsGoFirst ? "prank lets go first" : "makeup lets go first");
+        cam->Frame(&prank, head, Vec3(0.f));
+        Run(0.5f);
+        cam->Frame(&makeup, hands, Vec3(0.f));
+        EXPECT_EQ(cam->FrameOwner(), &makeup);
+        Frame();
+        EXPECT_GT(offAim(hands), 2.f); // eased over, not cut
+        Run(0.5f);
+        EXPECT_LT(offAim(hands), 0.5f);
+        const void* first = prankLetsGoFirst ? &prank : &makeup;
+        const void* second = prankLetsGoFirst ? &makeup : &prank;
+        Transform* stays = prankLetsGoFirst ? hands : head;
+        cam->Unframe(first);
+        cam->Unframe(first); // twice is harmless
+        EXPECT_EQ(cam->FrameOwner(), second);
+        Run(0.5f);
+        EXPECT_FLOAT_EQ(cam->FrameWeight(), 1.f);
+        EXPECT_LT(offAim(stays), 0.5f);
+        cam->Unframe(second);
+        EXPECT_FALSE(cam->Framed());
+        Run(0.6f);
+        EXPECT_FLOAT_EQ(cam->FrameWeight(), 0.f);
+        EXPECT_LT(math::Angle(cam->transform()->rotation(), before), 0.1f);
+    }
+    // An owner framing again is the latest; one that never framed lets go of nothing.
+    cam->Frame(&prank, head, Vec3(0.f));
+    cam->Frame(&makeup, hands, Vec3(0.f));
+    cam->Frame(&prank, head, Vec3(0.f));
+    EXPECT_EQ(cam->FrameOwner(), &prank);
+    cam->Unframe(this);
+    EXPECT_EQ(cam->FrameOwner(), &prank);
+    // The front target going away hands the view to the one behind it.
+    eng::Destroy(head->gameObject());
+    Run(0.5f);
+    EXPECT_EQ(cam->FrameOwner(), &makeup);
+    EXPECT_LT(offAim(hands), 0.5f);
 }
 
 // The swerve's lean: thrown over quickly, settling back, gone when it ends.

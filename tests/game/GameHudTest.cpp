@@ -2,6 +2,7 @@
 #include "content/LessonHud.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Automation.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -492,6 +493,45 @@ TEST_F(GameHudWithCollaboratorsTest, PrankButtonsAndTheComicWord) {
     // Behind the camera: dropped.
     pranks->impact.Invoke("咚!", car->transform()->position() + Vec3(0, 1.2f, -15));
     EXPECT_FALSE(word->gameObject()->activeSelf());
+}
+
+// The comic word keeps off the lines the player reads (the lesson's hint toast, her subtitle
+// and the player's own line) in every window shape, wherever on screen the impact is.
+TEST_F(GameHudWithCollaboratorsTest, TheComicWordKeepsOffTheHintAndSubtitleLines) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {1680, 720}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        Screen::SetSize(size.w, size.h);
+        lm->Toast = "先系好安全带,再启动引擎.";
+        lm->ToastTime = 5.f;
+        pilot->Say("嘿!别摇我!");
+        Frame();
+        Camera* lens = hud->cam ? hud->cam->GetComponent<Camera>() : nullptr;
+        if (!lens) lens = Camera::main();
+        ASSERT_NE(lens, nullptr);
+        const std::vector<Rect> lines = hud->ReadLines();
+        ASSERT_EQ(lines.size(), 3u);
+        const float w = float(size.w), h = float(size.h);
+        const Vec2 middle(w * 0.5f, h * 0.5f);
+        // On the toast, on the subtitle, in the clear middle, high in a corner.
+        for (Vec2 aim : {lines[0].center(), lines[1].center(), middle, Vec2(w * 0.1f, h * 0.9f)}) {
+            pranks->impact.Invoke("摇摇摇!", lens->ScreenToWorldPoint(Vec3(aim, 10.f)));
+            Text* word = hud->comicText.Get();
+            ASSERT_TRUE(word && word->gameObject()->activeSelf());
+            const Rect start = word->rectTransform()->WorldRect();
+            if (aim == middle) EXPECT_LT(glm::length(start.center() - middle), 2.f) << "moved with nothing in the way";
+            for (float t = 0.f; word->gameObject()->activeSelf(); t += 1.f / 60.f) {
+                const Rect r = word->rectTransform()->WorldRect();
+                EXPECT_TRUE(r.xMin() >= 0.f && r.xMax() <= w && r.yMin() >= 0.f && r.yMax() <= h) << t;
+                for (const Rect& line : lines)
+                    ASSERT_FALSE(r.Overlaps(line)) << "aim " << aim.x << "," << aim.y << " at " << t << " s";
+                Frame();
+            }
+        }
+    }
+    Screen::SetSize(1280, 720);
 }
 
 } // namespace

@@ -88,23 +88,60 @@ TEST_F(PrankEffectsTest, WithoutAFaceTheAimStandsAndTheBoxIsTheHead) {
     EXPECT_GT(glm::dot(n, right), 0.9f);
 }
 
-TEST_F(PrankEffectsTest, ScruffMovesTheCrownAndLeavesTheEnds) {
+// A cap of hair: rings of vertices on a dome 10 cm across, 8 cm high, its rim at the bottom.
+// Tousled, its rim stays, its upper half stands out in uneven tufts, some strands lift well
+// up, nothing flies off, and settling brings every vertex back exactly.
+TEST_F(PrankEffectsTest, ScruffTuftsTheCrownLeavesTheRimAndSettlesBackExactly) {
+    const int rings = 8, around = 44;
+    const float radius = 0.05f, height = 0.08f;
+    std::vector<Vec3> v;
+    std::vector<uint32_t> tris;
+    for (int r = 0; r <= rings; ++r)
+        for (int k = 0; k < around; ++k) {
+            const float up = float(r) / float(rings) * 1.5f, turn = float(k) / float(around) * 6.2831853f;
+            v.push_back({radius * std::cos(up) * std::sin(turn), height * std::sin(up) / std::sin(1.5f),
+                         radius * std::cos(up) * std::cos(turn)});
+        }
+    for (int r = 0; r < rings; ++r)
+        for (int k = 0; k < around; ++k) {
+            const uint32_t a = uint32_t(r * around + k), b = uint32_t(r * around + (k + 1) % around);
+            tris.insert(tris.end(), {a, b, a + around, b, b + around, a + around});
+        }
     Pranks::HairMeshState s;
-    s.original = std::make_shared<Mesh>("hair");
-    s.original->SetVertices({{0, 0, 0}, {0.1f, 0, 0}, {0, 0.2f, 0}, {0.1f, 0.2f, 0.05f}});
-    s.original->SetTriangles({0, 1, 2, 1, 3, 2});
+    s.original = std::make_shared<Mesh>("cap");
+    s.original->SetVertices(v);
+    s.original->SetTriangles(tris);
     s.working = std::make_shared<Mesh>(*s.original);
     s.rest = s.original->vertices();
     s.deformed.resize(s.rest.size());
-    GameObject* go = GameObject::Create("TKGHair test");
-    s.renderer = go->AddComponent<SkinnedMeshRenderer>();
-    Pranks::Scruff(s, 1.3f);
-    EXPECT_EQ(s.working->vertices()[0], s.rest[0]); // the bottom stays
-    EXPECT_EQ(s.working->vertices()[1], s.rest[1]);
-    // The top puffs out from the centre by 12 % (plus a wobble of a few percent).
-    const Vec3 top = s.working->vertices()[3], c(0.05f, 0.1f, 0.025f);
-    EXPECT_GT(glm::length(top - c), glm::length(s.rest[3] - c) * 1.04f);
-    EXPECT_LT(glm::length(top - s.rest[3]), 0.05f);
+    s.renderer = GameObject::Create("TKGHair test")->AddComponent<SkinnedMeshRenderer>();
+    Pranks::Scruff(s, 7.f);
+    const std::vector<Vec3> messy = s.working->vertices();
+    for (int k = 0; k < around; ++k) EXPECT_EQ(messy[size_t(k)], s.rest[size_t(k)]) << "the rim stays";
+    // Half way up: how far each vertex now stands from the dome's axis, against its rest.
+    const Vec3 c = s.original->bounds().center;
+    float least = INFINITY, most = 0.f, lifted = 0.f, furthest = 0.f;
+    for (size_t i = 0; i < messy.size(); ++i) {
+        furthest = std::max(furthest, glm::length(messy[i] - s.rest[i]));
+        lifted = std::max(lifted, messy[i].y - s.rest[i].y);
+        if (i / around != rings / 2) continue;
+        auto flat = [&](const Vec3& p) { return glm::length(Vec2(p.x - c.x, p.z - c.z)); };
+        const float out = flat(messy[i]) / flat(s.rest[i]);
+        least = std::min(least, out);
+        most = std::max(most, out);
+    }
+    EXPECT_GT(least, 1.f) << "all of it puffs out";
+    EXPECT_GT(most - least, 0.25f) << "in tufts, not as one even puff";
+    EXPECT_GT(lifted, 0.25f * height) << "some strands stand up";
+    EXPECT_LT(furthest, 2.f * radius) << "and none flies off";
+    // The same rub gives the same mess.
+    Pranks::Scruff(s, 7.f);
+    EXPECT_EQ(s.working->vertices(), messy);
+    s.messy = s.deformed;
+    Pranks::Settle(s, 0.5f);
+    EXPECT_NE(s.working->vertices(), messy);
+    Pranks::Settle(s, 1.f);
+    EXPECT_EQ(s.working->vertices(), s.rest);
 }
 
 TEST_F(PrankEffectsTest, HairlessModelIsTousledWithoutHarm) {

@@ -239,6 +239,37 @@ TEST_F(PrankScenarioTest, SlapGripsHitsTheCheekLeavesAFadingMarkAndTears) {
     EXPECT_TRUE(Said("哎哟!我要告诉妈妈!"));
 }
 
+// The slap's line comes late (she sobs first): a prank right after it says its own line
+// instead, so that what she says fits what was done to her last; a waiting mom threat stays.
+TEST_F(PrankScenarioTest, ANewerPrankReplacesTheLineStillWaiting) {
+    const std::string slapLine = "哎哟!我要告诉妈妈!", hairLine = "别弄头发!什么都可以,别弄头发!";
+    struct Case {
+        int beforeMom;
+        std::string said;
+    } cases[] = {{100, hairLine}, {1, Pranks::MomLine}}; // 1: the slap itself brings the threat
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beforeMom);
+        pranks->recent.clear();
+        pranks->pranksBeforeMom = c.beforeMom;
+        lines.clear();
+        pranks->Do(Pranks::Kind::Slap);
+        ASSERT_TRUE(Until([&] { return !pranks->Busy(); }, 4.f));
+        ASSERT_TRUE(lines.empty()) << "the slap's line is still to come";
+        words.clear();
+        pranks->pranksBeforeMom = 100;
+        pranks->Do(Pranks::Kind::HairMess);
+        ASSERT_TRUE(Until([&] { return !words.empty(); }, 1.f));
+        ASSERT_TRUE(Until([&] { return !lines.empty(); }, 2.5f));
+        // At the hair's messiest, her line is this prank's.
+        Run(0.5f);
+        EXPECT_EQ(lines, std::vector<std::string>{c.said});
+        EXPECT_EQ(lm->sister->LastLine(), c.said);
+        ASSERT_TRUE(Until([&] { return pranks->hairRest.empty() && !pranks->Busy(); }, 8.f));
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_FALSE(Said(slapLine));
+    }
+}
+
 // From the passenger seat she sits past the look limit: each prank turns the view onto her,
 // with her head and the reaching palm in the picture, and gives the player's own look back.
 TEST_F(PrankScenarioTest, EachPrankFramesHerAndTheViewComesBack) {
@@ -286,6 +317,61 @@ TEST_F(PrankScenarioTest, EachPrankFramesHerAndTheViewComesBack) {
     lm->Fail("测试", "");
     Frame();
     EXPECT_FALSE(cam->Framed());
+}
+
+// Her makeup and a prank both frame her: whichever starts later holds the view, each lets
+// go of its own framing only, and the player's look comes back once neither holds it.
+TEST_F(PrankScenarioTest, MakeupAndAPrankEachKeepTheirOwnFraming) {
+    auto* cam = ComponentOf(lm->cockpitCamera)->GetComponent<CockpitCamera>();
+    ASSERT_NE(cam, nullptr);
+    pranks->pranksBeforeMom = 100;
+    cam->AddLookDegrees(-25.f, 0.f);
+    Run(1.f);
+    auto inCar = [&] { return glm::inverse(lm->car->transform()->rotation()) * cam->transform()->rotation(); };
+    const eng::Quat before = inCar();
+    auto kitWorking = [&] {
+        auto* kit = Avatar()->GetComponent<SisterMakeup>();
+        return kit && kit->Working();
+    };
+    auto backToThePlayer = [&] {
+        ASSERT_TRUE(Until([&] { return cam->FrameWeight() == 0.f; }, 2.f));
+        Frame();
+        EXPECT_LT(eng::math::Angle(inCar(), before), 0.5f);
+    };
+
+    // Makeup first, a prank on top: her makeup ends while the prank still holds the view.
+    Line("makeup 0");
+    const void* kit = Avatar()->GetComponent<SisterMakeup>();
+    EXPECT_EQ(cam->FrameOwner(), kit);
+    Run(0.5f);
+    pranks->Do(Pranks::Kind::Shake);
+    ASSERT_TRUE(pranks->Busy());
+    EXPECT_EQ(cam->FrameOwner(), pranks);
+    ASSERT_TRUE(Until([&] { return !kitWorking(); }, 2.5f));
+    Frame();
+    EXPECT_TRUE(pranks->Busy());
+    EXPECT_EQ(cam->FrameOwner(), pranks) << "the makeup let go of the prank's framing";
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 1.f);
+    ASSERT_TRUE(Until([&] { return !cam->Framed(); }, 4.f));
+    EXPECT_FALSE(pranks->Busy());
+    backToThePlayer();
+
+    // A prank first, makeup while it lingers: the prank lets go and the view stays on her
+    // face, moving over to where she does her makeup, until she is done.
+    pranks->Do(Pranks::Kind::HairMess);
+    ASSERT_TRUE(Until([&] { return !pranks->Busy(); }, 4.f));
+    ASSERT_EQ(cam->FrameOwner(), pranks);
+    Line("makeup 1");
+    EXPECT_EQ(cam->FrameOwner(), kit);
+    Run(Pranks::MessLinger + 0.6f);
+    ASSERT_TRUE(kitWorking());
+    EXPECT_TRUE(cam->Framed()) << "the prank let go of the makeup's framing";
+    EXPECT_FLOAT_EQ(cam->FrameWeight(), 1.f);
+    EXPECT_LT(glm::length(cam->FramePoint() - Pranks::Head(Avatar())->position()), 0.3f);
+    ASSERT_TRUE(Until([&] { return !kitWorking(); }, 2.5f));
+    Frame();
+    EXPECT_FALSE(cam->Framed());
+    backToThePlayer();
 }
 
 TEST_F(PrankScenarioTest, ThreeQuickPranksBringTheMomThreatInASlidingWindow) {
