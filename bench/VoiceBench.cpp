@@ -37,6 +37,20 @@ void BM_VoicePackReadFromDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_VoicePackReadFromDisk)->Unit(benchmark::kMillisecond);
 
+// One of the sister's lines made by espeak-ng, as the voice-pack tool makes each clip (a child
+// process an utterance, so that no clip depends on the lines made before it).
+void BM_SynthesiseLine(benchmark::State& state) {
+    if (!eng::SpeechSynth::Available()) return state.SkipWithError("no espeak-ng");
+    eng::SpeechSynth::Voice voice;
+    voice.name = "cmn-latn-pinyin+f4";
+    std::vector<float> samples;
+    std::string error;
+    for (auto _ : state)
+        if (!eng::SpeechSynth::Speak("慢一点,前面有鸭子!", voice, samples, error))
+            return state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_SynthesiseLine)->Unit(benchmark::kMillisecond);
+
 // What the player waits for after letting go of the talk key: one spoken command decoded
 // (the grammar and the free phone loop), on the decoder already loaded.
 void BM_RecognizeSpokenCommand(benchmark::State& state) {

@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bump when the processing below changes, so every clip is made again.
-constexpr int GeneratorVersion = 4;
+// Bump when the processing below changes, so every clip is made again (5: clips no
+// longer depend on the lines made before them).
+constexpr int GeneratorVersion = 5;
 constexpr int OutRate = 22050;
 
 struct Personality {

@@ -1,6 +1,8 @@
 #pragma once
-// Offline text to speech on espeak-ng, as mono float samples. espeak-ng keeps
-// global state, so calls are serialised; any thread may call.
+// Offline text to speech on espeak-ng, as mono float samples. What one call makes
+// depends only on its text and voice: each utterance is made in a child process
+// of its own, as espeak-ng carries state from one utterance to the next. Calls are
+// serialised; any thread may call.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ public:
     // True when the library and its data are present.
     static bool Available();
     // Synthesises text into samples at rate(). False with error set when it
-    // could not, or when cancel became true on the way (samples then hold what was made).
+    // could not, or when cancel became true on the way (samples then hold what had arrived).
     static bool Speak(const std::string& text, const Voice& voice, std::vector<float>& samples, std::string& error,
                       const std::atomic<bool>* cancel = nullptr);
     // Sample rate of what Speak produces (espeak-ng's own, 22050 Hz).

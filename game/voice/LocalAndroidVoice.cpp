@@ -28,6 +28,10 @@ void LocalAndroidVoice::StartOnHost() {
     long long activity = HostBridge::CurrentActivity();
     // Exceptions while the engine is made reach the caller of this step.
     HostBridge::RunOnUiThread(activity, [state = host, activity] {
+        {
+            std::lock_guard<std::mutex> hold(state->lock);
+            if (state->destroyed) return; // the component went before the UI thread got here
+        }
         long long listener =
             HostBridge::NewProxy("android.speech.tts.TextToSpeech$OnInitListener",
                                  [state](const std::string& method, const std::vector<HostValue>& args) {
@@ -35,8 +39,22 @@ void LocalAndroidVoice::StartOnHost() {
                                      if (method == "onInit") state->started = !args.empty() && args[0].text == "0";
                                      return HostValue::Null();
                                  });
-        state->tts = HostBridge::NewObject("android.speech.tts.TextToSpeech",
-                                           {HostValue::Object(activity), HostValue::Object(listener)});
+        long long tts = HostBridge::NewObject("android.speech.tts.TextToSpeech",
+                                              {HostValue::Object(activity), HostValue::Object(listener)});
+        {
+            std::lock_guard<std::mutex> hold(state->lock);
+            if (!state->destroyed) {
+                state->tts = tts;
+                return;
+            }
+        }
+        if (!tts) return;
+        // Destroyed while the engine was being made: nobody else will shut it down. The log
+        // belongs to the main thread, so a failing call here reaches the step's caller, as
+        // one while making the engine does; the engine is released either way.
+        HostObject made(tts);
+        HostBridge::CallObject(tts, "stop");
+        HostBridge::CallObject(tts, "shutdown");
     });
 }
 
@@ -138,7 +156,12 @@ void LocalAndroidVoice::Update() {
 
 void LocalAndroidVoice::OnDestroy() {
     if (useHostBridge) {
-        const long long tts = host->tts.exchange(0);
+        long long tts = 0;
+        {
+            std::lock_guard<std::mutex> hold(host->lock);
+            host->destroyed = true;
+            tts = host->tts.exchange(0);
+        }
         if (!tts) return;
         try {
             HostBridge::CallObject(tts, "stop");

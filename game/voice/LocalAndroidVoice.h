@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,13 @@ private:
     };
     std::shared_ptr<Job> job;
     // Written by the platform's UI thread (the engine) and its own thread (the start report).
+    // The UI thread may run its step after the component is gone: it then shuts down
+    // the engine it made itself (or makes none), under the lock that destruction takes too.
     struct HostState {
         std::atomic<long long> tts{0};
         std::atomic<bool> started{false};
+        std::mutex lock;
+        bool destroyed = false;
     };
     std::shared_ptr<HostState> host = std::make_shared<HostState>();
     std::future<bool> starting;

@@ -95,9 +95,12 @@ ps_decoder_t* gLoop = nullptr;
 std::string gDecoderError;
 bool gDecoderTried = false;
 
+// Both searches score frames alike: the confidence compares their paths.
 ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict) {
+    // Eight Gaussians of each codebook per frame instead of four: a voice far from the
+    // model's speakers often sits where the four nearest ones are not the right ones.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", nullptr);
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", "-topn", "8", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* ps = ps_init(config);
     cmd_ln_free_r(config);

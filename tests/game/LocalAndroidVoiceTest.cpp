@@ -21,7 +21,8 @@ public:
     std::map<long long, std::string> live; // objects made and not yet released
     std::function<void()> uiStep;          // the UI thread runs it later
     eng::HostProxyHandler listener;
-    std::string failOn; // a method that throws
+    std::string failOn;                             // a method that throws
+    std::function<void(const std::string&)> making; // runs while an object is being made
 
     void Call(const std::string&, const std::vector<std::string>&) override {}
     bool CallBool(const std::string&, bool fallback) override { return fallback; }
@@ -35,6 +36,7 @@ public:
     }
     long long NewObject(const std::string& cls, const std::vector<HostValue>& args) override {
         calls.push_back("new " + cls + Args(args));
+        if (making) making(cls);
         return Make(cls.substr(cls.rfind('.') + 1));
     }
     long long NewProxy(const std::string& iface, eng::HostProxyHandler handler) override {
@@ -200,6 +202,32 @@ TEST_F(LocalAndroidVoiceTest, FailedStartNoOfflineVoiceOrAFailingCallSpeaksNothi
         EXPECT_EQ(android.live.size(), liveBefore) << "what a Speak made is released: " << c.failOn;
         TearDown();
     }
+}
+
+// The component may go before the UI thread has made the engine, or while it is making it: the
+// engine is then never left running (made and not shut down).
+TEST_F(LocalAndroidVoiceTest, DestroyedBeforeTheUiThreadMadeTheEngineLeavesNoneRunning) {
+    ASSERT_TRUE(android.uiStep);
+    eng::Destroy(tts->gameObject());
+    Frame();
+    android.TakeCalls();
+    android.uiStep();
+    EXPECT_TRUE(android.TakeCalls().empty()) << "nothing is made for a component that is gone";
+
+    SetUp();
+    ASSERT_TRUE(android.uiStep);
+    // The main thread destroys the component while the UI thread is inside the engine's constructor.
+    android.making = [&](const std::string& cls) {
+        if (cls == "android.speech.tts.TextToSpeech") eng::Destroy(tts->gameObject()), Frame();
+    };
+    android.uiStep();
+    auto calls = android.TakeCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"TextToSpeech.stop()", "TextToSpeech.shutdown()", "release TextToSpeech"}));
+    for (auto& [handle, name] : android.live) EXPECT_NE(name, "TextToSpeech");
+    android.listener("onInit", {HostValue::Text("0")}); // a late start report changes nothing
+    EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0);
 }
 
 } // namespace

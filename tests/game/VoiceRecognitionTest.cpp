@@ -330,8 +330,8 @@ TEST_F(VoiceRecognitionTest, SpokenCommandsReachTheSister) {
     summary("held out", held);
     // The goal is nine in ten on both. These guard what is reached today: espeak's accented
     // voices are far from the American model's speakers, the held-out ones most of all.
-    EXPECT_GE(tuned.right * 14, tuned.total * 11) << tuned.table;
-    EXPECT_GE(held.right * 2, held.total) << held.table;
+    EXPECT_GE(tuned.right * 14, tuned.total * 12) << tuned.table;
+    EXPECT_GE(held.right * 16, held.total * 10) << held.table;
     EXPECT_TRUE(fs::is_empty(GameRecording::Recording::RecordingDirectory())) << "recordings are thrown away";
 }
 
