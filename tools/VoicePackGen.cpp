@@ -192,6 +192,8 @@ bool WriteIfChanged(const fs::path& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each clip depends on its own line only, so adding a line leaves the others as they are.
+    eng::SpeechSynth::isolated = true;
     if (argc != 4) {
         std::cerr << "usage: tovrin_voicegen LINES.json OUT_DIR cheerful|shy|bossy|sleepy\n";
         return 2;

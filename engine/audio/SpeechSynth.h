@@ -1,8 +1,10 @@
 #pragma once
-// Offline text to speech on espeak-ng, as mono float samples. What one call makes
-// depends only on its text and voice: each utterance is made in a child process
-// of its own, as espeak-ng carries state from one utterance to the next. Calls are
-// serialised; any thread may call.
+// Offline text to speech on espeak-ng, as mono float samples. Calls are serialised;
+// any thread may call. espeak-ng carries a little state from one utterance to the
+// next, so the same call gives slightly different samples later in a process; with
+// `isolated` set, each utterance is made in a child process of its own and depends
+// only on its text and voice (what a generator of voice packs needs, at a few
+// milliseconds more a line).
 #include <atomic>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ public:
                       const std::atomic<bool>* cancel = nullptr);
     // Sample rate of what Speak produces (espeak-ng's own, 22050 Hz).
     static int Rate();
+    // Make every utterance in a forked child. Set it before the first Speak: once this
+    // process has spoken by itself, its children start from where it left off.
+    static inline bool isolated = false;
 };
 
 } // namespace eng

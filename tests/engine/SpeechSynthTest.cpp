@@ -17,9 +17,16 @@ std::vector<float> Say(const std::string& text, const std::string& voiceName, in
     return samples;
 }
 
+// Each test sets the mode it speaks in and puts the game's own back.
+class SpeechSynthTest : public ::testing::Test {
+protected:
+    void TearDown() override { SpeechSynth::isolated = false; }
+};
+
 // A voice pack is made line after line: adding a line must not change the clips after it.
-TEST(SpeechSynthTest, TheSameLineAfterDifferentLinesGivesTheSameSamples) {
+TEST_F(SpeechSynthTest, IsolatedTheSameLineAfterDifferentLinesGivesTheSameSamples) {
     if (!SpeechSynth::Available()) GTEST_SKIP() << "no espeak-ng";
+    SpeechSynth::isolated = true;
     const std::string line = "慢一点,前面有鸭子!";
     std::vector<float> first = Say(line, "cmn-latn-pinyin+f4");
     ASSERT_GT(first.size(), size_t(SpeechSynth::Rate()) / 2);
@@ -37,23 +44,28 @@ TEST(SpeechSynthTest, TheSameLineAfterDifferentLinesGivesTheSameSamples) {
     EXPECT_NE(Say(line, "cmn-latn-pinyin+f2"), first) << "the voice still shapes the samples";
 }
 
-TEST(SpeechSynthTest, AnUnknownVoiceOrACancelSpeaksNothing) {
+// The game speaks in its own process; both ways refuse the same way.
+TEST_F(SpeechSynthTest, AnUnknownVoiceOrACancelSpeaksNothingInEitherMode) {
     if (!SpeechSynth::Available()) GTEST_SKIP() << "no espeak-ng";
-    SpeechSynth::Voice voice;
-    voice.name = "no-such-voice";
-    std::vector<float> samples;
-    std::string error;
-    EXPECT_FALSE(SpeechSynth::Speak("你好", voice, samples, error));
-    EXPECT_EQ(error, "no espeak-ng voice no-such-voice");
-    EXPECT_TRUE(samples.empty());
+    for (bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in process");
+        SpeechSynth::isolated = isolated;
+        SpeechSynth::Voice voice;
+        voice.name = "no-such-voice";
+        std::vector<float> samples;
+        std::string error;
+        EXPECT_FALSE(SpeechSynth::Speak("你好", voice, samples, error));
+        EXPECT_EQ(error, "no espeak-ng voice no-such-voice");
+        EXPECT_TRUE(samples.empty());
 
-    std::atomic<bool> cancel{true};
-    voice = {};
-    EXPECT_FALSE(
-        SpeechSynth::Speak("这一句很长,说到一半就被叫停了,后面的都不用说了。", voice, samples, error, &cancel));
-    EXPECT_EQ(error, "cancelled");
-    // A working call after both still speaks.
-    EXPECT_FALSE(Say("你好", "cmn-latn-pinyin").empty());
+        std::atomic<bool> cancel{true};
+        voice = {};
+        EXPECT_FALSE(
+            SpeechSynth::Speak("这一句很长,说到一半就被叫停了,后面的都不用说了。", voice, samples, error, &cancel));
+        EXPECT_EQ(error, "cancelled");
+        // A working call after both still speaks.
+        EXPECT_FALSE(Say("你好", "cmn-latn-pinyin").empty());
+    }
 }
 
 } // namespace
