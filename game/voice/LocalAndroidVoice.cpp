@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/HostBridge.h"
 #include <chrono>
+#include <utility>
 
 namespace Tovrin {
 
@@ -39,12 +40,14 @@ void LocalAndroidVoice::StartOnHost() {
                                      if (method == "onInit") state->started = !args.empty() && args[0].text == "0";
                                      return HostValue::Null();
                                  });
+        HostObject heldListener(listener);
         long long tts = HostBridge::NewObject("android.speech.tts.TextToSpeech",
                                               {HostValue::Object(activity), HostValue::Object(listener)});
         {
             std::lock_guard<std::mutex> hold(state->lock);
             if (!state->destroyed) {
                 state->tts = tts;
+                if (tts) state->listener = std::exchange(heldListener.handle, 0);
                 return;
             }
         }
@@ -157,10 +160,12 @@ void LocalAndroidVoice::Update() {
 void LocalAndroidVoice::OnDestroy() {
     if (useHostBridge) {
         long long tts = 0;
+        HostObject listener(0);
         {
             std::lock_guard<std::mutex> hold(host->lock);
             host->destroyed = true;
             tts = host->tts.exchange(0);
+            listener.handle = host->listener.exchange(0);
         }
         if (!tts) return;
         try {

@@ -54,6 +54,9 @@ private:
     // the engine it made itself (or makes none), under the lock that destruction takes too.
     struct HostState {
         std::atomic<long long> tts{0};
+        // The engine's start listener: its calls reach this state, so it is kept until the
+        // engine is shut down and released with it.
+        std::atomic<long long> listener{0};
         std::atomic<bool> started{false};
         std::mutex lock;
         bool destroyed = false;

@@ -164,9 +164,9 @@ TEST_F(LocalAndroidVoiceTest, MadeOnTheUiThreadThenSpeaksWithTheFirstOfflineVoic
 
     eng::Destroy(tts->gameObject());
     Frame();
-    EXPECT_EQ(android.TakeCalls(),
-              (std::vector<std::string>{"TextToSpeech.stop()", "TextToSpeech.shutdown()", "release TextToSpeech"}));
-    EXPECT_EQ(android.live.size(), 2u) << "only the activity and the listener remain (the platform owns them)";
+    EXPECT_EQ(android.TakeCalls(), (std::vector<std::string>{"TextToSpeech.stop()", "TextToSpeech.shutdown()",
+                                                             "release TextToSpeech", "release listener"}));
+    EXPECT_EQ(android.live.size(), 1u) << "only the activity remains (the platform owns it)";
     EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0);
 }
 
@@ -222,10 +222,11 @@ TEST_F(LocalAndroidVoiceTest, DestroyedBeforeTheUiThreadMadeTheEngineLeavesNoneR
     };
     android.uiStep();
     auto calls = android.TakeCalls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-              (std::vector<std::string>{"TextToSpeech.stop()", "TextToSpeech.shutdown()", "release TextToSpeech"}));
-    for (auto& [handle, name] : android.live) EXPECT_NE(name, "TextToSpeech");
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"TextToSpeech.stop()", "TextToSpeech.shutdown()", "release TextToSpeech",
+                                        "release listener"}));
+    for (auto& [handle, name] : android.live) EXPECT_TRUE(name != "TextToSpeech" && name != "listener") << name;
     android.listener("onInit", {HostValue::Text("0")}); // a late start report changes nothing
     EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0);
 }
