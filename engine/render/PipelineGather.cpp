@@ -141,8 +141,18 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
+                // An open surface drawn from both sides casts from both; a closed one's faces
+                // away from the light lie behind its faces towards it and add nothing.
+                auto twoSided = [&](int sub) {
+                    if (r->shadowCastingMode == ShadowCastingMode::TwoSided) return true;
+                    if (sub >= 0) return r->MaterialFor(sub)->doubleSided;
+                    for (int s = 0; s < coarse->subMeshCount(); ++s)
+                        if (r->MaterialFor(s)->doubleSided) return true;
+                    return false;
+                };
                 auto cast = [&](int sub) {
-                    list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, false});
+                    list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, c.mirrored});
+                    list.back().twoSided = twoSided(sub);
                     data.push_back({c.world, Vec4(1), Vec4(0)});
                     if (moving) {
                         addMover(lightRectOf(c.worldBounds));
@@ -223,7 +233,17 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Bounds wb = lb.Transformed(m);
             if (shadows && !mat->transparent()) {
                 // Drawn by hand each frame: nothing says they stand still.
-                Item it{q.mesh.get(), mat, nullptr, q.sub, 0, 0, 0, uint32_t(movingScratch.size()), 1, false};
+                Item it{q.mesh.get(),
+                        mat,
+                        nullptr,
+                        q.sub,
+                        0,
+                        0,
+                        0,
+                        uint32_t(movingScratch.size()),
+                        1,
+                        glm::determinant(glm::mat3(m)) < 0};
+                it.twoSided = mat->doubleSided;
                 movingScratch.push_back({m, Vec4(1), Vec4(0)});
                 movingCasters.push_back(it);
                 addMover(lightRectOf(wb));

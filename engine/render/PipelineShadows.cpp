@@ -45,7 +45,10 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
+    // Faces away from the light are culled (see Item::twoSided): a software rasteriser
+    // spends most of a shadow map on triangle set-up, and half of them are those.
+    glCullFace(GL_BACK);
+    int curCull = -1, curFront = -1;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
     glUseProgram(shadowProg.id);
@@ -70,7 +73,9 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     std::vector<Item>& drawn = clip ? clippedCasters : list;
     std::sort(drawn.begin(), drawn.end(), [](const Item& a, const Item& b) {
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.sub < b.sub;
+        if (a.sub != b.sub) return a.sub < b.sub;
+        if (a.twoSided != b.twoSided) return a.twoSided < b.twoSided;
+        return a.mirrored < b.mirrored;
     });
     upload.clear();
     for (auto& c : drawn) upload.push_back(data[c.first]);
@@ -79,7 +84,22 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     size_t i = 0;
     while (i < drawn.size()) {
         size_t j = i;
-        while (j < drawn.size() && drawn[j].mesh == drawn[i].mesh && drawn[j].sub == drawn[i].sub) ++j;
+        while (j < drawn.size() && drawn[j].mesh == drawn[i].mesh && drawn[j].sub == drawn[i].sub &&
+               drawn[j].twoSided == drawn[i].twoSided && drawn[j].mirrored == drawn[i].mirrored)
+            ++j;
+        int cull = drawn[i].twoSided ? 0 : 1;
+        if (cull != curCull) {
+            if (cull) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
+            curCull = cull;
+        }
+        // The light's view turns the other way round from a camera's: its front faces wind
+        // counter-clockwise (clockwise for a mirrored caster).
+        int front = drawn[i].mirrored ? 1 : 0;
+        if (front != curFront) {
+            glFrontFace(front ? GL_CW : GL_CCW);
+            curFront = front;
+        }
         const Mesh* mesh = drawn[i].mesh;
         UploadMesh(*mesh);
         glBindVertexArray(mesh->gpu.vao);
@@ -106,6 +126,8 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
 }
 
 // The still map is kept while it covers the camera; a shifted box is drawn a band a frame

@@ -114,6 +114,9 @@ struct Item {
     // Nowhere under what moved lately, seen from the sun: drawn by the program without the
     // movers' shadow map (it holds nothing that could fall there).
     bool pastMovers = false;
+    // A shadow caster that casts from both faces (a double-sided material, or the renderer
+    // says so); the others cast from the faces towards the light only.
+    bool twoSided = false;
     // The renderer's box seen from the sun: x and y in the light's frame, min then max.
     Vec4 lightRect{-1e30f, -1e30f, 1e30f, 1e30f};
 };
