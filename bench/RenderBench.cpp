@@ -54,6 +54,18 @@
 // 47-50 -> 64-75 fps at half size. Its interface is a quarter of that (49M; half of it
 // sampling the atlas): drawing the panels' middles as flat colour took the frame to 189M.
 // The machine slows by half in busy hours: the same city builds gave 45-56 fps then.
+// 2026-12-26, counted with BM_ScriptFrames below (LP_NUM_THREADS=0, 10 frames at half size,
+// instructions a frame): the city lesson 214.5M, the hair prank framed on the sister 336.1M,
+// the garage's car list 137.6M. Switched off one at a time, in the city and the prank: the
+// movers' shadow map (the car, the seated sister and the arm, 32-41k triangles drawn every
+// frame into a map where the car covers a few hundred texels) 47M and 58M; the shadow
+// look-ups 24M and 33M; the light map 17M (city); the interface 36M (prank); the toon
+// outlines 24M (prank); putting the picture on the window 15M; specular and fog 7M each.
+// Opaque fragments that pass the depth test: 1.30 (city), 1.39 (prank), 1.09 (garage) for
+// each of the target's pixels. Shadow maps culling the faces away from the light, the movers'
+// map cleared and drawn only where movers are and were, and a still map's band drawing only
+// the casters over it: 200.9M, 318.9M and 127.4M. A glBlitFramebuffer in place of the present
+// program costs 18M more.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
