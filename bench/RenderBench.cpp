@@ -54,8 +54,22 @@
 // 47-50 -> 64-75 fps at half size. Its interface is a quarter of that (49M; half of it
 // sampling the atlas): drawing the panels' middles as flat colour took the frame to 189M.
 // The machine slows by half in busy hours: the same city builds gave 45-56 fps then.
+// 2026-12-26, counted with BM_ScriptFrames below (LP_NUM_THREADS=0, 10 frames at half size,
+// instructions a frame): the city lesson 214.5M, the hair prank framed on the sister 336.1M,
+// the garage's car list 137.6M. Switched off one at a time, in the city and the prank: the
+// movers' shadow map (the car, the seated sister and the arm, 32-41k triangles drawn every
+// frame into a map where the car covers a few hundred texels) 47M and 58M; the shadow
+// look-ups 24M and 33M; the light map 17M (city); the interface 36M (prank); the toon
+// outlines 24M (prank); putting the picture on the window 15M; specular and fog 7M each.
+// Opaque fragments that pass the depth test: 1.30 (city), 1.39 (prank), 1.09 (garage) for
+// each of the target's pixels. Shadow maps culling the faces away from the light, the movers'
+// map cleared and drawn only where movers are and were, and a still map's band drawing only
+// the casters over it: 200.9M, 318.9M and 127.4M. A glBlitFramebuffer in place of the present
+// program costs 18M more.
 #include <benchmark/benchmark.h>
+#include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
+#include "engine/platform/Automation.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
@@ -71,6 +85,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace eng;
 
@@ -258,6 +280,65 @@ const int gFixedFrames = [] {
             ->Iterations(n)
             ->Unit(benchmark::kMillisecond);
     return n;
+}();
+
+// One frame of a scripted run, out of line so that
+//   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --toggle-collect='*CountedFrame*'
+// counts exactly the timed frames and nothing of the loading or the script's set-up (which
+// then runs uninstrumented, several times faster).
+[[gnu::noinline]] void CountedFrame() { bench::DrawFrame(); }
+
+// TOVRIN_BENCH_SCRIPT=FILE with TOVRIN_BENCH_FRAMES=N adds BM_ScriptFrames: the automation
+// script (scene, lesson, clicks, waits) sets a scene up in the bench window, then exactly N
+// frames are drawn as the game loop runs them, at TOVRIN_BENCH_SCALE percent (50 unless
+// told; 0 for the dynamic scale). With LP_NUM_THREADS=0 the rasteriser runs in the calling
+// thread and the count repeats to the instruction; a script's lines after a line "frames"
+// run once the frames are done (screenshot, say).
+void BM_ScriptFrames(benchmark::State& state) {
+    std::ifstream in(std::getenv("TOVRIN_BENCH_SCRIPT"));
+    if (!in) {
+        state.SkipWithError("cannot read TOVRIN_BENCH_SCRIPT");
+        return;
+    }
+    std::vector<std::string> before, after;
+    bool framesSeen = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "frames") framesSeen = true;
+        else (framesSeen ? after : before).push_back(line);
+    }
+    bench::DrawnWindow window;
+    if (!window.Open(state, int(state.range(0)))) return;
+    Automation::SetFrameFunction([](float) { bench::DrawFrame(); });
+    auto run = [&](const std::vector<std::string>& lines) {
+        for (const auto& l : lines) {
+            std::ostringstream out;
+            std::string error;
+            if (!Automation::RunLine(l, out, error)) {
+                state.SkipWithError(("script: " + l + ": " + error).c_str());
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!run(before)) return;
+    bench::DrawnMeter meter;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (auto _ : state) meter.Frame(CountedFrame);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    meter.Report(state);
+    Automation::SetFrameFunction({});
+    run(after);
+}
+const bool gScriptFrames = [] {
+    const char* f = std::getenv("TOVRIN_BENCH_FRAMES");
+    const char* sc = std::getenv("TOVRIN_BENCH_SCALE");
+    if (f && std::atoi(f) > 0 && std::getenv("TOVRIN_BENCH_SCRIPT"))
+        benchmark::RegisterBenchmark("BM_ScriptFrames", BM_ScriptFrames)
+            ->Arg(sc ? std::atoi(sc) : 50)
+            ->Iterations(std::atoi(f))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
 }();
 
 } // namespace

@@ -76,15 +76,31 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     casterScratch.clear();
     movingScratch.clear();
     casterSignature = 0;
+    moversRect = Vec4(1e30f, 1e30f, -1e30f, -1e30f);
+    // A box seen from the sun (the light's frame turns and moves, it does not scale).
+    auto lightRectOf = [&](const Bounds& b) {
+        Vec3 lc = Vec3(lightView * Vec4(b.center, 1));
+        const Vec3& e = b.extents;
+        float hx =
+            std::fabs(lightView[0][0]) * e.x + std::fabs(lightView[1][0]) * e.y + std::fabs(lightView[2][0]) * e.z;
+        float hy =
+            std::fabs(lightView[0][1]) * e.x + std::fabs(lightView[1][1]) * e.y + std::fabs(lightView[2][1]) * e.z;
+        return Vec4(lc.x - hx, lc.y - hy, lc.x + hx, lc.y + hy);
+    };
+    auto addMover = [&](const Vec4& r) {
+        moversRect =
+            Vec4(glm::min(Vec2(moversRect), Vec2(r)), glm::max(Vec2(moversRect.z, moversRect.w), Vec2(r.z, r.w)));
+    };
     int mask = cam->cullingMask;
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
-                    bool mirrored, int sortingOrder, bool pastShadows = false, bool pastLights = false) {
+                    bool mirrored, int sortingOrder, bool pastShadows, bool pastLights, const Vec4& lightRect) {
         Item it{mesh, mat,      tex,         sub,       mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()),
                 1,    mirrored, pastShadows, pastLights};
+        it.lightRect = lightRect;
         scratch.push_back(d);
         (mat->transparent() ? transparent : opaque).push_back(it);
     };
@@ -125,10 +141,23 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
+                // An open surface drawn from both sides casts from both; a closed one's faces
+                // away from the light lie behind its faces towards it and add nothing.
+                auto twoSided = [&](int sub) {
+                    if (r->shadowCastingMode == ShadowCastingMode::TwoSided) return true;
+                    if (sub >= 0) return r->MaterialFor(sub)->doubleSided;
+                    for (int s = 0; s < coarse->subMeshCount(); ++s)
+                        if (r->MaterialFor(s)->doubleSided) return true;
+                    return false;
+                };
                 auto cast = [&](int sub) {
-                    list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, false});
+                    list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, c.mirrored});
+                    list.back().twoSided = twoSided(sub);
                     data.push_back({c.world, Vec4(1), Vec4(0)});
-                    if (moving) return;
+                    if (moving) {
+                        addMover(lightRectOf(c.worldBounds));
+                        return;
+                    }
                     // Order-free fingerprint of the still casters: which renderer, which mesh.
                     uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull;
                     h ^= uint64_t(reinterpret_cast<uintptr_t>(coarse)) + uint64_t(sub) * 0x632BE59BD9B4E019ull +
@@ -179,6 +208,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Vec3 out = glm::max(glm::abs(Vec3(lightPos[i]) - c.worldBounds.center) - c.worldBounds.extents, Vec3(0.f));
             pastLights = glm::dot(out, out) > reach * reach;
         }
+        const Vec4 lightRect = shadows ? lightRectOf(c.worldBounds) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f);
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
@@ -191,7 +221,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights);
+            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
         }
     }
     for (auto& q : queued) {
@@ -203,15 +233,38 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Bounds wb = lb.Transformed(m);
             if (shadows && !mat->transparent()) {
                 // Drawn by hand each frame: nothing says they stand still.
-                Item it{q.mesh.get(), mat, nullptr, q.sub, 0, 0, 0, uint32_t(movingScratch.size()), 1, false};
+                Item it{q.mesh.get(),
+                        mat,
+                        nullptr,
+                        q.sub,
+                        0,
+                        0,
+                        0,
+                        uint32_t(movingScratch.size()),
+                        1,
+                        glm::determinant(glm::mat3(m)) < 0};
+                it.twoSided = mat->doubleSided;
                 movingScratch.push_back({m, Vec4(1), Vec4(0)});
                 movingCasters.push_back(it);
+                addMover(lightRectOf(wb));
             }
             if (!fr.Intersects(wb)) continue;
             InstanceData d{m, mat->derived.color, mat->derived.emission};
             push(q.mesh.get(), mat, mat->derived.mainTex, q.sub, d, glm::dot(wb.center - camPos, camFwd),
-                 glm::determinant(glm::mat3(m)) < 0, 0);
+                 glm::determinant(glm::mat3(m)) < 0, 0, false, false,
+                 shadows ? lightRectOf(wb) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f));
         }
+    }
+    if (shadows) {
+        // A mover's shadow falls straight along the light, inside its box seen from the sun:
+        // what lies nowhere under one needs no look-up in the movers' map. The margin covers
+        // the receivers' normal offset and the filter's footprint.
+        const float margin = 4.f * shadowNormalOffset;
+        const Vec4 m(moversRect.x - margin, moversRect.y - margin, moversRect.z + margin, moversRect.w + margin);
+        for (auto* items : {&opaque, &transparent})
+            for (Item& it : *items)
+                it.pastMovers =
+                    it.lightRect.z < m.x || it.lightRect.x > m.z || it.lightRect.w < m.y || it.lightRect.y > m.w;
     }
     GatherParticles(cam, camPos, camFwd);
 }

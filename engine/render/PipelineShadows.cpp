@@ -5,11 +5,12 @@
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace eng::pipeline {
 
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                             const std::vector<InstanceData>& data, const Mat4& lightVP, int band) {
+                             const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip) {
     if (!target.tex || target.res != res) {
         if (target.tex) glDeleteTextures(1, &target.tex);
         if (!target.fbo) glGenFramebuffers(1, &target.fbo);
@@ -34,39 +35,76 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, res, res);
-    if (band >= 0) {
-        // One horizontal band of the map: the clear and the drawing stay inside it.
-        int y0 = res * band / ShadowBands, y1 = res * (band + 1) / ShadowBands;
+    if (clip) {
+        // Part of the map: the clear and the drawing stay inside it.
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, y0, res, y1 - y0);
+        glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
     }
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
+    // Faces away from the light are culled (see Item::twoSided): a software rasteriser
+    // spends most of a shadow map on triangle set-up, and half of them are those.
+    glCullFace(GL_BACK);
+    int curCull = -1, curFront = -1;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
     glUseProgram(shadowProg.id);
     glUniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
-    std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
+    if (clip) {
+        // Only the casters over that part: each costs the rasteriser its vertices and
+        // triangle set-up even where the scissor throws all of it away.
+        const float cx0 = 2.f * float(clip->x0 - 1) / float(res) - 1.f,
+                    cx1 = 2.f * float(clip->x1 + 1) / float(res) - 1.f;
+        const float cy0 = 2.f * float(clip->y0 - 1) / float(res) - 1.f,
+                    cy1 = 2.f * float(clip->y1 + 1) / float(res) - 1.f;
+        clippedCasters.clear();
+        std::copy_if(list.begin(), list.end(), std::back_inserter(clippedCasters), [&](const Item& c) {
+            Bounds b = c.mesh->bounds().Transformed(data[c.first].model);
+            Vec4 p = lightVP * Vec4(b.center, 1.f); // orthographic: w is 1
+            const Vec3& e = b.extents;
+            float hx = std::fabs(lightVP[0][0]) * e.x + std::fabs(lightVP[1][0]) * e.y + std::fabs(lightVP[2][0]) * e.z;
+            float hy = std::fabs(lightVP[0][1]) * e.x + std::fabs(lightVP[1][1]) * e.y + std::fabs(lightVP[2][1]) * e.z;
+            return !(p.x + hx < cx0 || p.x - hx > cx1 || p.y + hy < cy0 || p.y - hy > cy1);
+        });
+    }
+    std::vector<Item>& drawn = clip ? clippedCasters : list;
+    std::sort(drawn.begin(), drawn.end(), [](const Item& a, const Item& b) {
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.sub < b.sub;
+        if (a.sub != b.sub) return a.sub < b.sub;
+        if (a.twoSided != b.twoSided) return a.twoSided < b.twoSided;
+        return a.mirrored < b.mirrored;
     });
     upload.clear();
-    for (auto& c : list) upload.push_back(data[c.first]);
+    for (auto& c : drawn) upload.push_back(data[c.first]);
     glBindBuffer(GL_ARRAY_BUFFER, shadowInstVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
     size_t i = 0;
-    while (i < list.size()) {
+    while (i < drawn.size()) {
         size_t j = i;
-        while (j < list.size() && list[j].mesh == list[i].mesh && list[j].sub == list[i].sub) ++j;
-        const Mesh* mesh = list[i].mesh;
+        while (j < drawn.size() && drawn[j].mesh == drawn[i].mesh && drawn[j].sub == drawn[i].sub &&
+               drawn[j].twoSided == drawn[i].twoSided && drawn[j].mirrored == drawn[i].mirrored)
+            ++j;
+        int cull = drawn[i].twoSided ? 0 : 1;
+        if (cull != curCull) {
+            if (cull) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
+            curCull = cull;
+        }
+        // The light's view turns the other way round from a camera's: its front faces wind
+        // counter-clockwise (clockwise for a mirrored caster).
+        int front = drawn[i].mirrored ? 1 : 0;
+        if (front != curFront) {
+            glFrontFace(front ? GL_CW : GL_CCW);
+            curFront = front;
+        }
+        const Mesh* mesh = drawn[i].mesh;
         UploadMesh(*mesh);
         glBindVertexArray(mesh->gpu.vao);
         const auto& ranges = mesh->gpu.ranges;
-        int sub = list[i].sub;
+        int sub = drawn[i].sub;
         // Sub -1: every part, which the index buffer holds one after another.
         std::pair<int, int> range{0, 0};
         if (sub < 0 && !ranges.empty())
@@ -88,6 +126,8 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
 }
 
 // The still map is kept while it covers the camera; a shifted box is drawn a band a frame
@@ -128,7 +168,9 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
     } else {
         if (buildBand < 0 || !buildKey.SameBox(key)) buildBand = 0;
         buildKey = key;
-        DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, buildBand);
+        // One horizontal band of the map a frame.
+        TexelRect band{0, res * buildBand / ShadowBands, res, res * (buildBand + 1) / ShadowBands};
+        DrawShadowMap(staticShadow[1 - activeStatic], res, casters, casterScratch, lightVP, &band);
         if (++buildBand == ShadowBands) {
             activeStatic = 1 - activeStatic;
             adopt();
@@ -137,7 +179,34 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
     Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
     shadowMatrix = bias * activeLightVP;
     if (!movingCasters.empty()) {
-        DrawShadowMap(movingShadow, std::max(256, res / 2), movingCasters, movingScratch, activeLightVP);
+        const int mres = std::max(256, res / 2);
+        // The movers cover a few texels of a map over the whole shadow box: only where they
+        // are now and where they were drawn before is cleared and drawn. The map is cleared
+        // whole when it is new.
+        if (!movingShadow.tex || movingShadow.res != mres) movingDrawn = {0, 0, mres, mres};
+        // moversRect is in the light's frame of this camera, the map is drawn in the one of
+        // the map in use: the same turn, moved.
+        Mat4 toMap = activeLightVP * glm::inverse(lightView);
+        Vec2 lo(1e30f), hi(-1e30f);
+        for (int k = 0; k < 4; ++k) {
+            Vec4 p = toMap * Vec4(k & 1 ? moversRect.z : moversRect.x, k & 2 ? moversRect.w : moversRect.y, 0.f, 1.f);
+            lo = glm::min(lo, Vec2(p));
+            hi = glm::max(hi, Vec2(p));
+        }
+        auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * float(mres); };
+        // Two texels more on each side for the filter and the receivers' normal offset.
+        TexelRect now{std::clamp(int(std::floor(texel(lo.x))) - 2, 0, mres),
+                      std::clamp(int(std::floor(texel(lo.y))) - 2, 0, mres),
+                      std::clamp(int(std::ceil(texel(hi.x))) + 2, 0, mres),
+                      std::clamp(int(std::ceil(texel(hi.y))) + 2, 0, mres)};
+        if (!(moversRect.x <= moversRect.z)) now = {};
+        TexelRect clip = now;
+        if (!movingDrawn.Empty())
+            clip = now.Empty() ? movingDrawn
+                               : TexelRect{std::min(now.x0, movingDrawn.x0), std::min(now.y0, movingDrawn.y0),
+                                           std::max(now.x1, movingDrawn.x1), std::max(now.y1, movingDrawn.y1)};
+        if (!clip.Empty()) DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip);
+        movingDrawn = now;
         movingOn = true;
     }
     stats.shadowCasters = int(casters.size() + movingCasters.size());

@@ -86,4 +86,66 @@ TEST_F(Shadow_, ATowersShadowStaysWhileTheCameraBacksAwayAcrossCells) {
     EXPECT_GT(Graphics::stats().shadowMapRenders, rendersBefore);
 }
 
+// Shadow maps leave out the casters' faces turned away from the sun; whatever casts from its
+// other side must still cast: a mirrored box (its faces wind the other way) and a sheet drawn
+// from both sides whose back is to the sun.
+TEST_F(Shadow_, MirroredAndDoubleSidedCastersStillCast) {
+    auto matte = [](Color c, bool doubleSided) {
+        auto m = Material::Create("Standard");
+        m->SetColor(c);
+        m->SetFloat("_Glossiness", 0.f);
+        m->doubleSided = doubleSided;
+        return m;
+    };
+    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
+    ground->transform()->SetLocalScale(Vec3(30, 1, 30));
+    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.8f, 0.8f, 0.8f), false));
+    GameObject* sunGo = GameObject::Create("Sun");
+    Light* sun = sunGo->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->shadows = LightShadows::Soft;
+    sun->shadowStrength = 1.f;
+    sunGo->transform()->SetRotation(math::Euler(45, 0, 0)); // shining towards +z, downwards
+    RenderSettings::sun = sun;
+    RenderSettings::fog = false;
+    // Six metres up and six back from the point, so that its shadow falls on it.
+    const Vec3 shaded(0, 0, 8), over(0, 6, 2);
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->targetTexture = std::make_shared<RenderTexture>(160, 120);
+    camGo->transform()->SetPosition(shaded + glm::normalize(Vec3(0.6f, 0.5f, 0.62f)) * 10.f);
+    camGo->transform()->LookAt(shaded);
+
+    struct Case {
+        const char* what;
+        PrimitiveType shape;
+        Vec3 scale, euler;
+        bool doubleSided;
+    };
+    const Case cases[] = {
+        {"a box", PrimitiveType::Cube, Vec3(3, 3, 3), Vec3(0), false},
+        {"a mirrored box", PrimitiveType::Cube, Vec3(-3, 3, 3), Vec3(0), false},
+        {"a double-sided sheet upside down", PrimitiveType::Plane, Vec3(0.4f, 1, 0.4f), Vec3(180, 0, 0), true},
+    };
+    std::vector<GameObject*> casters;
+    for (const Case& c : cases) {
+        GameObject* g = Primitives::Create(c.shape);
+        g->transform()->SetPosition(over);
+        g->transform()->SetRotation(math::Euler(c.euler.x, c.euler.y, c.euler.z));
+        g->transform()->SetLocalScale(c.scale);
+        g->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.5f, 0.5f, 0.5f), c.doubleSided));
+        g->SetActive(false);
+        casters.push_back(g);
+    }
+    ASSERT_TRUE(cam->Render());
+    float lit = CentreLuma(cam);
+    ASSERT_GT(lit, 0.3f);
+    for (size_t i = 0; i < casters.size(); ++i) {
+        for (size_t k = 0; k < casters.size(); ++k) casters[k]->SetActive(k == i);
+        ASSERT_TRUE(cam->Render());
+        EXPECT_LT(CentreLuma(cam), lit * 0.75f) << cases[i].what;
+    }
+}
+
 } // namespace

@@ -111,6 +111,20 @@ struct Item {
     // Out of reach of every point and spot light of the picture: drawn by the program
     // without the light loop (the lights add nothing there).
     bool pastLights = false;
+    // Nowhere under what moved lately, seen from the sun: drawn by the program without the
+    // movers' shadow map (it holds nothing that could fall there).
+    bool pastMovers = false;
+    // A shadow caster that casts from both faces (a double-sided material, or the renderer
+    // says so); the others cast from the faces towards the light only.
+    bool twoSided = false;
+    // The renderer's box seen from the sun: x and y in the light's frame, min then max.
+    Vec4 lightRect{-1e30f, -1e30f, 1e30f, 1e30f};
+};
+
+// A rectangle of texels, x0 and y0 included, x1 and y1 not.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
 struct Overlay {
@@ -239,13 +253,15 @@ public:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     struct CameraPrep;
+    // clip, when given, is all of the map that is cleared and drawn.
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
-                       const Mat4& lightVP, int band = -1);
+                       const Mat4& lightVP, const TexelRect* clip = nullptr);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
     // Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
     static constexpr int ShadowBands = 4;
     ShadowTarget staticShadow[2], movingShadow;
+    std::vector<Item> clippedCasters;
     int activeStatic = 0;
     int buildBand = -1; // next band of the spare map, -1 when none is being drawn
     Mat4 activeLightVP{1.f}, activeLightView{1.f};
@@ -255,6 +271,11 @@ public:
     bool shadowsOn = false;
     Mat4 shadowMatrix{1.f};
     float shadowNormalOffset = 0;
+    // What moved lately covers this much of the light's frame (x, y min then max; empty when
+    // min > max), and the movers' map has drawn into this much of itself since it was last
+    // cleared whole: each frame clears and draws only both together, not the whole map.
+    Vec4 moversRect{1e30f, 1e30f, -1e30f, -1e30f};
+    TexelRect movingDrawn;
 
     // ---- One camera (PipelineCamera.cpp) ----
     // A camera's picture worked out on the CPU, waiting to be drawn.
