@@ -12,12 +12,14 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
+#include "game/menu/MainMenuUI.h"
 #include "game/shell/DesktopHost.h"
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -90,6 +92,59 @@ int Fail(const std::string& msg) {
     return 2;
 }
 
+// TOVRIN_STARTUP_TRACE=1 writes the start-up's milestones to standard error as
+// "[Startup] <ms> <what>": milliseconds since TOVRIN_LAUNCH_NS, a steady-clock
+// stamp (ns) the launcher took just before exec, or else since main began. The
+// menu counts as interactive after the first shown frame whose controller has
+// wired its buttons: the next frame already takes a click.
+namespace trace {
+using clock = std::chrono::steady_clock;
+bool on = false;
+clock::time_point origin;
+bool menuReported = false, done = false;
+
+void Mark(const std::string& what) {
+    if (!on || done) return;
+    double ms = std::chrono::duration<double, std::milli>(clock::now() - origin).count();
+    std::fprintf(stderr, "[Startup] %.1f %s\n", ms, what.c_str());
+    std::fflush(stderr);
+}
+
+void Begin() {
+    const char* e = std::getenv("TOVRIN_STARTUP_TRACE");
+    on = e && *e && std::strcmp(e, "0") != 0;
+    if (!on) return;
+    origin = clock::now();
+    if (const char* launch = std::getenv("TOVRIN_LAUNCH_NS")) {
+        long long ns = std::atoll(launch);
+        if (ns > 0) origin = clock::time_point(std::chrono::nanoseconds(ns));
+    }
+    Mark("main");
+    SceneManager::sceneLoaded.Subscribe([](const std::string& name) { Mark("scene " + name + " built"); });
+}
+
+// Around each frame until the menu is interactive: the scene the frame ran in,
+// when its update and draw were done and when it was shown.
+std::string frameScene;
+int frameIndex = 0;
+void FrameBegin() {
+    if (!on || done) return;
+    const std::string& scene = SceneManager::ActiveSceneName();
+    frameIndex = scene == frameScene ? frameIndex + 1 : 1;
+    frameScene = scene;
+}
+void FrameRun() { Mark(frameScene + " frame " + std::to_string(frameIndex) + " updated and drawn"); }
+void FrameShown() {
+    if (!on || done) return;
+    Mark(frameScene + " frame " + std::to_string(frameIndex) + " shown");
+    if (!menuReported && Tovrin::MainMenuUI::Instance && Tovrin::MainMenuUI::Instance->offlineWired) {
+        menuReported = true;
+        Mark("menu interactive");
+        done = true;
+    }
+}
+} // namespace trace
+
 // F12 saves the frame it was pressed in as "Screenshots/tovrin-<time>-<n>.png" in the data folder.
 void ScreenshotOnF12() {
     static int count = 0;
@@ -107,8 +162,10 @@ void ScreenshotOnF12() {
 // The frame sees the edges of the window's events and of what a script has
 // just set; they are cleared once it has run, never before.
 void WindowFrame(float dt) {
+    trace::FrameBegin();
     Window::PumpEvents();
     Engine::Frame(dt);
+    trace::FrameRun();
     ScreenshotOnF12();
     bool anyRenderer = false;
     for (ISystem* s : Engine::Systems()) anyRenderer |= s->Order() >= 1000;
@@ -116,12 +173,22 @@ void WindowFrame(float dt) {
         Window::ClearFrame(0.35f, 0.55f, 0.80f);
     }
     Window::Present();
+    trace::FrameShown();
+    Input::BeginFrame();
+}
+
+// Headless frames as the window's: run, then clear the input edges (traced runs only).
+void HeadlessFrame(float dt) {
+    trace::FrameBegin();
+    Engine::Frame(dt);
+    trace::FrameShown();
     Input::BeginFrame();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    trace::Begin();
     std::string scene, script, dataDir;
     bool headless = false;
     struct Pending {
@@ -177,7 +244,9 @@ int main(int argc, char** argv) {
             std::cerr << "tovrin: no window could be opened; use --headless to run without one\n";
             return 1;
         }
+        trace::Mark("window and GL context open");
         Window::SetIcon(Tovrin::DrawGameIcon(64), 64);
+        trace::Mark("icon set");
         Automation::SetFrameFunction(WindowFrame);
         // Played by hand the world's resolution follows the frame time; scripted runs keep
         // full size so that their screenshots do not depend on the machine's speed.
@@ -186,6 +255,8 @@ int main(int argc, char** argv) {
         // Below full size the world is drawn while the next frame's update runs; screenshots
         // still show the frame they were taken in.
         Graphics::overlapFrames = true;
+    } else if (trace::on) {
+        Automation::SetFrameFunction(HeadlessFrame);
     }
 
     for (auto& p : extra) {
@@ -198,6 +269,7 @@ int main(int argc, char** argv) {
 
     // The desktop stands in for the host application (adverts, store channel, legal texts).
     Tovrin::DesktopHost::Install();
+    trace::Mark("host installed");
     if (scene.empty()) scene = SceneManager::HasScene(DefaultScene) ? DefaultScene : "";
     if (!scene.empty()) SceneManager::LoadSceneNow(scene);
     else SceneManager::LoadEmpty();
@@ -223,7 +295,9 @@ int main(int argc, char** argv) {
             last = now;
             if (headless) {
                 Input::BeginFrame();
+                trace::FrameBegin();
                 Engine::Frame(dt);
+                trace::FrameShown();
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             } else {
                 WindowFrame(dt);
