@@ -93,8 +93,9 @@ int Fail(const std::string& msg) {
 }
 
 // TOVRIN_STARTUP_TRACE=1 writes the start-up's milestones to standard error as
-// "[Startup] <ms> <what>": milliseconds since TOVRIN_LAUNCH_NS, a steady-clock
-// stamp (ns) the launcher took just before exec, or else since main began. The
+// "[Startup] <ms> <main thread cpu ms> <process cpu ms> <what>": wall milliseconds
+// since TOVRIN_LAUNCH_NS, a steady-clock stamp (ns) the launcher took just before
+// exec, or else since main began; CPU time counts from the process's start. The
 // menu counts as interactive after the first shown frame whose controller has
 // wired its buttons: the next frame already takes a click.
 namespace trace {
@@ -103,10 +104,17 @@ bool on = false;
 clock::time_point origin;
 bool menuReported = false, done = false;
 
+double CpuMs(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 void Mark(const std::string& what) {
     if (!on || done) return;
     double ms = std::chrono::duration<double, std::milli>(clock::now() - origin).count();
-    std::fprintf(stderr, "[Startup] %.1f %s\n", ms, what.c_str());
+    std::fprintf(stderr, "[Startup] %.1f %.1f %.1f %s\n", ms, CpuMs(CLOCK_THREAD_CPUTIME_ID),
+                 CpuMs(CLOCK_PROCESS_CPUTIME_ID), what.c_str());
     std::fflush(stderr);
 }
 
