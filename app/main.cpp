@@ -12,6 +12,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
+#include "content/MenuArt.h"
 #include "game/menu/MainMenuUI.h"
 #include "game/shell/DesktopHost.h"
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,6 +129,7 @@ void Begin() {
         if (ns > 0) origin = clock::time_point(std::chrono::nanoseconds(ns));
     }
     Mark("main");
+    SceneManager::sceneUnloading.Subscribe([](const std::string& name) { Mark("scene " + name + " left"); });
     SceneManager::sceneLoaded.Subscribe([](const std::string& name) { Mark("scene " + name + " built"); });
 }
 
@@ -246,6 +248,8 @@ int main(int argc, char** argv) {
     }
     if (!scene.empty() && !SceneManager::HasScene(scene)) return Fail("unknown scene '" + scene + "'");
 
+    // The start-up screen's and the menu's pictures are painted while the window opens.
+    Tovrin::MenuArt::PaintAhead();
     Engine::SetHeadless(true);
     if (!headless) {
         if (!Window::Open("Tovrin 教妹妹开车", 1280, 720)) {

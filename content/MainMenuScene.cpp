@@ -487,7 +487,9 @@ void BuildMainMenu() {
     // Escape means "back" here; the exit panel asks before the game closes.
     Window::escapeQuits = false;
     BuildMenuBackdrop();
-    BuildMenuCanvas();
+    MainMenuUI* ui = BuildMenuCanvas();
+    GameObject* canvas = GameObject::Find("MainMenuCanvas");
+    RevealMenuBackdropAfterFirstFrame(ui, canvas ? canvas->transform() : nullptr);
 }
 
 SceneRegistration reg(GameSettings::MenuScene, &BuildMainMenu);

@@ -7,7 +7,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiFactory.h"
 #include "content/cars/Cars.h"
 #include "content/sister/Sisters.h"
 #include "game/car/CarRig.h"
@@ -43,7 +48,86 @@ public:
     }
 };
 
+// The square's first drawn frame is the menu's costliest by far (its textures,
+// shaders and shadows), so the menu's buttons go on screen first: the camera
+// starts with the second frame, behind a sky on the canvas that then fades out.
+// Opening the garage before that starts it at once (the garage moves it).
+class MenuBackdropReveal : public Component {
+public:
+    Ref<Camera> camera;
+    Ref<GameObject> cover;
+    // The preview car is dressed when it comes on screen, not before the buttons are.
+    Ref<MainMenuUI> ui;
+    Ref<CarRig> preview;
+    int frames = 0;
+    float fadeFrom = -1.f;
+
+    void Reveal() {
+        if (ui && preview && !ui->preview) {
+            ui->preview = preview.Get();
+            ui->UpdatePreview();
+        }
+        preview = nullptr;
+        if (camera) camera->SetEnabled(true);
+    }
+    void Update() override {
+        if (camera && !camera->enabled()) {
+            if (++frames >= 2) Reveal();
+            return;
+        }
+        if (!cover) return;
+        // The fade counts from the frame after the square's first: that one takes a while.
+        if (fadeFrom < 0.f) {
+            fadeFrom = Time::unscaledTime();
+            return;
+        }
+        float a = 1.f - (Time::unscaledTime() - fadeFrom) / MenuBackdropFadeSeconds;
+        if (a <= 0.f) {
+            cover->SetActive(false);
+            cover = nullptr;
+            return;
+        }
+        if (auto* g = cover->GetComponent<CanvasGroup>()) g->alpha = a;
+    }
+};
+
 } // namespace
+
+void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
+    Camera* camera = FindObjectOfType<Camera>();
+    // Headless nothing is drawn: the square is there from the start.
+    if (Engine::Headless() || !camera || !canvasRoot) return;
+    camera->SetEnabled(false);
+    // The same soft sky as the start-up screen's, so that nothing jumps.
+    Image* sky = ui::CreatePanel(canvasRoot, Color(0.36f, 0.62f, 0.95f, 1.f), "BackdropCover");
+    sky->raycastTarget = false;
+    for (int i = 0; i < 8; ++i) {
+        Image* band = ui::CreatePanel(sky->transform(), Color(1.f, 0.85f, 0.62f, 0.16f), "Horizon", 0);
+        band->rectTransform()->SetAnchorRect(0.f, 0.f, 1.f, 0.06f * float(i + 1));
+        band->raycastTarget = false;
+    }
+    sky->transform()->SetAsFirstSibling();
+    auto* group = sky->gameObject()->AddComponent<CanvasGroup>();
+    group->interactable = false;
+    group->blocksRaycasts = false;
+
+    GameObject* go = GameObject::Create("MenuBackdropReveal");
+    auto* reveal = go->AddComponent<MenuBackdropReveal>();
+    reveal->camera = camera;
+    reveal->cover = sky->gameObject();
+    if (ui) {
+        reveal->ui = ui;
+        reveal->preview = ui->preview.Get();
+        ui->preview = nullptr;
+    }
+    // Wired ahead of the controller's own handlers, so the garage finds the camera running.
+    if (ui)
+        for (Button* b : {ui->carShopButton.Get(), ui->sisterShopButton.Get(), ui->garageButton.Get()})
+            if (b)
+                b->onClick.Subscribe([reveal = Ref<MenuBackdropReveal>(reveal)] {
+                    if (reveal) reveal->Reveal();
+                });
+}
 
 void BuildMenuBackdrop() {
     Kit::BeginScene();

@@ -7,6 +7,10 @@ namespace Tovrin {
 class MainMenuUI;
 // The 3D town square behind the menu, with its circling camera.
 void BuildMenuBackdrop();
+// In a window the square's camera starts one frame after the menu's buttons are
+// on screen, under a sky on the canvas that fades out over this many seconds.
+constexpr float MenuBackdropFadeSeconds = 0.45f;
+void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, eng::Transform* canvasRoot);
 // The garage's showroom studio with its turntable, away from the square (inside the backdrop's build).
 void BuildGarageShowroom();
 // The menu's canvas and every screen, handed to the controller as references.
