@@ -17,6 +17,7 @@
 #include "content/sister/Sisters.h"
 #include "game/car/CarRig.h"
 #include "game/menu/MainMenuUI.h"
+#include "game/menu/Turntable.h"
 #include <cmath>
 
 namespace Tovrin {
@@ -62,7 +63,14 @@ public:
     int frames = 0;
     float fadeFrom = -1.f;
 
+    bool showroomBuilt = false;
+
     void Reveal() {
+        if (!showroomBuilt) {
+            showroomBuilt = true;
+            BuildGarageShowroom();
+            if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
+        }
         if (ui && preview && !ui->preview) {
             ui->preview = preview.Get();
             ui->UpdatePreview();
@@ -95,8 +103,11 @@ public:
 
 void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
     Camera* camera = FindObjectOfType<Camera>();
-    // Headless nothing is drawn: the square is there from the start.
-    if (Engine::Headless() || !camera || !canvasRoot) return;
+    if (!camera || !canvasRoot) {
+        BuildGarageShowroom();
+        if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
+        return;
+    }
     camera->SetEnabled(false);
     // The same soft sky as the start-up screen's, so that nothing jumps.
     Image* sky = ui::CreatePanel(canvasRoot, Color(0.36f, 0.62f, 0.95f, 1.f), "BackdropCover");
@@ -130,6 +141,11 @@ void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
 }
 
 void BuildMenuBackdrop() {
+    BuildMenuSquare();
+    BuildGarageShowroom();
+}
+
+void BuildMenuSquare() {
     Kit::BeginScene();
     GameObject* square = GameObject::Create("MenuSquare");
     Transform* s = square->transform();
@@ -171,7 +187,6 @@ void BuildMenuBackdrop() {
     table->transform()->SetLocalPosition({0, 0.12f, 0});
     Kit::Block("Stage", table->transform(), {0, 0.14f, 0}, {5.8f, 0.06f, 5.8f}, Stage, Kit::Solid::None, 0,
                Kit::Shape::Cylinder);
-    BuildGarageShowroom();
     Kit::FinishScene();
 
     // The player's car with the sister in it, on the stage; the garage borrows it.

@@ -5,10 +5,14 @@ class Transform;
 }
 namespace Tovrin {
 class MainMenuUI;
-// The 3D town square behind the menu, with its circling camera.
+// The 3D town square behind the menu, with its circling camera, and the garage's showroom.
 void BuildMenuBackdrop();
+// The square alone (the showroom can come later).
+void BuildMenuSquare();
 // In a window the square's camera starts one frame after the menu's buttons are
-// on screen, under a sky on the canvas that fades out over this many seconds.
+// on screen, under a sky on the canvas that fades out over this many seconds; the
+// showroom and the preview car's dressing come with it. Without a camera to hold
+// back (no square) the showroom is built at once.
 constexpr float MenuBackdropFadeSeconds = 0.45f;
 void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, eng::Transform* canvasRoot);
 // The garage's showroom studio with its turntable, away from the square (inside the backdrop's build).
