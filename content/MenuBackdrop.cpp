@@ -78,6 +78,12 @@ public:
         preview = nullptr;
         if (camera) camera->SetEnabled(true);
     }
+    // The garage cuts to its studio as it always does: no sky to fade there.
+    void RevealForGarage() {
+        Reveal();
+        if (cover) cover->SetActive(false);
+        cover = nullptr;
+    }
     void Update() override {
         if (camera && !camera->enabled()) {
             if (++frames >= 2) Reveal();
@@ -136,7 +142,7 @@ void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
         for (Button* b : {ui->carShopButton.Get(), ui->sisterShopButton.Get(), ui->garageButton.Get()})
             if (b)
                 b->onClick.Subscribe([reveal = Ref<MenuBackdropReveal>(reveal)] {
-                    if (reveal) reveal->Reveal();
+                    if (reveal) reveal->RevealForGarage();
                 });
 }
 

@@ -102,6 +102,8 @@ TEST_F(MenuStartUpTest, OpeningTheGarageInTheFirstFrameBringsTheSquareAtOnce) {
     ASSERT_TRUE(ui->preview && ui->turntable);
     EXPECT_LT(glm::length(ui->preview->transform()->position() - ui->turntable->transform()->position()), 1e-4f);
     ASSERT_NE(ui->preview->Girl(), nullptr);
+    GameObject* cover = GameObject::Find("BackdropCover");
+    EXPECT_TRUE(!cover || !cover->activeSelf()) << "the garage cuts to its studio with no sky over it";
     DrawnFrame();
     EXPECT_EQ(ui->OpenPage(), "garage");
 
@@ -111,7 +113,8 @@ TEST_F(MenuStartUpTest, OpeningTheGarageInTheFirstFrameBringsTheSquareAtOnce) {
     EXPECT_FALSE(ui->garageOpen);
     EXPECT_TRUE(cam->enabled());
     EXPECT_NE(ui->preview->Car(), nullptr);
-    EXPECT_EQ(GameObject::Find("BackdropCover"), nullptr) << "the sky has faded out and is gone";
+    cover = GameObject::Find("BackdropCover");
+    EXPECT_TRUE(!cover || !cover->activeSelf());
 }
 
 TEST_F(MenuStartUpTest, StartingALessonFromTheFirstFrameLoadsIt) {
