@@ -1,4 +1,5 @@
 #include "content/MenuArt.h"
+#include "content/GarageArt.h"
 #include "engine/ui/UiResources.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTexture.h"
@@ -372,6 +373,8 @@ void PaintAhead() {
             if (painter.stop) return;
             PixelsOf(name, e);
         }
+        // The garage page's plates and buttons are built with the menu too.
+        GarageArt::PaintAll(painter.stop);
     });
 }
 
