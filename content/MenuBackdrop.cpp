@@ -50,9 +50,11 @@ public:
 };
 
 // The square's first drawn frame is the menu's costliest by far (its textures,
-// shaders and shadows), so the menu's buttons go on screen first: the camera
-// starts with the second frame, behind a sky on the canvas that then fades out.
-// Opening the garage before that starts it at once (the garage moves it).
+// shaders and shadows), so the menu's buttons go on screen first. The second
+// frame builds the showroom and dresses the preview car, the third starts the
+// camera behind a sky on the canvas that then fades out: between them a tap is
+// taken. Opening the garage before that does it all at once (the garage moves
+// the camera and the car).
 class MenuBackdropReveal : public Component {
 public:
     Ref<Camera> camera;
@@ -62,20 +64,21 @@ public:
     Ref<CarRig> preview;
     int frames = 0;
     float fadeFrom = -1.f;
+    bool prepared = false;
 
-    bool showroomBuilt = false;
-
-    void Reveal() {
-        if (!showroomBuilt) {
-            showroomBuilt = true;
-            BuildGarageShowroom();
-            if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
-        }
+    void Prepare() {
+        if (prepared) return;
+        prepared = true;
+        BuildGarageShowroom();
+        if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
         if (ui && preview && !ui->preview) {
             ui->preview = preview.Get();
             ui->UpdatePreview();
         }
         preview = nullptr;
+    }
+    void Reveal() {
+        Prepare();
         if (camera) camera->SetEnabled(true);
     }
     // The garage cuts to its studio as it always does: no sky to fade there.
@@ -86,7 +89,9 @@ public:
     }
     void Update() override {
         if (camera && !camera->enabled()) {
-            if (++frames >= 2) Reveal();
+            ++frames;
+            if (frames == 2) Prepare();
+            else if (frames >= 3) Reveal();
             return;
         }
         if (!cover) return;

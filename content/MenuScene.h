@@ -9,10 +9,10 @@ class MainMenuUI;
 void BuildMenuBackdrop();
 // The square alone (the showroom can come later).
 void BuildMenuSquare();
-// In a window the square's camera starts one frame after the menu's buttons are
-// on screen, under a sky on the canvas that fades out over this many seconds; the
-// showroom and the preview car's dressing come with it. Without a camera to hold
-// back (no square) the showroom is built at once.
+// In a window the menu's buttons are on screen first: the next frame builds the
+// garage's showroom and dresses the preview car, the one after starts the square's
+// camera under a sky on the canvas that fades out over this many seconds. Without a
+// camera to hold back (no square) the showroom is built at once.
 constexpr float MenuBackdropFadeSeconds = 0.45f;
 void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, eng::Transform* canvasRoot);
 // The garage's showroom studio with its turntable, away from the square (inside the backdrop's build).

@@ -66,9 +66,11 @@ TEST_F(MenuStartUpTest, TheButtonsComeFirstAndTheSquareFadesInWithTheDressedPrev
     EXPECT_EQ(cover->transform()->GetSiblingIndex(), 0) << "the sky lies under every button";
 
     DrawnFrame();
-    EXPECT_TRUE(cam->enabled()) << "the second frame draws the square";
-    ASSERT_TRUE(ui->preview);
-    ASSERT_NE(ui->preview->Car(), nullptr) << "the preview is dressed when it comes on screen";
+    ASSERT_TRUE(ui->preview && ui->turntable) << "the second frame builds the showroom and the preview";
+    ASSERT_NE(ui->preview->Car(), nullptr) << "the preview is dressed before it comes on screen";
+    EXPECT_FALSE(cam->enabled()) << "one step a frame, so that a tap between them is taken";
+    DrawnFrame();
+    EXPECT_TRUE(cam->enabled()) << "the third frame draws the square";
     EXPECT_EQ(ui->preview->Car()->displayName, ui->cars->Get(GameSettings::SelectedCar())->displayName);
 
     // The sky fades out over its time rather than vanishing, then is gone for good.
