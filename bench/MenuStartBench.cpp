@@ -89,14 +89,16 @@ void BM_MenuCanvasBuild(benchmark::State& state) {
 BENCHMARK(BM_MenuCanvasBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // In a window: the same plus the first drawn frame (glyphs, pictures, the interface's
-// shaders); the iteration's time ends with that frame shown. The square behind the menu
-// is first drawn in the frame after (its textures, shaders and shadows): squareFrameMs.
+// shaders); the iteration's time ends with that frame shown. The two frames after it
+// bring the square: prepareFrameMs (the showroom built, the preview car dressed) and
+// squareFrameMs (the square's first picture: its textures, shaders and shadows);
+// cpuMs is the process's CPU time (every thread) for all three.
 void BM_MenuFirstFrameWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY") || !Window::Open("Tovrin menu bench", 1280, 720)) {
         state.SkipWithError("no display");
         return;
     }
-    double cpu0 = ProcessCpuMs(), square = 0;
+    double cpu0 = ProcessCpuMs(), prepare = 0, square = 0;
     auto frame = [] {
         Input::BeginFrame();
         Window::PumpEvents();
@@ -110,11 +112,16 @@ void BM_MenuFirstFrameWindow(benchmark::State& state) {
         frame();
         auto t1 = Clock::now();
         frame();
-        square += Ms(t1, Clock::now());
+        auto t2 = Clock::now();
+        frame();
+        prepare += Ms(t1, t2);
+        square += Ms(t2, Clock::now());
         state.SetIterationTime(Ms(t0, t1) / 1e3);
     }
-    state.counters["cpuMs"] = (ProcessCpuMs() - cpu0) / double(state.iterations());
-    state.counters["squareFrameMs"] = square / double(state.iterations());
+    double n = double(state.iterations());
+    state.counters["cpuMs"] = (ProcessCpuMs() - cpu0) / n;
+    state.counters["prepareFrameMs"] = prepare / n;
+    state.counters["squareFrameMs"] = square / n;
     Engine::ResetForTests();
     Window::Close();
     Engine::SetHeadless(true);
