@@ -1,18 +1,40 @@
 // Start-up to the first interactive menu frame: the menu scene built and its
 // first frame run (the controller wires every button in it), headless and in a
-// 1280 x 720 window, plus the whole process from exec to that frame and the
-// pieces that make up the in-process figure.
+// 1280 x 720 window, plus the whole process from exec to that frame as a player
+// launches it (through the start-up screen) and the pieces of the in-process figure.
 //
-// Measured on two cores (taskset -c 0,1) with Mesa's software GL under Xvfb:
-//   process to the first menu frame, headless   49 ms (goal 300 ms)
-//   process to the first menu frame, windowed  394 ms
-//   in-process menu build + first frame, headless 8 ms; windowed, shaders warm, 88 ms
-// Where the windowed time goes: ~100 ms process start, X connection and the GL
-// context (an empty sandbox run that quits before its first frame), ~170 ms the
-// engine's first drawn interface frame on llvmpipe (shader JIT: the UI-only
-// "health" scene costs the same), the rest the town square's first 3D frame.
-// The menu's own pictures (painted by code) were 110 ms of the headless figure
-// before they took edge-adaptive sampling; now a few ms.
+// Two cores (taskset -c 0,1), Mesa llvmpipe under Xvfb, shader cache warm, channel
+// "none" (no notice: the notice's 3 s are a designed pause and not counted; once it
+// ends the menu is interactive 50-70 ms later, before this work 470-690 ms). Medians of 12
+// launches on a busy machine (load ~28 on 15 cores), wall ms / main-thread CPU ms;
+// TOVRIN_STARTUP_TRACE=1 prints the milestones.
+//
+//   windowed                              before          after
+//   exec to main (loading 74 libraries)    36 / 17         34 / 15
+//   window and GL context                 200 / 70        224 / 73
+//   start-up scene built                    6 / 5           4 / 3
+//   its frame: update and draw            136 / 45         99 / 42   (audio open off it)
+//   menu scene built                      110 / 53         10 / 5    (square later, art ahead)
+//   start-up frame shown                   14 / 1          15 / 0
+//   menu frame 1: Start, draw, show       430 / 207        34 / 8    (no 3D in it)
+//   menu interactive                      971 / 404       444 / 151  (min 726 -> 378)
+//
+//   headless                              before          after
+//   exec to main                           17 / 14         24 / 14
+//   menu scene built                       64 / 54         55 / 28   (art painted ahead)
+//   menu frame 1                           44 / 43         40 / 37
+//   menu interactive                      133 / 118       137 / 84   (min 117 -> 117)
+//
+// What the changes moved: the square's first picture (textures with their mipmaps,
+// shaders, shadows: ~180 ms of llvmpipe JIT and drawing) comes two frames after the
+// buttons, under a sky that fades out; the showroom bake and the preview car's
+// dressing come the frame before it; the menu's and the garage page's pictures
+// (~45 ms) are painted on a thread while the window opens; the audio output opens on
+// a worker (with no device SDL's watcher held the first frame ~110 ms; a sound server
+// takes tens of ms). What is left before the first click is the engine's and the
+// driver's: the GL context (~70 ms, mostly loading llvmpipe and LLVM), the first
+// interface frame (~40 ms: its programs and JIT, the 2048 x 2048 glyph atlas, layer
+// targets, the scene programs built though no camera draws yet) and the loader.
 #include <benchmark/benchmark.h>
 #include "bench/ProcessCpu.h"
 #include "content/MenuScene.h"
