@@ -5,25 +5,27 @@
 //
 // Two cores (taskset -c 0,1), Mesa llvmpipe under Xvfb, shader cache warm, channel
 // "none" (no notice: the notice's 3 s are a designed pause and not counted; once it
-// ends the menu is interactive 50-70 ms later, before this work 470-690 ms). Medians of 12
-// launches on a busy machine (load ~28 on 15 cores), wall ms / main-thread CPU ms;
+// ends the menu is interactive 50-70 ms later, before this work 470-690 ms). Medians
+// of 6 launches at load ~11 on the 15-core machine, wall ms / main-thread CPU ms;
 // TOVRIN_STARTUP_TRACE=1 prints the milestones.
 //
 //   windowed                              before          after
-//   exec to main (loading 74 libraries)    36 / 17         34 / 15
-//   window and GL context                 200 / 70        224 / 73
-//   start-up scene built                    6 / 5           4 / 3
-//   its frame: update and draw            136 / 45         99 / 42   (audio open off it)
-//   menu scene built                      110 / 53         10 / 5    (square later, art ahead)
-//   start-up frame shown                   14 / 1          15 / 0
-//   menu frame 1: Start, draw, show       430 / 207        34 / 8    (no 3D in it)
-//   menu interactive                      971 / 404       444 / 151  (min 726 -> 378)
+//   exec to main (loading 74 libraries)    15 / 15         16 / 15
+//   window and GL context                 103 / 77        116 / 81
+//   start-up scene built                    6 / 5           4 / 4
+//   its frame: update and draw            157 / 46         55 / 44   (audio open off it)
+//   menu scene built                       71 / 71          5 / 5    (square later, art ahead)
+//   start-up frame shown                    7 / 1           7 / 1
+//   menu frame 1: Start, draw, show       230 / 190        24 / 8    (no 3D in it)
+//   menu interactive                      588 / 401       231 / 156  (min 546 -> 188)
 //
 //   headless                              before          after
-//   exec to main                           17 / 14         24 / 14
-//   menu scene built                       64 / 54         55 / 28   (art painted ahead)
-//   menu frame 1                           44 / 43         40 / 37
-//   menu interactive                      133 / 118       137 / 84   (min 117 -> 117)
+//   exec to main                           17 / 16         16 / 15
+//   menu scene built                       68 / 68         57 / 33   (art painted ahead)
+//   menu frame 1                           52 / 53         48 / 47
+//   menu interactive                      145 / 144       134 / 98   (min 107 -> 104)
+//
+// At load ~28 the windowed figure was 971 -> 444 ms (min 726 -> 378), CPU 404 -> 151.
 //
 // What the changes moved: the square's first picture (textures with their mipmaps,
 // shaders, shadows: ~180 ms of llvmpipe JIT and drawing) comes two frames after the
