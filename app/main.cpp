@@ -1,5 +1,6 @@
 // The tovrin executable: the game in a window, or headless under a script.
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Automation.h"
@@ -83,6 +84,7 @@ uint64_t ParseSeed(const std::string& s) {
 void Shutdown() {
     SceneManager::UnloadAll();
     AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
+    AudioMixer::FinishOpening();    // the output device may still be opening on its worker
     PlayerPrefs::Close();           // whatever was changed but not yet saved
     CheckLeaksNow();
     Window::Shutdown();
