@@ -64,7 +64,7 @@ public:
     Ref<CarRig> preview;
     int frames = 0;
     float fadeFrom = -1.f;
-    bool prepared = false;
+    bool prepared = false, revealed = false;
 
     void Prepare() {
         if (prepared) return;
@@ -77,9 +77,11 @@ public:
         }
         preview = nullptr;
     }
+    // Once: after that the camera is the menu's and the garage's to use.
     void Reveal() {
         Prepare();
-        if (camera) camera->SetEnabled(true);
+        if (!revealed && camera) camera->SetEnabled(true);
+        revealed = true;
     }
     // The garage cuts to its studio as it always does: no sky to fade there.
     void RevealForGarage() {
@@ -88,7 +90,7 @@ public:
         cover = nullptr;
     }
     void Update() override {
-        if (camera && !camera->enabled()) {
+        if (!revealed) {
             ++frames;
             if (frames == 2) Prepare();
             else if (frames >= 3) Reveal();
