@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
 #include "content/MenuArt.h"
+#include "game/core/GameSettings.h"
 #include "game/menu/MainMenuUI.h"
 #include "game/shell/DesktopHost.h"
 #if defined(__SANITIZE_ADDRESS__)
@@ -145,15 +146,20 @@ void FrameBegin() {
     frameIndex = scene == frameScene ? frameIndex + 1 : 1;
     frameScene = scene;
 }
-void FrameRun() { Mark(frameScene + " frame " + std::to_string(frameIndex) + " updated and drawn"); }
+// Each scene's first frame only (the notice's three seconds would be many lines).
+void FrameRun() {
+    if (frameIndex == 1) Mark(frameScene + " frame 1 updated and drawn");
+}
 void FrameShown() {
     if (!on || done) return;
-    Mark(frameScene + " frame " + std::to_string(frameIndex) + " shown");
+    if (frameIndex == 1) Mark(frameScene + " frame 1 shown");
     if (!menuReported && Tovrin::MainMenuUI::Instance && Tovrin::MainMenuUI::Instance->offlineWired) {
         menuReported = true;
         Mark("menu interactive");
         done = true;
     }
+    // Started in another scene: its first frame is all there is to say.
+    if (frameScene != "health" && frameScene != Tovrin::GameSettings::MenuScene) done = true;
 }
 } // namespace trace
 
