@@ -256,8 +256,6 @@ int main(int argc, char** argv) {
     }
     if (!scene.empty() && !SceneManager::HasScene(scene)) return Fail("unknown scene '" + scene + "'");
 
-    // The start-up screen's and the menu's pictures are painted while the window opens.
-    Tovrin::MenuArt::PaintAhead();
     Engine::SetHeadless(true);
     if (!headless) {
         if (!Window::Open("Tovrin 教妹妹开车", 1280, 720)) {
@@ -278,6 +276,12 @@ int main(int argc, char** argv) {
     } else if (trace::on) {
         Automation::SetFrameFunction(HeadlessFrame);
     }
+
+    // The start-up screen's and the menu's pictures are painted on a thread of their own
+    // while the first scenes are built and drawn. Not before the window is open: opening it
+    // can fork (SDL's D-Bus start-up), and a fork while another thread allocates may leave
+    // the child stuck on an allocator lock (it does under the sanitizers).
+    Tovrin::MenuArt::PaintAhead();
 
     for (auto& p : extra) {
         int code = p.option->run(p.args);
