@@ -6,24 +6,24 @@
 // Two cores (taskset -c 0,1), Mesa llvmpipe under Xvfb, shader cache warm, channel
 // "none" (no notice: the notice's 3 s are a designed pause and not counted; once it
 // ends the menu is interactive 50-70 ms later, before this work 470-690 ms). Medians
-// of 6 launches at load ~11 on the 15-core machine, wall ms / main-thread CPU ms;
-// TOVRIN_STARTUP_TRACE=1 prints the milestones.
+// of 6 launches, wall ms / main-thread CPU ms (windowed at load ~3 on the 15-core
+// machine, headless at ~6); TOVRIN_STARTUP_TRACE=1 prints the milestones.
 //
 //   windowed                              before          after
-//   exec to main (loading 74 libraries)    15 / 15         16 / 15
-//   window and GL context                 103 / 77        116 / 81
-//   start-up scene built                    6 / 5           4 / 4
-//   its frame: update and draw            157 / 46         55 / 44   (audio open off it)
-//   menu scene built                       71 / 71          5 / 5    (square later, art ahead)
+//   exec to main (loading 74 libraries)    18 / 17         18 / 18
+//   window and GL context                  92 / 75         86 / 78
+//   start-up scene built                    7 / 7           4 / 4
+//   its frame: update and draw            163 / 53         64 / 47   (audio open off it)
+//   menu scene built                       80 / 80          6 / 6    (square later, art ahead)
 //   start-up frame shown                    7 / 1           7 / 1
-//   menu frame 1: Start, draw, show       230 / 190        24 / 8    (no 3D in it)
-//   menu interactive                      588 / 401       231 / 156  (min 546 -> 188)
+//   menu frame 1: Start, draw, show       277 / 232        26 / 8    (no 3D in it)
+//   menu interactive                      646 / 461       212 / 157  (min 621 -> 167)
 //
 //   headless                              before          after
-//   exec to main                           17 / 16         16 / 15
-//   menu scene built                       68 / 68         57 / 33   (art painted ahead)
-//   menu frame 1                           52 / 53         48 / 47
-//   menu interactive                      145 / 144       134 / 98   (min 107 -> 104)
+//   exec to main                           18 / 14         17 / 15
+//   menu scene built                       53 / 53         51 / 28   (art painted ahead)
+//   menu frame 1                           43 / 43         46 / 43
+//   menu interactive                      121 / 116       123 / 92   (min 114 -> 115)
 //
 // At load ~28 the windowed figure was 971 -> 444 ms (min 726 -> 378), CPU 404 -> 151.
 //
@@ -31,7 +31,8 @@
 // shaders, shadows: ~180 ms of llvmpipe JIT and drawing) comes two frames after the
 // buttons, under a sky that fades out; the showroom bake and the preview car's
 // dressing come the frame before it; the menu's and the garage page's pictures
-// (~45 ms) are painted on a thread while the window opens; the audio output opens on
+// (~45 ms) are painted on a thread while the first scenes are built and drawn (not
+// during the window's opening, which can fork); the audio output opens on
 // a worker (with no device SDL's watcher held the first frame ~110 ms; a sound server
 // takes tens of ms). What is left before the first click is the engine's and the
 // driver's: the GL context (~70 ms, mostly loading llvmpipe and LLVM), the first
