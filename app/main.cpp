@@ -1,5 +1,6 @@
 // The tovrin executable: the game in a window, or headless under a script.
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Automation.h"
@@ -12,12 +13,16 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "content/GameIcon.h"
+#include "content/MenuArt.h"
+#include "game/core/GameSettings.h"
+#include "game/menu/MainMenuUI.h"
 #include "game/shell/DesktopHost.h"
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -80,6 +85,7 @@ uint64_t ParseSeed(const std::string& s) {
 void Shutdown() {
     SceneManager::UnloadAll();
     AudioClip::WaitForWorkers(1.0); // music still rendering stops at its next bar
+    AudioMixer::FinishOpening();    // the output device may still be opening on its worker
     PlayerPrefs::Close();           // whatever was changed but not yet saved
     CheckLeaksNow();
     Window::Shutdown();
@@ -89,6 +95,73 @@ int Fail(const std::string& msg) {
     std::cerr << "tovrin: " << msg << "\n(try tovrin --help)\n";
     return 2;
 }
+
+// TOVRIN_STARTUP_TRACE=1 writes the start-up's milestones to standard error as
+// "[Startup] <ms> <main thread cpu ms> <process cpu ms> <what>": wall milliseconds
+// since TOVRIN_LAUNCH_NS, a steady-clock stamp (ns) the launcher took just before
+// exec, or else since main began; CPU time counts from the process's start. The
+// menu counts as interactive after the first shown frame whose controller has
+// wired its buttons: the next frame already takes a click.
+namespace trace {
+using clock = std::chrono::steady_clock;
+bool on = false;
+clock::time_point origin;
+bool menuReported = false, done = false;
+
+double CpuMs(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+void Mark(const std::string& what) {
+    if (!on || done) return;
+    double ms = std::chrono::duration<double, std::milli>(clock::now() - origin).count();
+    std::fprintf(stderr, "[Startup] %.1f %.1f %.1f %s\n", ms, CpuMs(CLOCK_THREAD_CPUTIME_ID),
+                 CpuMs(CLOCK_PROCESS_CPUTIME_ID), what.c_str());
+    std::fflush(stderr);
+}
+
+void Begin() {
+    const char* e = std::getenv("TOVRIN_STARTUP_TRACE");
+    on = e && *e && std::strcmp(e, "0") != 0;
+    if (!on) return;
+    origin = clock::now();
+    if (const char* launch = std::getenv("TOVRIN_LAUNCH_NS")) {
+        long long ns = std::atoll(launch);
+        if (ns > 0) origin = clock::time_point(std::chrono::nanoseconds(ns));
+    }
+    Mark("main");
+    SceneManager::sceneUnloading.Subscribe([](const std::string& name) { Mark("scene " + name + " left"); });
+    SceneManager::sceneLoaded.Subscribe([](const std::string& name) { Mark("scene " + name + " built"); });
+}
+
+// Around each frame until the menu is interactive: the scene the frame ran in,
+// when its update and draw were done and when it was shown.
+std::string frameScene;
+int frameIndex = 0;
+void FrameBegin() {
+    if (!on || done) return;
+    const std::string& scene = SceneManager::ActiveSceneName();
+    frameIndex = scene == frameScene ? frameIndex + 1 : 1;
+    frameScene = scene;
+}
+// Each scene's first frame only (the notice's three seconds would be many lines).
+void FrameRun() {
+    if (frameIndex == 1) Mark(frameScene + " frame 1 updated and drawn");
+}
+void FrameShown() {
+    if (!on || done) return;
+    if (frameIndex == 1) Mark(frameScene + " frame 1 shown");
+    if (!menuReported && Tovrin::MainMenuUI::Instance && Tovrin::MainMenuUI::Instance->offlineWired) {
+        menuReported = true;
+        Mark("menu interactive");
+        done = true;
+    }
+    // Started in another scene: its first frame is all there is to say.
+    if (frameScene != "health" && frameScene != Tovrin::GameSettings::MenuScene) done = true;
+}
+} // namespace trace
 
 // F12 saves the frame it was pressed in as "Screenshots/tovrin-<time>-<n>.png" in the data folder.
 void ScreenshotOnF12() {
@@ -107,8 +180,10 @@ void ScreenshotOnF12() {
 // The frame sees the edges of the window's events and of what a script has
 // just set; they are cleared once it has run, never before.
 void WindowFrame(float dt) {
+    trace::FrameBegin();
     Window::PumpEvents();
     Engine::Frame(dt);
+    trace::FrameRun();
     ScreenshotOnF12();
     bool anyRenderer = false;
     for (ISystem* s : Engine::Systems()) anyRenderer |= s->Order() >= 1000;
@@ -116,12 +191,22 @@ void WindowFrame(float dt) {
         Window::ClearFrame(0.35f, 0.55f, 0.80f);
     }
     Window::Present();
+    trace::FrameShown();
+    Input::BeginFrame();
+}
+
+// Headless frames as the window's: run, then clear the input edges (traced runs only).
+void HeadlessFrame(float dt) {
+    trace::FrameBegin();
+    Engine::Frame(dt);
+    trace::FrameShown();
     Input::BeginFrame();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    trace::Begin();
     std::string scene, script, dataDir;
     bool headless = false;
     struct Pending {
@@ -177,7 +262,9 @@ int main(int argc, char** argv) {
             std::cerr << "tovrin: no window could be opened; use --headless to run without one\n";
             return 1;
         }
+        trace::Mark("window and GL context open");
         Window::SetIcon(Tovrin::DrawGameIcon(64), 64);
+        trace::Mark("icon set");
         Automation::SetFrameFunction(WindowFrame);
         // Played by hand the world's resolution follows the frame time; scripted runs keep
         // full size so that their screenshots do not depend on the machine's speed.
@@ -186,7 +273,15 @@ int main(int argc, char** argv) {
         // Below full size the world is drawn while the next frame's update runs; screenshots
         // still show the frame they were taken in.
         Graphics::overlapFrames = true;
+    } else if (trace::on) {
+        Automation::SetFrameFunction(HeadlessFrame);
     }
+
+    // The start-up screen's and the menu's pictures are painted on a thread of their own
+    // while the first scenes are built and drawn. Not before the window is open: opening it
+    // can fork (SDL's D-Bus start-up), and a fork while another thread allocates may leave
+    // the child stuck on an allocator lock (it does under the sanitizers).
+    Tovrin::MenuArt::PaintAhead();
 
     for (auto& p : extra) {
         int code = p.option->run(p.args);
@@ -198,6 +293,7 @@ int main(int argc, char** argv) {
 
     // The desktop stands in for the host application (adverts, store channel, legal texts).
     Tovrin::DesktopHost::Install();
+    trace::Mark("host installed");
     if (scene.empty()) scene = SceneManager::HasScene(DefaultScene) ? DefaultScene : "";
     if (!scene.empty()) SceneManager::LoadSceneNow(scene);
     else SceneManager::LoadEmpty();
@@ -223,7 +319,9 @@ int main(int argc, char** argv) {
             last = now;
             if (headless) {
                 Input::BeginFrame();
+                trace::FrameBegin();
                 Engine::Frame(dt);
+                trace::FrameShown();
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             } else {
                 WindowFrame(dt);

@@ -1,6 +1,7 @@
 // The garage and wardrobe pictures, drawn by code and registered as sprite
 // resources: the page frame, card and strip plates, the selection ring, the four
 // slot tabs and the two advert buttons. Frames and plates are nine-sliced.
+#include "content/GarageArt.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiResources.h"
 #include "engine/ui/UiTexture.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace Tovrin {
@@ -19,7 +21,7 @@ namespace {
 using Shader = std::function<Color(float x, float y)>; // pixel coordinates, y up
 
 // 3 x 3 samples a pixel: the plates are mostly flat colour with round corners.
-std::shared_ptr<eng::Sprite> Paint(int w, int h, const Shader& f, const std::string& name, float border) {
+std::vector<uint8_t> PaintPixels(int w, int h, const Shader& f) {
     std::vector<uint8_t> px(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -34,9 +36,7 @@ std::shared_ptr<eng::Sprite> Paint(int w, int h, const Shader& f, const std::str
             p[2] = uint8_t(std::lround(a > 0 ? 255.f * b / a : 255.f));
             p[3] = uint8_t(std::lround(255.f * a / 9.f));
         }
-    auto s = eng::Sprite::FromTexture(eng::UiTexture::FromRGBA(w, h, px.data()), name);
-    s->border = eng::Vec4(border);
-    return s;
+    return px;
 }
 
 // Signed distance to a rounded box of size w x h (negative inside).
@@ -130,41 +130,56 @@ Shader Tab(int slot) {
     };
 }
 
+// A picture's pixels are painted once, by whichever thread asks first (the menu's
+// painter thread, PaintAll, or the sprite's first use, which then waits for it).
+struct Picture {
+    int w = 0, h = 0;
+    Shader shader;
+    std::string name;
+    float border = 0;
+    std::once_flag once;
+    std::vector<uint8_t> px;
+};
+
+std::map<std::string, Picture>& Pictures() {
+    static std::map<std::string, Picture> pictures = [] {
+        std::map<std::string, Picture> m;
+        auto add = [&m](const std::string& key, int w, int h, Shader f, const std::string& name, float border) {
+            Picture& p = m[key];
+            p.w = w, p.h = h, p.shader = std::move(f), p.name = name, p.border = border;
+        };
+        add("uiart/popup_frame", 96, 96, PlateShader(96, 96, 26, 4, {0.08f, 0.11f, 0.2f, 0.94f}, {1.f, 0.78f, 0.3f, 1}),
+            "popup_frame", 32);
+        add("uiart/wear_box", 64, 64, PlateShader(64, 64, 16, 2.5f, {0.97f, 0.95f, 1.f, 1}, {0.78f, 0.74f, 0.9f, 1}),
+            "wear_box", 20);
+        add("uiart/wear_strip", 64, 40, PlateShader(64, 40, 12, 0.f, {0.2f, 0.26f, 0.44f, 1}, {0.2f, 0.26f, 0.44f, 1}),
+            "wear_strip", 14);
+        add("uiart/wear_selector", 64, 64, Ring(64, 64, 16, 5, {1.f, 0.78f, 0.15f, 1}), "wear_selector", 20);
+        add("uiart/btn_watch_car", 240, 64, WatchButton(true), "btn_watch_car", 0);
+        add("uiart/btn_watch_items", 240, 64, WatchButton(false), "btn_watch_items", 0);
+        const char* tabs[4] = {"tab_dress", "tab_shoes", "tab_hair", "tab_glasses"};
+        for (int i = 0; i < 4; ++i) add(std::string("uiart/") + tabs[i], 96, 38, Tab(i), tabs[i], 0);
+        return m;
+    }();
+    return pictures;
+}
+
+const std::vector<uint8_t>& PixelsOf(Picture& p) {
+    std::call_once(p.once, [&p] { p.px = PaintPixels(p.w, p.h, p.shader); });
+    return p.px;
+}
+
 struct Registrar {
     Registrar() {
-        using Maker = std::function<std::shared_ptr<eng::Sprite>()>;
-        std::map<std::string, Maker> makers = {
-            {"uiart/popup_frame",
-             [] {
-                 return Paint(96, 96, PlateShader(96, 96, 26, 4, {0.08f, 0.11f, 0.2f, 0.94f}, {1.f, 0.78f, 0.3f, 1}),
-                              "popup_frame", 32);
-             }},
-            {"uiart/wear_box",
-             [] {
-                 return Paint(64, 64, PlateShader(64, 64, 16, 2.5f, {0.97f, 0.95f, 1.f, 1}, {0.78f, 0.74f, 0.9f, 1}),
-                              "wear_box", 20);
-             }},
-            {"uiart/wear_strip",
-             [] {
-                 return Paint(64, 40, PlateShader(64, 40, 12, 0.f, {0.2f, 0.26f, 0.44f, 1}, {0.2f, 0.26f, 0.44f, 1}),
-                              "wear_strip", 14);
-             }},
-            {"uiart/wear_selector",
-             [] {
-                 return Paint(64, 64, Ring(64, 64, 16, 5, {1.f, 0.78f, 0.15f, 1}), "wear_selector", 20);
-             }},
-            {"uiart/btn_watch_car", [] { return Paint(240, 64, WatchButton(true), "btn_watch_car", 0); }},
-            {"uiart/btn_watch_items", [] { return Paint(240, 64, WatchButton(false), "btn_watch_items", 0); }},
-        };
-        const char* tabs[4] = {"tab_dress", "tab_shoes", "tab_hair", "tab_glasses"};
-        for (int i = 0; i < 4; ++i)
-            makers[std::string("uiart/") + tabs[i]] = [i, n = std::string(tabs[i])] {
-                return Paint(96, 38, Tab(i), n, 0);
-            };
-        for (auto& [name, make] : makers) {
+        for (auto& [key, picture] : Pictures()) {
             auto cached = std::make_shared<std::shared_ptr<eng::Sprite>>();
-            eng::UiResources::RegisterSprite(name, [cached, make = make] {
-                if (!*cached) *cached = make();
+            Picture* p = &picture;
+            eng::UiResources::RegisterSprite(key, [cached, p] {
+                if (!*cached) {
+                    *cached =
+                        eng::Sprite::FromTexture(eng::UiTexture::FromRGBA(p->w, p->h, PixelsOf(*p).data()), p->name);
+                    (*cached)->border = eng::Vec4(p->border);
+                }
                 return *cached;
             });
         }
@@ -172,4 +187,12 @@ struct Registrar {
 } gRegistrar;
 
 } // namespace
+
+void GarageArt::PaintAll(const std::atomic<bool>& stop) {
+    for (auto& [key, picture] : Pictures()) {
+        if (stop) return;
+        PixelsOf(picture);
+    }
+}
+
 } // namespace Tovrin

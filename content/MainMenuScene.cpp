@@ -6,6 +6,7 @@
 #include "content/MenuArt.h"
 #include "content/MenuScene.h"
 #include "engine/platform/Window.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -486,8 +487,16 @@ namespace {
 void BuildMainMenu() {
     // Escape means "back" here; the exit panel asks before the game closes.
     Window::escapeQuits = false;
-    BuildMenuBackdrop();
-    BuildMenuCanvas();
+    // Headless nothing is drawn: the square and the showroom are there from the start.
+    if (Engine::Headless()) {
+        BuildMenuBackdrop();
+        BuildMenuCanvas();
+        return;
+    }
+    BuildMenuSquare();
+    MainMenuUI* ui = BuildMenuCanvas();
+    GameObject* canvas = GameObject::Find("MainMenuCanvas");
+    RevealMenuBackdropAfterFirstFrame(ui, canvas ? canvas->transform() : nullptr);
 }
 
 SceneRegistration reg(GameSettings::MenuScene, &BuildMainMenu);

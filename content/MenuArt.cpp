@@ -1,10 +1,14 @@
 #include "content/MenuArt.h"
+#include "content/GarageArt.h"
 #include "engine/ui/UiResources.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTexture.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Tovrin::MenuArt {
@@ -20,7 +24,7 @@ constexpr float Pi = 3.14159265f;
 // a fraction of the cost, which is most of the menu's start-up.
 using Shader = Color (*)(float x, float y);
 
-std::shared_ptr<eng::Sprite> Paint(int w, int h, Shader f, const std::string& name) {
+std::vector<uint8_t> PaintPixels(int w, int h, Shader f) {
     std::vector<uint8_t> px(size_t(w) * h * 4, 0);
     auto sample = [&](int x, int y, int n, float& r, float& g, float& b, float& a, bool& uniform) {
         r = g = b = a = 0;
@@ -52,7 +56,7 @@ std::shared_ptr<eng::Sprite> Paint(int w, int h, Shader f, const std::string& na
             p[2] = uint8_t(std::lround(a > 0 ? 255.f * b / a : 255.f));
             p[3] = uint8_t(std::lround(255.f * a));
         }
-    return eng::Sprite::FromTexture(eng::UiTexture::FromRGBA(w, h, px.data()), name);
+    return px;
 }
 
 const Color None(0, 0, 0, 0);
@@ -304,6 +308,43 @@ const std::map<std::string, Entry>& Table() {
     return t;
 }
 
+// Each picture's pixels are painted once, by whichever thread asks first: the
+// painter started by PaintAhead, or Get, which otherwise waits for the painter
+// to finish the one it is on.
+struct Pixels {
+    std::once_flag once;
+    std::vector<uint8_t> px;
+};
+
+std::map<std::string, Pixels>& PixelTable() {
+    static std::map<std::string, Pixels> t = [] {
+        std::map<std::string, Pixels> m;
+        for (auto& [name, e] : Table()) m[name];
+        return m;
+    }();
+    return t;
+}
+
+const std::vector<uint8_t>& PixelsOf(const std::string& name, const Entry& e) {
+    Pixels& p = PixelTable().at(name);
+    std::call_once(p.once, [&] { p.px = PaintPixels(e.w, e.h, e.fn); });
+    return p.px;
+}
+
+// The painter thread; joined at exit (it stops after the picture it is on).
+struct Painter {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    ~Painter() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+Painter& ThePainter() {
+    static Painter p;
+    return p;
+}
+
 struct Registrar {
     Registrar() {
         for (auto& [name, e] : Table()) {
@@ -315,12 +356,35 @@ struct Registrar {
 
 } // namespace
 
+void PaintAhead() {
+    // The tables first: they must outlive the painter, which is joined when it goes.
+    PixelTable();
+    Painter& painter = ThePainter();
+    if (painter.thread.joinable()) return;
+    painter.thread = std::thread([&painter] {
+        // The start-up screen's arc first, then the menu's pictures, the largest first.
+        std::vector<std::pair<std::string, Entry>> order(Table().begin(), Table().end());
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            bool arcA = a.first == "uiart/arc", arcB = b.first == "uiart/arc";
+            if (arcA != arcB) return arcA;
+            return a.second.w * a.second.h > b.second.w * b.second.h;
+        });
+        for (auto& [name, e] : order) {
+            if (painter.stop) return;
+            PixelsOf(name, e);
+        }
+        // The garage page's plates and buttons are built with the menu too.
+        GarageArt::PaintAll(painter.stop);
+    });
+}
+
 std::shared_ptr<eng::Sprite> Get(const std::string& name) {
     static std::map<std::string, std::shared_ptr<eng::Sprite>> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
     auto e = Table().find(name);
     if (e == Table().end()) return nullptr;
-    auto s = Paint(e->second.w, e->second.h, e->second.fn, name);
+    const std::vector<uint8_t>& px = PixelsOf(name, e->second);
+    auto s = eng::Sprite::FromTexture(eng::UiTexture::FromRGBA(e->second.w, e->second.h, px.data()), name);
     made[name] = s;
     return s;
 }

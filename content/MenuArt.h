@@ -14,4 +14,8 @@ namespace Tovrin::MenuArt {
 // "uiart/sister", "uiart/wheel", "uiart/arc", "ExtraUnlockVideo".
 std::shared_ptr<eng::Sprite> Get(const std::string& name);
 
+// Starts painting every picture on a thread of its own, so that they are ready
+// (or nearly) when the start-up screen and the menu ask for them. Once per run.
+void PaintAhead();
+
 } // namespace Tovrin::MenuArt

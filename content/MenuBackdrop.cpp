@@ -7,11 +7,17 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiFactory.h"
 #include "content/cars/Cars.h"
 #include "content/sister/Sisters.h"
 #include "game/car/CarRig.h"
 #include "game/menu/MainMenuUI.h"
+#include "game/menu/Turntable.h"
 #include <cmath>
 
 namespace Tovrin {
@@ -43,9 +49,116 @@ public:
     }
 };
 
+// The square's first drawn frame is the menu's costliest by far (its textures,
+// shaders and shadows), so the menu's buttons go on screen first. The second
+// frame builds the showroom and dresses the preview car, the third starts the
+// camera behind a sky on the canvas that then fades out: between them a tap is
+// taken. Opening the garage before that does it all at once (the garage moves
+// the camera and the car).
+class MenuBackdropReveal : public Component {
+public:
+    Ref<Camera> camera;
+    Ref<GameObject> cover;
+    // The preview car is dressed when it comes on screen, not before the buttons are.
+    Ref<MainMenuUI> ui;
+    Ref<CarRig> preview;
+    int frames = 0;
+    float fadeFrom = -1.f;
+    bool prepared = false, revealed = false;
+
+    void Prepare() {
+        if (prepared) return;
+        prepared = true;
+        BuildGarageShowroom();
+        if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
+        if (ui && preview && !ui->preview) {
+            ui->preview = preview.Get();
+            ui->UpdatePreview();
+        }
+        preview = nullptr;
+    }
+    // Once: after that the camera is the menu's and the garage's to use.
+    void Reveal() {
+        Prepare();
+        if (!revealed && camera) camera->SetEnabled(true);
+        revealed = true;
+    }
+    // The garage cuts to its studio as it always does: no sky to fade there.
+    void RevealForGarage() {
+        Reveal();
+        if (cover) cover->SetActive(false);
+        cover = nullptr;
+    }
+    void Update() override {
+        if (!revealed) {
+            ++frames;
+            if (frames == 2) Prepare();
+            else if (frames >= 3) Reveal();
+            return;
+        }
+        if (!cover) return;
+        // The fade counts from the frame after the square's first: that one takes a while.
+        if (fadeFrom < 0.f) {
+            fadeFrom = Time::unscaledTime();
+            return;
+        }
+        float a = 1.f - (Time::unscaledTime() - fadeFrom) / MenuBackdropFadeSeconds;
+        if (a <= 0.f) {
+            cover->SetActive(false);
+            cover = nullptr;
+            return;
+        }
+        if (auto* g = cover->GetComponent<CanvasGroup>()) g->alpha = a;
+    }
+};
+
 } // namespace
 
+void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
+    Camera* camera = FindObjectOfType<Camera>();
+    if (!camera || !canvasRoot) {
+        BuildGarageShowroom();
+        if (ui && !ui->turntable) ui->turntable = FindObjectOfType<Turntable>(true);
+        return;
+    }
+    camera->SetEnabled(false);
+    // The same soft sky as the start-up screen's, so that nothing jumps.
+    Image* sky = ui::CreatePanel(canvasRoot, Color(0.36f, 0.62f, 0.95f, 1.f), "BackdropCover");
+    sky->raycastTarget = false;
+    for (int i = 0; i < 8; ++i) {
+        Image* band = ui::CreatePanel(sky->transform(), Color(1.f, 0.85f, 0.62f, 0.16f), "Horizon", 0);
+        band->rectTransform()->SetAnchorRect(0.f, 0.f, 1.f, 0.06f * float(i + 1));
+        band->raycastTarget = false;
+    }
+    sky->transform()->SetAsFirstSibling();
+    auto* group = sky->gameObject()->AddComponent<CanvasGroup>();
+    group->interactable = false;
+    group->blocksRaycasts = false;
+
+    GameObject* go = GameObject::Create("MenuBackdropReveal");
+    auto* reveal = go->AddComponent<MenuBackdropReveal>();
+    reveal->camera = camera;
+    reveal->cover = sky->gameObject();
+    if (ui) {
+        reveal->ui = ui;
+        reveal->preview = ui->preview.Get();
+        ui->preview = nullptr;
+    }
+    // Wired ahead of the controller's own handlers, so the garage finds the camera running.
+    if (ui)
+        for (Button* b : {ui->carShopButton.Get(), ui->sisterShopButton.Get(), ui->garageButton.Get()})
+            if (b)
+                b->onClick.Subscribe([reveal = Ref<MenuBackdropReveal>(reveal)] {
+                    if (reveal) reveal->RevealForGarage();
+                });
+}
+
 void BuildMenuBackdrop() {
+    BuildMenuSquare();
+    BuildGarageShowroom();
+}
+
+void BuildMenuSquare() {
     Kit::BeginScene();
     GameObject* square = GameObject::Create("MenuSquare");
     Transform* s = square->transform();
@@ -87,7 +200,6 @@ void BuildMenuBackdrop() {
     table->transform()->SetLocalPosition({0, 0.12f, 0});
     Kit::Block("Stage", table->transform(), {0, 0.14f, 0}, {5.8f, 0.06f, 5.8f}, Stage, Kit::Solid::None, 0,
                Kit::Shape::Cylinder);
-    BuildGarageShowroom();
     Kit::FinishScene();
 
     // The player's car with the sister in it, on the stage; the garage borrows it.

@@ -5,7 +5,10 @@
 #include "engine/core/Time.h"
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
 
 namespace eng {
 
@@ -22,7 +25,44 @@ constexpr double MaxLatency = 0.25;
 struct AutoRegister {
     AutoRegister() { Engine::AddSystem(&AudioMixer::Instance()); }
 } gAutoRegister;
+
+// The frame loop's first open runs on a worker: reaching a sound server, or finding
+// there is none (SDL answers that only once its device watcher wakes, up to 100 ms),
+// must not hold up the first frames. Whatever else touches the device waits for it
+// (FinishOpening), and its warning is logged from the main thread then.
+std::thread gOpener;
+std::atomic<bool> gOpenerDone{false};
+std::string gOpenerWarning;
+struct JoinOpenerAtExit {
+    ~JoinOpenerAtExit() {
+        if (gOpener.joinable()) gOpener.join();
+    }
+} gJoinOpenerAtExit;
+
+// The default output device, with SDL audio already initialised; 0 and why on failure.
+SDL_AudioDeviceID OpenDefaultDevice(std::string& warning) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = OutChannels;
+    want.samples = 1024;
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!dev) {
+        warning = std::string("[Audio] no output device: ") + SDL_GetError();
+        return 0;
+    }
+    gRate = have.freq > 0 ? have.freq : 48000;
+    SDL_PauseAudioDevice(dev, 0);
+    return dev;
+}
 } // namespace
+
+void AudioMixer::FinishOpening() {
+    if (!gOpener.joinable()) return;
+    gOpener.join();
+    if (!gOpenerWarning.empty()) Log::Warning(gOpenerWarning);
+    gOpenerWarning.clear();
+}
 
 AudioMixer& AudioMixer::Instance() {
     static AudioMixer m;
@@ -33,6 +73,7 @@ void AudioMixer::SetMasterVolume(float v) { gMaster = std::clamp(v, 0.f, 1.f); }
 float AudioMixer::MasterVolume() { return gMaster; }
 
 bool AudioMixer::AcquireSdlAudio() {
+    FinishOpening();
     // SDL's audio brings up its event system, which turns SIGINT/SIGTERM into quit
     // events; headless nobody reads those, so leave the signals alone there.
     if (Engine::Headless() && !SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -43,41 +84,48 @@ bool AudioMixer::AcquireSdlAudio() {
     return true;
 }
 
-void AudioMixer::ReleaseSdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+void AudioMixer::ReleaseSdlAudio() {
+    FinishOpening();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 void AudioMixer::ReleaseAllSdlAudio() {
+    FinishOpening();
+    Instance().triedOpen = false; // the frame loop may open afresh too
     while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioMixer::OpenOutput() {
+    FinishOpening();
     if (gDevice) return true;
     Instance().triedOpen = true;
     if (!AcquireSdlAudio()) return false;
-    SDL_AudioSpec want{}, have{};
-    want.freq = 48000;
-    want.format = AUDIO_F32SYS;
-    want.channels = OutChannels;
-    want.samples = 1024;
-    gDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    std::string warning;
+    gDevice = OpenDefaultDevice(warning);
     if (!gDevice) {
-        Log::Warning(std::string("[Audio] no output device: ") + SDL_GetError());
+        Log::Warning(warning);
         ReleaseSdlAudio();
         return false;
     }
-    gRate = have.freq > 0 ? have.freq : 48000;
-    SDL_PauseAudioDevice(gDevice, 0);
     return true;
 }
 
 void AudioMixer::CloseOutput() {
+    FinishOpening();
     if (!gDevice) return;
     SDL_CloseAudioDevice(gDevice);
     gDevice = 0;
     ReleaseSdlAudio();
 }
 
-bool AudioMixer::OutputOpen() { return gDevice != 0; }
-int AudioMixer::OutputRate() { return gRate; }
+bool AudioMixer::OutputOpen() {
+    FinishOpening();
+    return gDevice != 0;
+}
+int AudioMixer::OutputRate() {
+    FinishOpening();
+    return gRate;
+}
 
 void AudioMixer::Register(AudioSource* s) {
     auto& v = Instance().sources;
@@ -90,6 +138,7 @@ void AudioMixer::Unregister(AudioSource* s) {
 }
 
 double AudioMixer::QueuedSeconds() {
+    FinishOpening();
     if (!gDevice) return 0;
     return double(SDL_GetQueuedAudioSize(gDevice)) / (sizeof(float) * OutChannels) / gRate;
 }
@@ -99,6 +148,7 @@ double AudioMixer::MixSeconds() { return gMixSeconds; }
 const std::vector<AudioSource*>& AudioMixer::Sources() { return Instance().sources; }
 
 void AudioMixer::Update(double seconds) {
+    FinishOpening();
     auto t0 = std::chrono::steady_clock::now();
     struct Timed {
         std::chrono::steady_clock::time_point t0;
@@ -125,8 +175,25 @@ void AudioMixer::Update(double seconds) {
 }
 
 void AudioMixer::AfterLateUpdate() {
-    if (!gDevice && !triedOpen && !Engine::Headless()) OpenOutput();
+    if (!gDevice && !triedOpen && !gOpener.joinable() && !Engine::Headless()) {
+        triedOpen = true;
+        gOpenerDone = false;
+        gOpener = std::thread([] {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                gOpenerWarning = std::string("[Audio] SDL audio init failed: ") + SDL_GetError();
+            } else if (!(gDevice = OpenDefaultDevice(gOpenerWarning))) {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+            gOpenerDone.store(true, std::memory_order_release);
+        });
+    }
     Microphone::Update();
+    if (gOpener.joinable() && !gOpenerDone.load(std::memory_order_acquire)) {
+        // Still opening: the sources keep time as they do with no device.
+        for (AudioSource* s : std::vector<AudioSource*>(sources))
+            if (s->isActiveAndEnabled()) s->Advance(Time::unscaledDeltaTime());
+        return;
+    }
     Update(Time::unscaledDeltaTime());
 }
 

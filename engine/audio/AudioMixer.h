@@ -22,6 +22,9 @@ public:
     static void CloseOutput();
     static bool OutputOpen();
     static int OutputRate();
+    // Waits for the frame loop's first open, which runs on a worker (every call here
+    // that touches the device does so itself). Before SDL is shut down.
+    static void FinishOpening();
     // Seconds of mixed sound waiting in the device queue (0 without a device).
     static double QueuedSeconds();
     // Processor time spent mixing since start-up, in seconds (for the benches).
@@ -41,8 +44,9 @@ public:
     // re-chosen (SDL_AUDIODRIVER) once every user has let go.
     static bool AcquireSdlAudio();
     static void ReleaseSdlAudio();
-    // Lets go of SDL audio however often it was taken, so that the next user opens it
-    // afresh with the driver SDL_AUDIODRIVER names (tests switch to the disk driver so).
+    // Lets go of SDL audio however often it was taken, so that the next user (the frame
+    // loop too) opens it afresh with the driver SDL_AUDIODRIVER names (tests switch to
+    // the disk driver so).
     static void ReleaseAllSdlAudio();
 
 private:
