@@ -31,7 +31,8 @@ TEST_F(WindowTest, WardrobeThumbnailsTakenFromAButtonPressLeaveThePressedPanelUn
     if (!Ready()) return;
     PlayerPrefs::DeleteAll();
     ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
-    Frame();
+    // In a window the square with the preview car comes in behind the menu's first frame.
+    for (int i = 0; i < 3; ++i) Frame();
     MainMenuUI* ui = MainMenuUI::Instance;
     ASSERT_TRUE(ui && ui->preview && ui->girls);
     // A sister and a slot no other picture of this run has taken yet.
