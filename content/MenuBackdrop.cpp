@@ -144,13 +144,12 @@ void RevealMenuBackdropAfterFirstFrame(MainMenuUI* ui, Transform* canvasRoot) {
         reveal->preview = ui->preview.Get();
         ui->preview = nullptr;
     }
-    // Wired ahead of the controller's own handlers, so the garage finds the camera running.
+    // However the garage is opened (its buttons, the play-setup flow, a script), it finds
+    // the camera running and the car on the turntable.
     if (ui)
-        for (Button* b : {ui->carShopButton.Get(), ui->sisterShopButton.Get(), ui->garageButton.Get()})
-            if (b)
-                b->onClick.Subscribe([reveal = Ref<MenuBackdropReveal>(reveal)] {
-                    if (reveal) reveal->RevealForGarage();
-                });
+        ui->bringSquareIn = [reveal = Ref<MenuBackdropReveal>(reveal)] {
+            if (reveal) reveal->RevealForGarage();
+        };
 }
 
 void BuildMenuBackdrop() {

@@ -16,6 +16,7 @@
 #include "game/core/GameSettings.h"
 #include "game/localization/ChineseLocalization.h"
 #include "game/menu/MainMenuUI.h"
+#include <utility>
 #include "game/menu/Turntable.h"
 #include "game/shell/Constant.h"
 #include "game/sister/GirlCatalog.h"
@@ -67,6 +68,7 @@ void MainMenuUI::OpenGarage(bool carFirst) {
         Constant::Ensure()->showTip(carFirst ? "车辆商店即将开放,敬请期待!" : "妹妹商店即将开放,敬请期待!");
         return;
     }
+    if (bringSquareIn) std::exchange(bringSquareIn, nullptr)();
     carMode = carFirst;
     if (garageOpen) {
         wearOpen = false;

@@ -182,6 +182,10 @@ public:
     std::string OpenPage() const;
 
     // Garage.
+    // Set by the scene while its 3D square is still held back behind the first frames:
+    // brings the square, the showroom and the preview car in at once, so that the garage,
+    // however it is opened, finds them.
+    std::function<void()> bringSquareIn;
     void OpenGarage(bool carFirst);
     void CloseGarage();
     void RefreshGarage();

@@ -85,38 +85,43 @@ TEST_F(MenuStartUpTest, TheButtonsComeFirstAndTheSquareFadesInWithTheDressedPrev
     EXPECT_TRUE(cam->enabled());
 }
 
+// By its button or by any other way in (the play-setup flow, a script), the same.
 TEST_F(MenuStartUpTest, OpeningTheGarageInTheFirstFrameBringsTheSquareAtOnce) {
     if (!Ready()) return;
-    PlayerPrefs::DeleteAll();
-    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
-    DrawnFrame();
-    MainMenuUI* ui = MainMenuUI::Instance;
-    ASSERT_NE(ui, nullptr);
-    Camera* cam = SquareCamera();
-    ASSERT_TRUE(cam && !cam->enabled());
+    for (bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "the sister shop's button" : "OpenGarage itself");
+        PlayerPrefs::DeleteAll();
+        ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
+        DrawnFrame();
+        MainMenuUI* ui = MainMenuUI::Instance;
+        ASSERT_NE(ui, nullptr);
+        Camera* cam = SquareCamera();
+        ASSERT_TRUE(cam && !cam->enabled());
 
-    // The player taps the sister shop the moment the menu shows.
-    ASSERT_TRUE(ui->sisterShopButton->Press());
-    EXPECT_TRUE(ui->garageOpen);
-    EXPECT_FALSE(ui->carMode);
-    EXPECT_TRUE(cam->enabled()) << "the garage has its camera";
-    EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor) << "and has moved it to the showroom";
-    ASSERT_TRUE(ui->preview && ui->turntable);
-    EXPECT_LT(glm::length(ui->preview->transform()->position() - ui->turntable->transform()->position()), 1e-4f);
-    ASSERT_NE(ui->preview->Girl(), nullptr);
-    GameObject* cover = GameObject::Find("BackdropCover");
-    EXPECT_TRUE(!cover || !cover->activeSelf()) << "the garage cuts to its studio with no sky over it";
-    DrawnFrame();
-    EXPECT_EQ(ui->OpenPage(), "garage");
+        // The player taps the sister shop the moment the menu shows.
+        if (byButton) ASSERT_TRUE(ui->sisterShopButton->Press());
+        else ui->OpenGarage(false);
+        EXPECT_TRUE(ui->garageOpen);
+        EXPECT_FALSE(ui->carMode);
+        EXPECT_TRUE(cam->enabled()) << "the garage has its camera";
+        EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor) << "and has moved it to the showroom";
+        ASSERT_TRUE(ui->preview && ui->turntable);
+        EXPECT_LT(glm::length(ui->preview->transform()->position() - ui->turntable->transform()->position()), 1e-4f);
+        ASSERT_NE(ui->preview->Girl(), nullptr);
+        GameObject* cover = GameObject::Find("BackdropCover");
+        EXPECT_TRUE(!cover || !cover->activeSelf()) << "the garage cuts to its studio with no sky over it";
+        DrawnFrame();
+        EXPECT_EQ(ui->OpenPage(), "garage");
 
-    // Closing gives the square back; the preview stays dressed.
-    ui->CloseGarage();
-    for (int i = 0; i < 40; ++i) DrawnFrame();
-    EXPECT_FALSE(ui->garageOpen);
-    EXPECT_TRUE(cam->enabled());
-    EXPECT_NE(ui->preview->Car(), nullptr);
-    cover = GameObject::Find("BackdropCover");
-    EXPECT_TRUE(!cover || !cover->activeSelf());
+        // Closing gives the square back; the preview stays dressed.
+        ui->CloseGarage();
+        for (int i = 0; i < 40; ++i) DrawnFrame();
+        EXPECT_FALSE(ui->garageOpen);
+        EXPECT_TRUE(cam->enabled());
+        EXPECT_NE(ui->preview->Car(), nullptr);
+        cover = GameObject::Find("BackdropCover");
+        EXPECT_TRUE(!cover || !cover->activeSelf());
+    }
 }
 
 TEST_F(MenuStartUpTest, StartingALessonFromTheFirstFrameLoadsIt) {
