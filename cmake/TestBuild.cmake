@@ -8,6 +8,10 @@
 # set_source_files_properties(F PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 if(TOVRIN_UNITY_TESTS)
   set_target_properties(tovrin_engine_tests tovrin_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A fixture in a file's unnamed namespace is fine; GCC only warns about it because the
+  # batch includes the file.
+  target_compile_options(tovrin_engine_tests PRIVATE -Wno-subobject-linkage)
+  target_compile_options(tovrin_tests PRIVATE -Wno-subobject-linkage)
   # Each shares a file-local helper's name with a file of its batch.
   set_source_files_properties(tests/game/SisterPilotTest.cpp tests/scenario/MenuScenarioTest.cpp
     TARGET_DIRECTORY tovrin_tests PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -21,7 +21,7 @@ Mesh::~Mesh() {
 }
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), dynamic(o.dynamic), lods(o.lods),
+    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), lods(o.lods), dynamic(o.dynamic),
       verts(o.verts), norms(o.norms), uvs(o.uvs), cols(o.cols), subMeshes(o.subMeshes), blendShapes(o.blendShapes),
       bnds(o.bnds) {}
 

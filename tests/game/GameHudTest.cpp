@@ -521,7 +521,9 @@ TEST_F(GameHudWithCollaboratorsTest, TheComicWordKeepsOffTheHintAndSubtitleLines
             Text* word = hud->comicText.Get();
             ASSERT_TRUE(word && word->gameObject()->activeSelf());
             const Rect start = word->rectTransform()->WorldRect();
-            if (aim == middle) EXPECT_LT(glm::length(start.center() - middle), 2.f) << "moved with nothing in the way";
+            if (aim == middle) {
+                EXPECT_LT(glm::length(start.center() - middle), 2.f) << "moved with nothing in the way";
+            }
             for (float t = 0.f; word->gameObject()->activeSelf(); t += 1.f / 60.f) {
                 const Rect r = word->rectTransform()->WorldRect();
                 EXPECT_TRUE(r.xMin() >= 0.f && r.xMax() <= w && r.yMin() >= 0.f && r.yMax() <= h) << t;

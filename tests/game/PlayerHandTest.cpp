@@ -50,7 +50,9 @@ TEST_F(PlayerHandTest, TwoBoneSolveKeepsBoneLengthsAndStopsShortOfFullStretch) {
         EXPECT_NEAR(glm::length(chain.elbow - chain.shoulder), 0.3f, 1e-4f);
         EXPECT_NEAR(glm::length(c.w - chain.elbow), 0.27f, 1e-4f);
         EXPECT_EQ(glm::length(chain.shoulder - s) > 1e-4f, c.slides);
-        if (c.slides) EXPECT_NEAR(glm::length(c.w - chain.shoulder), PlayerHand::MaxStretch * 0.57f, 1e-4f);
+        if (c.slides) {
+            EXPECT_NEAR(glm::length(c.w - chain.shoulder), PlayerHand::MaxStretch * 0.57f, 1e-4f);
+        }
         // The elbow bends toward the hint (down).
         EXPECT_LT(chain.elbow.y, (chain.shoulder.y + c.w.y) * 0.5f);
     }

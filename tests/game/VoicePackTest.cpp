@@ -140,9 +140,14 @@ TEST_F(VoiceTest, BrokenPacksLoadWhatTheyCanAndSayWhy) {
         VoiceBank::Changed.Unsubscribe(token);
         EXPECT_EQ(VoiceBank::LoadedClips(), c.loaded) << c.name;
         EXPECT_EQ(changed, 1) << c.name;
-        if (c.alsoWarning) EXPECT_TRUE(eng::Log::Contains(c.alsoWarning)) << c.name;
-        if (c.warning) EXPECT_TRUE(eng::Log::Contains(c.warning)) << c.name;
-        else EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0) << c.name;
+        if (c.alsoWarning) {
+            EXPECT_TRUE(eng::Log::Contains(c.alsoWarning)) << c.name;
+        }
+        if (c.warning) {
+            EXPECT_TRUE(eng::Log::Contains(c.warning)) << c.name;
+        } else {
+            EXPECT_EQ(eng::Log::Count(eng::LogLevel::Warning), 0) << c.name;
+        }
     }
 }
 
