@@ -35,9 +35,9 @@ public final class TestHost {
     public static int liveTts() { return TextToSpeech.live; }
 
     /** Voices as "name" or "name:net" (needs the network), comma-separated, in set order. */
-    public static void setVoices(String spec) {
+    public static void setVoices(String list) {
         TextToSpeech.voices.clear();
-        for (String v : spec.split(",")) {
+        for (String v : list.split(",")) {
             if (v.isEmpty()) continue;
             boolean net = v.endsWith(":net");
             String name = net ? v.substring(0, v.length() - 4) : v;
