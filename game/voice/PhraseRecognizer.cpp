@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sstream>
 #include <cstdlib>
 #include <thread>
@@ -76,10 +77,12 @@ std::vector<int16_t> ToPcm(const std::vector<float>& in) {
     return out;
 }
 
+// A plain table, not a set: the decoders may still be loading on their thread while the
+// process exits, and a table has nothing for the exit handlers to tear down under them.
 bool IsVowel(const std::string& p) {
-    static const std::set<std::string> vowels = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
-                                                 "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
-    return vowels.count(p) > 0;
+    static constexpr std::string_view Vowels[] = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
+                                                  "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
+    return std::find(std::begin(Vowels), std::end(Vowels), p) != std::end(Vowels);
 }
 
 std::string Join(const std::vector<std::string>& words) {
