@@ -22,6 +22,7 @@
 #include "game/sister/Pranks.h"
 #include "game/sister/SisterAvatar.h"
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -56,14 +57,18 @@ void SkinVisible() {
     }
 }
 
-void BM_PrankFrame(benchmark::State& state) {
+// The lesson scene loaded headless on scratch data; its controller and pranks, if found.
+std::pair<LevelManager*, Pranks*> HeadlessLesson() {
     Log::SetEcho(false);
     bench::UseScratchData();
     Engine::ResetForTests();
     Engine::SetHeadless(true);
     SceneManager::LoadSceneNow("tovrin env");
-    LevelManager* lm = LevelManager::Instance;
-    Pranks* pranks = FindObjectOfType<Pranks>();
+    return {LevelManager::Instance, FindObjectOfType<Pranks>()};
+}
+
+void BM_PrankFrame(benchmark::State& state) {
+    auto [lm, pranks] = HeadlessLesson();
     if (!lm || !pranks) {
         state.SkipWithError("no lesson scene");
         return;
@@ -102,13 +107,7 @@ BENCHMARK(BM_PrankFrame)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicr
 // tousling step of all her hair meshes, 1 one settling step, 2 copying the hair meshes at
 // contact, 3 finding the cheek (baking the face and the ray test), as the slap and the tears do.
 void BM_PrankPiece(benchmark::State& state) {
-    Log::SetEcho(false);
-    bench::UseScratchData();
-    Engine::ResetForTests();
-    Engine::SetHeadless(true);
-    SceneManager::LoadSceneNow("tovrin env");
-    LevelManager* lm = LevelManager::Instance;
-    Pranks* pranks = FindObjectOfType<Pranks>();
+    auto [lm, pranks] = HeadlessLesson();
     if (lm) lm->StartLevel(CityLesson);
     Engine::Advance(0.5f, Dt);
     SisterAvatar* av = pranks ? pranks->Avatar() : nullptr;

@@ -44,16 +44,22 @@ int FramesUntilTheCoverIsGone() {
     return n;
 }
 
-class MenuStartUpTest : public WindowTest {};
+class MenuStartUpTest : public WindowTest {
+protected:
+    // A first start's menu after its first shown frame.
+    static MainMenuUI* FirstFrameMenu() {
+        PlayerPrefs::DeleteAll();
+        if (!SceneManager::LoadSceneNow("MainMenu")) return nullptr;
+        DrawnFrame();
+        return MainMenuUI::Instance;
+    }
+};
 
 } // namespace
 
 TEST_F(MenuStartUpTest, TheButtonsComeFirstAndTheSquareFadesInWithTheDressedPreview) {
     if (!Ready()) return;
-    PlayerPrefs::DeleteAll();
-    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
-    DrawnFrame();
-    MainMenuUI* ui = MainMenuUI::Instance;
+    MainMenuUI* ui = FirstFrameMenu();
     ASSERT_NE(ui, nullptr);
     EXPECT_TRUE(ui->offlineWired) << "the first shown frame has its buttons wired";
     EXPECT_TRUE(ui->mainColumn->activeInHierarchy());
@@ -90,10 +96,7 @@ TEST_F(MenuStartUpTest, OpeningTheGarageInTheFirstFrameBringsTheSquareAtOnce) {
     if (!Ready()) return;
     for (bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "the sister shop's button" : "OpenGarage itself");
-        PlayerPrefs::DeleteAll();
-        ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
-        DrawnFrame();
-        MainMenuUI* ui = MainMenuUI::Instance;
+        MainMenuUI* ui = FirstFrameMenu();
         ASSERT_NE(ui, nullptr);
         Camera* cam = SquareCamera();
         ASSERT_TRUE(cam && !cam->enabled());
@@ -126,10 +129,7 @@ TEST_F(MenuStartUpTest, OpeningTheGarageInTheFirstFrameBringsTheSquareAtOnce) {
 
 TEST_F(MenuStartUpTest, StartingALessonFromTheFirstFrameLoadsIt) {
     if (!Ready()) return;
-    PlayerPrefs::DeleteAll();
-    ASSERT_TRUE(SceneManager::LoadSceneNow("MainMenu"));
-    DrawnFrame();
-    MainMenuUI* ui = MainMenuUI::Instance;
+    MainMenuUI* ui = FirstFrameMenu();
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(ui->continueButton->Press());
     for (int i = 0; i < 4 && SceneManager::ActiveSceneName() == "MainMenu"; ++i) DrawnFrame();
