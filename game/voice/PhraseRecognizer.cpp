@@ -148,6 +148,7 @@ ps_decoder_t* Decoder() {
             else all = false;
         if (all) known.push_back(phrase);
     }
+    ps_add_word(ps, PhraseRecognizer::PauseWord, "SIL", FALSE);
     std::string grammar = PhraseRecognizer::Grammar(known);
     if (ps_set_jsgf_string(ps, "commands", grammar.c_str()) < 0) {
         ps_free(ps);
@@ -225,12 +226,26 @@ std::map<std::string, std::string> PhraseRecognizer::Commands() {
 std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly) {
     std::set<std::string> keep(knownOnly.begin(), knownOnly.end());
     std::set<std::string> spoken;
+    std::map<std::string, std::string> said; // spoken form -> as the grammar has it, with its pauses
     for (auto& [phrase, words] : Commands())
-        if (knownOnly.empty() || keep.count(phrase)) spoken.insert(words);
+        if (knownOnly.empty() || keep.count(phrase)) {
+            spoken.insert(words);
+            // "stop. back" -> "stop pau back": a full stop inside a phrase is a pause.
+            std::string withPauses;
+            auto parts = Words(phrase);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                withPauses += (withPauses.empty() ? "" : " ") + Spoken(parts[i]);
+                if (parts[i].back() == '.' && i + 1 < parts.size()) withPauses += std::string(" ") + PauseWord;
+            }
+            said[words] = withPauses;
+        }
     char weight[32];
     std::snprintf(weight, sizeof weight, "/%g/ ", double(FillerWeight));
-    std::string fill = "/1/ <NULL>";
-    for (const char* f : Fillers) fill += " | " + std::string(weight) + f;
+    auto fillers = [&](const auto& list) {
+        std::string out = "/1/ <NULL>";
+        for (const char* f : list) out += " | " + std::string(weight) + f;
+        return out;
+    };
     // A phrase made only of other commands ("stop back") is down-weighted: a
     // clipped or slurred single command must not be heard as the compound.
     auto compound = [&](const std::string& s) {
@@ -241,14 +256,17 @@ std::string PhraseRecognizer::Grammar(const std::vector<std::string>& knownOnly)
         return true;
     };
     std::string alts;
-    for (auto& s : spoken) alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + s;
-    return "#JSGF V1.0;\ngrammar commands;\n<filler> = " + fill + ";\npublic <command> = <filler> (" + alts +
-           ") <filler>;\n";
+    for (auto& s : spoken) alts += (alts.empty() ? "" : " | ") + std::string(compound(s) ? "/0.1/ " : "/1/ ") + said[s];
+    return "#JSGF V1.0;\ngrammar commands;\n<filler> = " + fillers(Fillers) +
+           ";\n<trailing> = " + fillers(TrailingFillers) + ";\npublic <command> = <filler> (" + alts +
+           ") <trailing>;\n";
 }
 
 std::string PhraseRecognizer::PhraseFor(const std::string& heard) {
     std::string core;
-    auto words = Words(Spoken(heard));
+    std::vector<std::string> words;
+    for (auto& w : Words(Spoken(heard)))
+        if (w != PauseWord) words.push_back(w);
     // Fillers only at the ends: "go now please" is "go", but a command's own words stay.
     size_t a = 0, b = words.size();
     while (a < b && IsFiller(words[a])) ++a;
@@ -420,6 +438,11 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     bool decoded = Run(ps, "commands", pcm, r.heard, grammarScore, frames);
     if (loop.joinable()) loop.join();
     if (!decoded) return r.error = "decoding failed", r;
+    // What the player said, without the grammar's pauses.
+    std::vector<std::string> heard;
+    for (auto& w : Words(r.heard))
+        if (w != PauseWord) heard.push_back(w);
+    r.heard = Join(heard);
     if (r.heard.empty()) return r;
     r.phrase = PhraseFor(r.heard);
     if (looped && frames > 0) {

@@ -27,6 +27,13 @@ public:
     static constexpr float Threshold = 0.3f;
     static constexpr int Rate = 16000;
     static constexpr const char* Fillers[] = {"please", "now", "okay"};
+    // The fillers heard after a command: "okay" comes before one ("okay, stop"), and
+    // allowed after it, it swallows a command's last word ("back up" heard as "back okay").
+    static constexpr const char* TrailingFillers[] = {"please", "now"};
+    // The grammar's word for a pause (silence in the dictionary): a command written
+    // as two sentences ("stop. back") is heard only with a pause between them, so a
+    // plain "stop" with a strong release is not heard as the pair.
+    static constexpr const char* PauseWord = "pau";
     // A filler weighs this much against none, so that "slow down" is not heard as "slow" + "now".
     static constexpr float FillerWeight = 0.1f;
     // Sound kept before and after the loud part of a recording.
@@ -40,9 +47,11 @@ public:
     // Command phrase -> words as spoken (lower case, '-' and '.' read as pauses).
     static std::map<std::string, std::string> Commands();
     // The grammar (JSGF) over the spoken forms whose every word the dictionary knows;
-    // with no dictionary every command is kept.
+    // with no dictionary every command is kept. One command an utterance, with an
+    // optional filler before and after it.
     static std::string Grammar(const std::vector<std::string>& knownWordsOnlyFrom = {});
-    // Maps decoded words back to the command they speak ("please u turn now" -> "u-turn").
+    // Maps decoded words back to the command they speak ("please u turn now" -> "u-turn";
+    // pauses are not words).
     static std::string PhraseFor(const std::string& heard);
     // Other ways the same word is said (dictionary phones in, phones out): without the r
     // after a vowel ("HH AO R N" -> "HH AO N"), with a rounded short o ("S T AA P" ->

@@ -232,15 +232,19 @@ TEST(PhraseGrammarTest, CommandsComeFromHerTablesAndMapBack) {
     EXPECT_EQ(commands["u-turn"], "u turn");
     EXPECT_EQ(commands["stop. back"], "stop back");
     std::string g = PhraseRecognizer::Grammar();
-    EXPECT_NE(g.find("/0.1/ stop back"), std::string::npos) << "compounds of commands weigh less";
+    EXPECT_NE(g.find("/0.1/ stop pau back"), std::string::npos)
+        << "compounds of commands weigh less, and the full stop between them is a pause";
     EXPECT_NE(g.find("<filler> = /1/ <NULL> | /0.1/ please | /0.1/ now | /0.1/ okay;"), std::string::npos)
         << "a filler weighs less than none";
+    EXPECT_NE(g.find("<trailing> = /1/ <NULL> | /0.1/ please | /0.1/ now;"), std::string::npos)
+        << "okay only before a command";
     struct Row {
         const char* heard;
         const char* phrase;
     };
-    for (Row r : {Row{"please u turn now", "u-turn"}, Row{"go", "go"}, Row{"okay stop back", "stop. back"},
-                  Row{"now", ""}, Row{"please little left please", "little left"}, Row{"banana", ""}})
+    for (Row r :
+         {Row{"please u turn now", "u-turn"}, Row{"go", "go"}, Row{"okay stop back", "stop. back"}, Row{"now", ""},
+          Row{"please little left please", "little left"}, Row{"banana", ""}, Row{"stop pau back", "stop. back"}})
         EXPECT_EQ(PhraseRecognizer::PhraseFor(r.heard), r.phrase) << r.heard;
 }
 
