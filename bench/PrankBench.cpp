@@ -4,6 +4,16 @@
 // dynamic render scale with the view on the sister while the pranks repeat.
 // For the 2-core software-GL figure run
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=Prank
+// 2026-12-26, BM_PrankPeak (10 frames at half size, LP_NUM_THREADS=0 under callgrind,
+// instructions a frame; the same view with no prank 276.0M): shake 325.1M, hair 295.4M,
+// slap 298.1M. Left out one at a time from the shake: the arms 32.1M (of them their
+// outline 9.4M and their shadow 2M; what they take of the screen costs little, their
+// triangles a lot), the view framing her 19.0M (what is in the picture), the comic word
+// 3.3M; her hair, the camera's shake and her face cost next to nothing, and the still
+// shadow map is never drawn again during a prank. With the arm at 1.1k vertices in one
+// mesh (from 2.5k in eight): shake 310.3M, hair 280.4M, slap 288.8M; headless
+// (BM_PrankFrame, arms skinned) 412/408/353 us to 306/272/208 us a frame. Wall clock on
+// the busy machine moves by more than the prank costs: count instructions.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
@@ -199,8 +209,9 @@ void BM_PrankDrawn(benchmark::State& state) {
     state.counters["pranks"] = started;
     state.counters["busy_share"] = double(busyFrames) / std::max(meter.frames(), 1);
 }
-// range(0): 0 the same view with no prank (the reference), 1 the three pranks in turn.
-BENCHMARK(BM_PrankDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+// range(0): 0 the same view with no prank (the reference), 1 the three pranks in turn. A prank
+// takes about 150 frames of game time, so a run is long enough for all three to come round.
+BENCHMARK(BM_PrankDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(12.0)->UseRealTime();
 
 // TOVRIN_BENCH_FRAMES=N adds BM_PrankPeak: the same sister view as BM_PrankDrawn, at half
 // size (TOVRIN_BENCH_SCALE percent), with exactly N frames drawn from the busiest moment of
