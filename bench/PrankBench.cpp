@@ -9,7 +9,9 @@
 // slap 298.1M. Left out one at a time from the shake: the arms 32.1M (of them their
 // outline 9.4M and their shadow 2M; what they take of the screen costs little, their
 // triangles a lot), the view framing her 19.0M (what is in the picture), the comic word
-// 3.3M; her hair, the camera's shake and her face cost next to nothing, and the still
+// 3.3M (its tiles drawn again as it rises and fades), the camera's shake and lean 0.2M;
+// from the hair mess its tousled hair 3.8M; from the slap its mark and tears next to
+// nothing, but a comic word popping at sizes not yet in the glyph atlas 5M. The still
 // shadow map is never drawn again during a prank. With the arm at 1.1k vertices in one
 // mesh (from 2.5k in eight): shake 310.3M, hair 280.4M, slap 288.8M; headless
 // (BM_PrankFrame, arms skinned) 412/408/353 us to 306/272/208 us a frame. Wall clock on
