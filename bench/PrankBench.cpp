@@ -4,6 +4,18 @@
 // dynamic render scale with the view on the sister while the pranks repeat.
 // For the 2-core software-GL figure run
 //   LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 build/tovrin_bench --benchmark_filter=Prank
+// 2026-12-26, BM_PrankPeak (10 frames at half size, LP_NUM_THREADS=0 under callgrind,
+// instructions a frame; the same view with no prank 276.0M): shake 325.1M, hair 295.4M,
+// slap 298.1M. Left out one at a time from the shake: the arms 32.1M (of them their
+// outline 9.4M and their shadow 2M; what they take of the screen costs little, their
+// triangles a lot), the view framing her 19.0M (what is in the picture), the comic word
+// 3.3M (its tiles drawn again as it rises and fades), the camera's shake and lean 0.2M;
+// from the hair mess its tousled hair 3.8M; from the slap its mark and tears next to
+// nothing, but a comic word popping at sizes not yet in the glyph atlas 5M. The still
+// shadow map is never drawn again during a prank. With the arm at 1.1k vertices in one
+// mesh (from 2.5k in eight): shake 310.3M, hair 280.4M, slap 288.8M; headless
+// (BM_PrankFrame, arms skinned) 412/408/353 us to 306/272/208 us a frame. Wall clock on
+// the busy machine moves by more than the prank costs: count instructions.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
@@ -27,6 +39,12 @@
 #include <ctime>
 #include <cstdlib>
 #include <sstream>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace eng;
 using namespace Tovrin;
@@ -172,12 +190,16 @@ void BM_PrankDrawn(benchmark::State& state) {
     cam->AddLookDegrees(-60.f, 0.f);
     for (int i = 0; i < 30; ++i) bench::DrawFrame();
     bench::DrawnMeter meter;
-    int kind = 0;
+    int kind = 0, started = 0, busyFrames = 0;
     for (auto _ : state) {
         meter.Frame([&] {
-            if (state.range(0) && !pranks->Busy()) pranks->Do(Pranks::Kind(kind++ % 3));
+            if (state.range(0) && !pranks->Busy()) {
+                pranks->Do(Pranks::Kind(kind % 3));
+                if (pranks->Busy()) ++kind, ++started;
+            }
             bench::DrawFrame();
         });
+        busyFrames += pranks->Busy();
         if (lm->State != LevelManager::GameState::Playing) {
             state.PauseTiming();
             lm->StartLevel(CityLesson);
@@ -185,8 +207,86 @@ void BM_PrankDrawn(benchmark::State& state) {
         }
     }
     meter.Report(state);
+    // A prank that would not start measures nothing: these say how many ran.
+    state.counters["pranks"] = started;
+    state.counters["busy_share"] = double(busyFrames) / std::max(meter.frames(), 1);
 }
-// range(0): 0 the same view with no prank (the reference), 1 the three pranks in turn.
-BENCHMARK(BM_PrankDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+// range(0): 0 the same view with no prank (the reference), 1 the three pranks in turn. A prank
+// takes about 150 frames of game time, so a run is long enough for all three to come round.
+BENCHMARK(BM_PrankDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(12.0)->UseRealTime();
+
+// TOVRIN_BENCH_FRAMES=N adds BM_PrankPeak: the same sister view as BM_PrankDrawn, at half
+// size (TOVRIN_BENCH_SCALE percent), with exactly N frames drawn from the busiest moment of
+// one prank (range(0) as BM_PrankFrame: -1 none, 0 shake, 1 hair mess, 2 slap): the arms on
+// her, the comic word up, the hair being rubbed, the slap's mark and tears. For instruction
+// counts under
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no --toggle-collect='*PrankPeakFrame*'
+// (the rasteriser then runs in the calling thread, and the count repeats on a busy machine).
+[[gnu::noinline]] void PrankPeakFrame() { bench::DrawFrame(); }
+
+void BM_PrankPeak(benchmark::State& state) {
+    const char* sc = std::getenv("TOVRIN_BENCH_SCALE");
+    bench::DrawnWindow window;
+    if (!window.Open(state, sc ? std::atoi(sc) : 50)) return;
+    SceneManager::LoadSceneNow("tovrin env");
+    LevelManager* lm = LevelManager::Instance;
+    Pranks* pranks = FindObjectOfType<Pranks>();
+    CockpitCamera* cam = FindObjectOfType<CockpitCamera>();
+    if (!lm || !pranks || !cam) {
+        state.SkipWithError("no lesson scene");
+        return;
+    }
+    lm->StartLevel(CityLesson);
+    pranks->pranksBeforeMom = 1000;
+    cam->AddLookDegrees(-60.f, 0.f);
+    const int kind = int(state.range(0));
+    for (int i = 0; i < 30; ++i) bench::DrawFrame();
+    if (kind >= 0) {
+        // Building the arms and copying her hair happen before the counted frames.
+        pranks->Do(Pranks::Kind(kind));
+        if (!pranks->Busy()) {
+            state.SkipWithError("the prank did not start");
+            return;
+        }
+        // Shake and hair: the hands on her, rubbing; slap: just after the blow, the mark on
+        // her cheek and the tears running.
+        const float peak = kind == 2 ? 1.45f : 0.9f;
+        for (float t = 0.f; t < peak; t += bench::FrameDt) bench::DrawFrame();
+    } else {
+        for (int i = 0; i < 30; ++i) bench::DrawFrame();
+    }
+    bench::DrawnMeter meter;
+    double triangles = 0, draws = 0, shadowMaps = 0;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (auto _ : state) {
+        meter.Frame(PrankPeakFrame);
+        const Graphics::Stats& s = Graphics::stats();
+        triangles += double(s.triangles);
+        draws += s.drawCalls + s.shadowDrawCalls;
+        shadowMaps += s.shadowMapRenders;
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    meter.Report(state);
+    const double frames = std::max(meter.frames(), 1);
+    state.counters["triangles"] = triangles / frames;
+    state.counters["draws"] = draws / frames;
+    // The still casters' map drawn again: a moving view must not throw it away.
+    state.counters["still_shadow_maps"] = shadowMaps;
+    state.counters["busy"] = pranks->Busy();
+}
+const bool gPrankPeak = [] {
+    const char* f = std::getenv("TOVRIN_BENCH_FRAMES");
+    const int n = f ? std::atoi(f) : 0;
+    if (n > 0)
+        benchmark::RegisterBenchmark("BM_PrankPeak", BM_PrankPeak)
+            ->Arg(-1)
+            ->Arg(0)
+            ->Arg(1)
+            ->Arg(2)
+            ->Iterations(n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace

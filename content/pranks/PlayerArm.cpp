@@ -2,7 +2,10 @@
 // bare forearm and a hand with four fingers, a thumb and nails, skinned to the
 // bones "arm_up_deform", "forearm_up_deform", "hand_joint" and a chain of two
 // bones per finger ("middle_prox" is the middle finger's base). It is seen up
-// close from the passenger seat, so the hand gets the most vertices. Built in
+// close from the passenger seat, but a software rasteriser pays for each of its
+// triangles three times a frame (the picture, the outline, the shadow), so every
+// piece has only the rings and sides that still show at the size it takes on the
+// screen: sixteen sides round the big sleeve, eight round a finger. Built in
 // its own space along -Z with the palm facing down; PlayerHand turns it round.
 // Finger poses "Open", "Hold" and "Fist" live on its ArmFingers.
 #include "content/sister/GirlParts.h"
@@ -38,21 +41,53 @@ const Finger Fingers[] = {
 };
 constexpr int FingerCount = 5;
 
-// A skinned piece under root bound to every bone; segs pick the weights.
-void Piece(const std::string& name, eng::Transform* root, const std::vector<eng::Transform*>& bones,
-           const Kit::KitMesh& m, const std::vector<Kit::BoneSeg>& segs, std::vector<eng::MaterialPtr> mats,
-           float sharpness) {
-    eng::GameObject* go = eng::GameObject::Create(name, root);
-    auto mesh = m.Finish(name.c_str());
-    Kit::WeightFromBones(mesh->vertices(), segs, mesh->boneWeights, sharpness);
-    const eng::Mat4& self = go->transform()->localToWorldMatrix();
-    for (auto* b : bones) mesh->bindposes.push_back(glm::inverse(b->localToWorldMatrix()) * self);
-    auto* r = go->AddComponent<eng::SkinnedMeshRenderer>();
-    r->sharedMesh = mesh;
-    for (auto* b : bones) r->bones.push_back(b);
-    r->rootBone = bones.front();
-    r->SetSharedMaterials(std::move(mats));
-}
+// The whole arm is one skinned mesh with a part per material (sleeve, cuff, skin, nails):
+// one renderer skinned, uploaded and drawn a frame. Near the camera the arm costs the
+// software rasteriser every triangle of every piece three times over (the picture, the
+// outline and the shadow), and a piece per finger cost as many draws again.
+enum ArmPart { SleevePart, CuffPart, SkinPart, NailPart, ArmPartCount };
+
+struct ArmMesh {
+    std::vector<Vec3> v, n;
+    std::vector<Color> c;
+    std::vector<eng::BoneWeight> w;
+    std::vector<uint32_t> parts[ArmPartCount];
+
+    // A piece weighted by its own bone segments; its sub-mesh i goes to part partOf[i].
+    void Add(const Kit::KitMesh& m, const std::vector<Kit::BoneSeg>& segs, std::vector<ArmPart> partOf,
+             float sharpness) {
+        auto mesh = m.Finish("Arm piece");
+        std::vector<eng::BoneWeight> weights;
+        Kit::WeightFromBones(mesh->vertices(), segs, weights, sharpness);
+        const uint32_t base = uint32_t(v.size());
+        v.insert(v.end(), mesh->vertices().begin(), mesh->vertices().end());
+        n.insert(n.end(), mesh->normals().begin(), mesh->normals().end());
+        c.insert(c.end(), mesh->colors().begin(), mesh->colors().end());
+        w.insert(w.end(), weights.begin(), weights.end());
+        for (int sub = 0; sub < mesh->subMeshCount() && size_t(sub) < partOf.size(); ++sub)
+            for (uint32_t i : mesh->GetTriangles(sub)) parts[partOf[size_t(sub)]].push_back(base + i);
+    }
+
+    // The arm's renderer under root, bound to every bone.
+    void Finish(eng::Transform* root, const std::vector<eng::Transform*>& bones, std::vector<eng::MaterialPtr> mats) {
+        eng::GameObject* go = eng::GameObject::Create("Arm", root);
+        auto mesh = std::make_shared<eng::Mesh>("Player arm");
+        mesh->SetVertices(std::move(v));
+        mesh->SetNormals(std::move(n));
+        mesh->SetColors(std::move(c));
+        mesh->SetSubMeshCount(ArmPartCount);
+        for (int p = 0; p < ArmPartCount; ++p) mesh->SetTriangles(std::move(parts[p]), p, false);
+        mesh->RecalculateBounds();
+        mesh->boneWeights = std::move(w);
+        const eng::Mat4& self = go->transform()->localToWorldMatrix();
+        for (auto* b : bones) mesh->bindposes.push_back(glm::inverse(b->localToWorldMatrix()) * self);
+        auto* r = go->AddComponent<eng::SkinnedMeshRenderer>();
+        r->sharedMesh = mesh;
+        for (auto* b : bones) r->bones.push_back(b);
+        r->rootBone = bones.front();
+        r->SetSharedMaterials(std::move(mats));
+    }
+};
 
 eng::Transform* Bone(const char* name, eng::Transform* parent, const Vec3& at, const Vec3& parentAt) {
     eng::GameObject* go = eng::GameObject::Create(name, parent);
@@ -107,6 +142,7 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
     auto cuffMat = Kit::Toon(cuffCol, 0.6f, "Arm cuff");
     auto nailMat = Kit::Toon(nail, 0.f, "Arm nails");
     const std::vector<Kit::BoneSeg> armSegs{{0, shoulderAt, elbowAt}, {1, elbowAt, wristAt}, {2, wristAt, wristAt}};
+    ArmMesh arm;
 
     // The sleeve, rolled up to the forearm, with a soft cuff at its end.
     {
@@ -115,7 +151,7 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         auto radius = [](float t) { return (0.064f - 0.010f * t) * Kit::Capped(t, 0.04f); };
         // Folds: a few soft ripples around the elbow.
         auto tube = Straight(
-            {0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 26, 20);
+            {0, 0, z0}, {0, 0, z1}, radius, [radius](float t) { return radius(t) * 0.94f; }, 18, 16);
         tube.shape = [](float t, float a, const Vec3& p) {
             float ripple = 0.0035f * std::sin(t * 38.f + std::sin(a * 2.f)) * (t > 0.45f && t < 0.85f ? 1.f : 0.3f);
             Vec3 out(p.x, p.y, 0.f);
@@ -125,29 +161,29 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         Kit::Tube(m, tube, 0, Color::White());
         auto cuff = Straight(
             {0, 0, z1 + 0.035f}, {0, 0, z1 - 0.03f}, [](float t) { return 0.058f * Kit::Capped(t, 0.3f); },
-            [](float t) { return 0.055f * Kit::Capped(t, 0.3f); }, 10, 20);
+            [](float t) { return 0.055f * Kit::Capped(t, 0.3f); }, 6, 16);
         Kit::Tube(m, cuff, 1, Color::White());
-        Piece("Arm sleeve", r, bones, m, armSegs, {hoodieMat, cuffMat}, 6.f);
+        arm.Add(m, armSegs, {SleevePart, CuffPart}, 6.f);
     }
     // The forearm, slimming to the wrist and a touch flatter than round.
     {
         Kit::KitMesh m;
         auto side = [](float t) { return (0.041f - 0.011f * t) * Kit::Capped(t, 0.05f); };
         auto tube = Straight(
-            {0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; }, 18, 18);
+            {0, 0, -0.36f}, {0, 0, WristZ - 0.02f}, side, [side](float t) { return side(t) * 0.84f; }, 10, 14);
         Kit::Tube(m, tube, 0, Color::White());
-        Piece("Arm forearm", r, bones, m, armSegs, {skinMat}, 6.f);
+        arm.Add(m, armSegs, {SkinPart}, 6.f);
     }
     // The palm: a rounded slab, wider at the knuckles, with the heel of the hand under it.
     {
         Kit::KitMesh m;
         auto side = [](float t) { return (0.034f + 0.012f * std::sin(t * 2.2f)) * Kit::Capped(t, 0.22f); };
         auto front = [](float t) { return (0.017f + 0.004f * (1.f - t)) * Kit::Capped(t, 0.22f); };
-        auto tube = Straight({0, -0.002f, WristZ + 0.01f}, {0, -0.002f, -0.668f}, side, front, 16, 22);
+        auto tube = Straight({0, -0.002f, WristZ + 0.01f}, {0, -0.002f, -0.668f}, side, front, 10, 16);
         Kit::Tube(m, tube, 0, Color::White());
-        Kit::Ellipsoid(m, {0.022f, -0.012f, -0.598f}, {0.019f, 0.012f, 0.026f}, Quat(1, 0, 0, 0), 8, 12, 0,
+        Kit::Ellipsoid(m, {0.022f, -0.012f, -0.598f}, {0.019f, 0.012f, 0.026f}, Quat(1, 0, 0, 0), 6, 8, 0,
                        Color::White());
-        Piece("Arm palm", r, bones, m, {{1, elbowAt, wristAt}, {2, wristAt, {0, 0, -0.65f}}}, {skinMat}, 10.f);
+        arm.Add(m, {{1, elbowAt, wristAt}, {2, wristAt, {0, 0, -0.65f}}}, {SkinPart}, 10.f);
     }
     // Fingers and thumb, each bending at its two joints, with a nail on the back of the tip.
     for (int f = 0; f < FingerCount; ++f) {
@@ -165,17 +201,18 @@ eng::GameObject* BuildPlayerArm(eng::Transform* parent) {
         tube.front = [rad](float t) { return rad * 0.86f * (1.f - 0.2f * t) * Kit::Capped(t, 0.16f); };
         tube.sideAxis = sideAx;
         tube.frontAxis = upAx;
-        tube.rings = 14;
-        tube.segments = 12;
+        tube.rings = 8;
+        tube.segments = 8;
         Kit::Tube(m, tube, 0, Color::White());
         Vec3 nailAt = tips[f] - dir * (fd.dist * 0.32f) + upAx * (rad * 0.62f);
         Quat nailRot = eng::math::LookRotation(dir, upAx);
-        Kit::Ellipsoid(m, nailAt, {rad * 0.66f, rad * 0.22f, fd.dist * 0.3f}, nailRot, 6, 10, 1, Color::White());
+        Kit::Ellipsoid(m, nailAt, {rad * 0.66f, rad * 0.22f, fd.dist * 0.3f}, nailRot, 4, 6, 1, Color::White());
         int prox = 3 + 2 * f;
-        Piece(std::string("Arm finger ") + fd.name, r, bones, m,
-              {{2, wristAt, fd.base}, {prox, fd.base, joints[f]}, {prox + 1, joints[f], tips[f]}}, {skinMat, nailMat},
-              12.f);
+        arm.Add(m, {{2, wristAt, fd.base}, {prox, fd.base, joints[f]}, {prox + 1, joints[f], tips[f]}},
+                {SkinPart, NailPart}, 12.f);
     }
+
+    arm.Finish(r, bones, {hoodieMat, cuffMat, skinMat, nailMat});
 
     // Finger poses: curls about each finger's knuckle axis (toward the palm).
     auto* poses = root->AddComponent<ArmFingers>();

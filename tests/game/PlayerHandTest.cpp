@@ -69,6 +69,48 @@ TEST_F(PlayerHandTest, ArmModelHasItsBonesAndHidesWhileIdle) {
     EXPECT_FALSE(h->Arm()->gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true).empty());
 }
 
+// The arm is one skinned mesh (sleeve, cuff, skin, nails): its pieces were weighted one by
+// one and put together, so a vertex bound to the wrong piece's bones would show as a nail
+// left behind when the fingers curl, or a sleeve that curls with them.
+TEST_F(PlayerHandTest, ArmIsOneMeshWhosePiecesFollowTheirOwnBones) {
+    PlayerHand* h = MakeHand(false);
+    auto renderers = h->Arm()->gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true);
+    ASSERT_EQ(renderers.size(), 1u);
+    SkinnedMeshRenderer* r = renderers[0];
+    ASSERT_TRUE(r->sharedMesh);
+    const Mesh& mesh = *r->sharedMesh;
+    ASSERT_EQ(mesh.subMeshCount(), 4);
+    ASSERT_EQ(r->sharedMaterials().size(), 4u);
+    ASSERT_EQ(mesh.boneWeights.size(), mesh.vertices().size());
+    for (int sub = 0; sub < 4; ++sub) {
+        const auto& tris = mesh.GetTriangles(sub);
+        EXPECT_FALSE(tris.empty()) << sub;
+        for (uint32_t i : tris) ASSERT_LT(i, uint32_t(mesh.vertexCount()));
+    }
+    Mesh open, fist;
+    h->fingers->Play("Open");
+    r->BakeMesh(open);
+    h->fingers->Play("Fist");
+    r->BakeMesh(fist);
+    // How far each part's vertices moved, at most.
+    auto moved = [&](int sub) {
+        float most = 0.f;
+        for (uint32_t i : mesh.GetTriangles(sub))
+            most = std::max(most, glm::length(fist.vertices()[i] - open.vertices()[i]));
+        return most;
+    };
+    EXPECT_LT(moved(0), 1e-4f) << "sleeve";
+    EXPECT_LT(moved(1), 1e-4f) << "cuff";
+    // Curled fingertips travel centimetres (in the model's units, before its scale).
+    EXPECT_GT(moved(2), 0.02f) << "skin";
+    EXPECT_GT(moved(3), 0.02f) << "nails";
+    for (uint32_t i : mesh.GetTriangles(3)) {
+        // Every nail rides on a finger: none stays where it was.
+        EXPECT_GT(glm::length(fist.vertices()[i] - open.vertices()[i]), 0.005f) << i;
+        if (HasFailure()) break;
+    }
+}
+
 // The palm arrives exactly: the wrist lies 6 cm short of the point along the reach,
 // within reach from the fixed shoulder, beyond it from a shoulder dragged along.
 TEST_F(PlayerHandTest, PalmArrivesExactlyWithinAndBeyondReach) {
