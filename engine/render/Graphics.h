@@ -102,6 +102,36 @@ public:
     static void SetFrameClockForTests(std::function<double()> seconds);
 
     static void SetVSync(bool on);
+
+    // Where a frame's time goes, pass by pass, for tuning (the drawn benchmarks with
+    // TOVRIN_PASS_TIMES=1). While on, every pass ends in glFinish, so that the rasteriser's threads do
+    // its work before the next one starts: each pass's CPU time of all threads and its wall
+    // time are then its own, and frames are no longer overlapped. Off, the frame pays one
+    // test of a flag per pass.
+    enum class Pass {
+        Game,        // from the last present to the world's drawing: input, updates, physics
+        Prepare,     // lights, culling, occlusion and the lists (CPU only)
+        StillShadow, // the still casters' shadow map, when drawn again
+        MoverShadow, // the movers' shadow map
+        Opaque,      // the opaque world
+        Outlines,    // the toon outlines
+        Sky,
+        Transparent,
+        PutOnWindow, // the world's target onto the window
+        Overlays,
+        Interface, // everything drawn after the world (the interface's system)
+        Swap,      // the window's present
+        Count
+    };
+    struct PassTimes {
+        double cpuMs[int(Pass::Count)] = {};
+        double wallMs[int(Pass::Count)] = {};
+        int frames = 0; // presents counted
+    };
+    static void SetPassTimings(bool on); // on: the totals start from zero; off: they stay
+    static bool PassTimingsOn();
+    static const PassTimes& passTimes();
+    static const char* PassName(Pass pass);
 };
 
 } // namespace eng

@@ -176,6 +176,7 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
             adopt();
         }
     }
+    EndPass(Graphics::Pass::StillShadow);
     Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
     shadowMatrix = bias * activeLightVP;
     if (!movingCasters.empty()) {
@@ -209,6 +210,7 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
         movingDrawn = now;
         movingOn = true;
     }
+    EndPass(Graphics::Pass::MoverShadow);
     stats.shadowCasters = int(casters.size() + movingCasters.size());
     stats.movingCasters = int(movingCasters.size());
 }

@@ -239,8 +239,7 @@ layout(location = 7) in vec4 aM3;
 layout(location = 8) in vec4 aInstColor;
 uniform mat4 uViewProj;
 uniform vec4 uOutline; // rgb: colour factor, w: width factor
-out vec4 vColor;
-out vec3 vWorld;
+flat out vec4 vColor;
 void main() {
     mat4 M = mat4(aM0, aM1, aM2, aM3);
     vec4 wp = M * vec4(aPos, 1.0);
@@ -248,20 +247,18 @@ void main() {
     vec3 n = normalize(mat3(M) * (aNormal / max(s, vec3(1e-12))));
     float d = distance(wp.xyz, uCamPos);
     wp.xyz += n * (uOutline.w * min(0.0017 * d, 0.014));
-    vColor = vec4(aInstColor.rgb * uOutline.rgb, 1.0);
-    vWorld = wp.xyz;
+    // One colour a triangle, fog and gamma included: over a line a pixel or two wide it
+    // looks the same as worked out per pixel, and the pixels are left a plain copy.
+    vec3 color = mix(uFog.rgb, aInstColor.rgb * uOutline.rgb, FogFactor(d));
+    vColor = vec4(ToGamma(color), 1.0);
     gl_Position = uViewProj * wp;
 }
 )";
 
 inline const char* OutlineFS = R"(
-in vec4 vColor;
-in vec3 vWorld;
+flat in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 color = mix(uFog.rgb, vColor.rgb, FogFactor(distance(vWorld, uCamPos)));
-    fragColor = vec4(ToGamma(color), 1.0);
-}
+void main() { fragColor = vColor; }
 )";
 
 inline const char* UnlitFS = R"(

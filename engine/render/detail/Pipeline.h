@@ -20,6 +20,7 @@
 //   PipelineCamera    one camera's picture: worked out on the CPU, then drawn; Blit
 //   PipelineFrame     a frame: the world's own target, dynamic resolution, overlapped frames
 //   RenderCommands    screenshots, the command line and the automation script
+//   PassTimes         where a frame's time goes, pass by pass (for tuning)
 //   Graphics          the public facade (engine/render/Graphics.h) and the registration
 namespace eng {
 class Camera;
@@ -338,6 +339,14 @@ public:
 
 // The one pipeline, registered as an engine system at start-up.
 Pipeline& P();
+
+// Pass timing (PassTimes.cpp, Graphics::SetPassTimings): EndPass gives the time since the last
+// mark to the pass just ended, after a glFinish; off, it is a test of one flag.
+extern bool passTimingOn;
+void EndPassTimed(Graphics::Pass pass);
+inline void EndPass(Graphics::Pass pass) {
+    if (passTimingOn) EndPassTimed(pass);
+}
 
 // The camera clears to the procedural sky (drawn after the opaque world).
 bool DrawsSky(const Camera* cam);
