@@ -74,6 +74,10 @@ public:
     // Skip renderers wholly hidden behind the biggest boxes on screen (drawn on the CPU).
     static inline bool occlusionCulling = true;
     static inline float minRenderScale = 0.5f;
+    // Small things drawn large (many pixels to each vertex, the car's inside around the
+    // camera) read the light map per vertex, which looks the same there and costs the
+    // pixels a look-up; off, every pixel reads it.
+    static inline bool vertexLightmaps = true;
     static inline int targetFrameRate = 60;
     // At most this many point and spot lights light a frame (the nearest ones).
     static constexpr int MaxLights = 8;
@@ -93,6 +97,7 @@ public:
         int64_t triangles = 0;
         int skyCellsHidden = 0;  // of the sky's grid, cells left out as wholly hidden
         int handOvers = 0;       // parts of the opaque world handed to the rasteriser before the last
+        int vertexLitItems = 0;  // drawn with the light map read per vertex
         double cpuMs = 0;        // CPU time spent in the last frame's Render
         float renderScale = 1.f; // the world's drawing scale in the last frame
     };

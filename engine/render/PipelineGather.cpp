@@ -3,11 +3,13 @@
 #include "engine/render/detail/Pipeline.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Lightmap.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
+#include "engine/platform/Input.h"
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <cmath>
@@ -209,6 +211,14 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             pastLights = glm::dot(out, out) > reach * reach;
         }
         const Vec4 lightRect = shadows ? lightRectOf(c.worldBounds) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f);
+        // The light map read per vertex: for things within a few of its texels (about 1.4 m
+        // in the town), drawn over several pixels to each of their vertices.
+        bool vertexLight = false;
+        if (Graphics::vertexLightmaps && LightmapSettings::Active() && !cam->orthographic) {
+            float across = 2.f * glm::length(c.worldBounds.extents);
+            float pixels = across / (std::max(dist, 0.01f) * lodScale) * float(Screen::height()) * lodDetail;
+            vertexLight = across <= VertexLightmapSize && pixels * pixels > 4.f * float(drawn->vertexCount());
+        }
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
@@ -222,6 +232,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
             push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
+            (mat->transparent() ? transparent : opaque).back().vertexLight = vertexLight;
         }
     }
     for (auto& q : queued) {

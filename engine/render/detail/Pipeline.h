@@ -115,6 +115,9 @@ struct Item {
     // Nowhere under what moved lately, seen from the sun: drawn by the program without the
     // movers' shadow map (it holds nothing that could fall there).
     bool pastMovers = false;
+    // Small and drawn large (many pixels to each vertex): reads the light map per vertex
+    // (shaders::Features::vertexLightmap).
+    bool vertexLight = false;
     // A shadow caster that casts from both faces (a double-sided material, or the renderer
     // says so); the others cast from the faces towards the light only.
     bool twoSided = false;
@@ -218,6 +221,8 @@ public:
     };
     std::vector<OccluderPick> occluderPicks;
     std::vector<uint32_t> particleOrder;
+    // Things at most this big across (metres) may read the light map per vertex (Item::vertexLight).
+    static constexpr float VertexLightmapSize = 6.f;
     // Frame lighting.
     Light* sun = nullptr;
     Vec3 sunDir{0, 1, 0}, sunColor{0};
