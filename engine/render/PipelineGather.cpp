@@ -94,6 +94,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Vec4(glm::min(Vec2(moversRect), Vec2(r)), glm::max(Vec2(moversRect.z, moversRect.w), Vec2(r.z, r.w)));
     };
     int mask = cam->cullingMask;
+    const float moverTexel =
+        2.f * lightRadius / float(MoversResolution(std::clamp(Graphics::shadowResolution, 256, 8192)));
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
@@ -141,6 +143,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 // shadow distance (a shadow reaches about three times the caster's size).
                 bool useful =
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
+                // Nor those under half a texel of the movers' map across (a finger): what they
+                // would leave there is a speck the filter blurs away, at the cost of all their
+                // triangles every frame.
+                const Vec3& e = c.worldBounds.extents;
+                if (moving && 4.f * std::max({e.x, e.y, e.z}) < moverTexel) useful = false;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
                 // An open surface drawn from both sides casts from both; a closed one's faces

@@ -180,7 +180,7 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
     Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
     shadowMatrix = bias * activeLightVP;
     if (!movingCasters.empty()) {
-        const int mres = std::max(256, res / 2);
+        const int mres = MoversResolution(res);
         // The movers cover a few texels of a map over the whole shadow box: only where they
         // are now and where they were drawn before is cleared and drawn. The map is cleared
         // whole when it is new.

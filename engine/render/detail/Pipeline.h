@@ -6,6 +6,7 @@
 #include "engine/render/Shaders.h"
 #include "engine/render/detail/GL.h"
 #include "engine/scene/Engine.h"
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -266,6 +267,8 @@ public:
     // Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
     static constexpr int ShadowBands = 4;
+    // The movers' map has half the still map's texels across (res), 256 at least.
+    static int MoversResolution(int res) { return std::max(256, res / 2); }
     ShadowTarget staticShadow[2], movingShadow;
     std::vector<Item> clippedCasters;
     int activeStatic = 0;
