@@ -10,7 +10,8 @@
 namespace eng::pipeline {
 
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                             const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip) {
+                             const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip,
+                             float proxyCell) {
     if (!target.tex || target.res != res) {
         if (target.tex) glDeleteTextures(1, &target.tex);
         if (!target.fbo) glGenFramebuffers(1, &target.fbo);
@@ -101,9 +102,18 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
             curFront = front;
         }
         const Mesh* mesh = drawn[i].mesh;
+        if (proxyCell > 0.f && !mesh->dynamic) {
+            // The stand-in's cells in the mesh's own units, made again only when the scale
+            // moves it well off.
+            const Mat4& m = data[drawn[i].first].model;
+            float scale = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])), 1e-6f});
+            float want = proxyCell / scale, have = mesh->gpu.shadowCell;
+            if (!(have > 0.f) || std::fabs(have - want) > 0.25f * want) const_cast<Mesh*>(mesh)->gpu.shadowCell = want;
+        }
         UploadMesh(*mesh);
         glBindVertexArray(mesh->gpu.vao);
-        const auto& ranges = mesh->gpu.ranges;
+        const auto& ranges =
+            proxyCell > 0.f && !mesh->gpu.shadowRanges.empty() ? mesh->gpu.shadowRanges : mesh->gpu.ranges;
         int sub = drawn[i].sub;
         // Sub -1: every part, which the index buffer holds one after another.
         std::pair<int, int> range{0, 0};
@@ -206,7 +216,11 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
             clip = now.Empty() ? movingDrawn
                                : TexelRect{std::min(now.x0, movingDrawn.x0), std::min(now.y0, movingDrawn.y0),
                                            std::max(now.x1, movingDrawn.x1), std::max(now.y1, movingDrawn.y1)};
-        if (!clip.Empty()) DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip);
+        // The movers through stand-ins clustered at half of this map's texel: their outline
+        // there stays within half a texel of the full mesh's, at a fraction of its triangles.
+        const float proxyCell = key.radius / float(mres);
+        if (!clip.Empty())
+            DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip, proxyCell);
         movingDrawn = now;
         movingOn = true;
     }

@@ -260,9 +260,10 @@ public:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     struct CameraPrep;
-    // clip, when given, is all of the map that is cleared and drawn.
+    // clip, when given, is all of the map that is cleared and drawn. With proxyCell (metres)
+    // the meshes that are not dynamic cast through their clustered stand-ins (ShadowProxy.h).
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
-                       const Mat4& lightVP, const TexelRect* clip = nullptr);
+                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
     // Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
