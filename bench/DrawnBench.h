@@ -83,10 +83,22 @@ private:
     int cap_ = 0;
 };
 
+// With TOVRIN_PASS_TIMES=1 the meter also times every pass of the frames (see
+// Graphics::SetPassTimings; frames are then neither overlapped nor as fast as without).
+inline bool PassTimesAsked() {
+    const char* e = std::getenv("TOVRIN_PASS_TIMES");
+    return e && *e && *e != '0';
+}
+
 // Wall time, worst frame, render scale and every thread's CPU over the timed frames.
 class DrawnMeter {
 public:
-    DrawnMeter() : cpu0_(ProcessCpuMs()) {}
+    DrawnMeter() : cpu0_(ProcessCpuMs()) {
+        if (PassTimesAsked()) eng::Graphics::SetPassTimings(true);
+    }
+    ~DrawnMeter() {
+        if (PassTimesAsked()) eng::Graphics::SetPassTimings(false);
+    }
     template <typename F> void Frame(F&& frame) {
         auto t0 = std::chrono::steady_clock::now();
         frame();
@@ -105,6 +117,14 @@ public:
         state.counters["fps_2core_cpu_bound"] = 2000.0 / std::max(allThreads, 1e-3);
         state.counters["worst_frame_ms"] = worstMs_;
         state.counters["render_scale"] = scaleSum_ / std::max(frames_, 1);
+        // Per pass, a frame: CPU of all threads (cpu_NAME) and wall time (wall_NAME), ms.
+        const auto& t = eng::Graphics::passTimes();
+        if (!eng::Graphics::PassTimingsOn() || t.frames == 0) return;
+        for (int p = 0; p < int(eng::Graphics::Pass::Count); ++p) {
+            const std::string name = eng::Graphics::PassName(eng::Graphics::Pass(p));
+            state.counters["cpu_" + name] = t.cpuMs[p] / t.frames;
+            state.counters["wall_" + name] = t.wallMs[p] / t.frames;
+        }
     }
 
 private:

@@ -66,6 +66,22 @@
 // map cleared and drawn only where movers are and were, and a still map's band drawing only
 // the casters over it: 200.9M, 318.9M and 127.4M. A glBlitFramebuffer in place of the present
 // program costs 18M more.
+// 2026-12-26, later: where a frame goes, pass by pass (TOVRIN_PASS_TIMES=1 on the drawn benches:
+// each pass ends in glFinish and reports its CPU of all threads), the prank view at half size:
+// the opaque world 22 of 33 ms, the movers' map 2.5, the outlines 2.0, the interface 1.7,
+// putting the world on the window 1.8, the sky 1.5; the city view: the opaque world 15 of 23.
+// Counted with BM_ScriptFrames (LP_NUM_THREADS=0, 10 frames at half size; the city script
+// "scene tovrin env, lesson 4, wait 0.5, hear go, wait 2", the prank one "scene tovrin env,
+// lesson 4, wait 0.5, click prankButton, click prank_hair, wait 0.7"), a frame went
+// 221.1M -> 204.1M (city) and 291.5M -> 269.4M (hair prank): the light map read per vertex
+// for small things drawn large (the car's inside) -7.6M and -10.4M; the movers' map without
+// sub-texel movers (the fingers) and through clustered stand-ins (the car's body) -9M and
+// -11.5M. Tried and dropped: outlines with fog and gamma per vertex gain nothing measurable
+// (their cost is the hull's vertices and coverage, not its pixels' shading); the still
+// casters over the movers drawn into the movers' map, so that the car's inside needs one
+// shadow look-up, cost 12M more than it saved (the movers' box spans the traffic, and the
+// town's ground mesh is one caster of 20k triangles). Switched off one at a time on the
+// prank frame: shadows on the car's inside 16M, on the sister 10M, the car's specular 4M.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"

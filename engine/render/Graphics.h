@@ -74,6 +74,10 @@ public:
     // Skip renderers wholly hidden behind the biggest boxes on screen (drawn on the CPU).
     static inline bool occlusionCulling = true;
     static inline float minRenderScale = 0.5f;
+    // Small things drawn large (many pixels to each vertex, the car's inside around the
+    // camera) read the light map per vertex, which looks the same there and costs the
+    // pixels a look-up; off, every pixel reads it.
+    static inline bool vertexLightmaps = true;
     static inline int targetFrameRate = 60;
     // At most this many point and spot lights light a frame (the nearest ones).
     static constexpr int MaxLights = 8;
@@ -93,6 +97,7 @@ public:
         int64_t triangles = 0;
         int skyCellsHidden = 0;  // of the sky's grid, cells left out as wholly hidden
         int handOvers = 0;       // parts of the opaque world handed to the rasteriser before the last
+        int vertexLitItems = 0;  // drawn with the light map read per vertex
         double cpuMs = 0;        // CPU time spent in the last frame's Render
         float renderScale = 1.f; // the world's drawing scale in the last frame
     };
@@ -102,6 +107,36 @@ public:
     static void SetFrameClockForTests(std::function<double()> seconds);
 
     static void SetVSync(bool on);
+
+    // Where a frame's time goes, pass by pass, for tuning (the drawn benchmarks with
+    // TOVRIN_PASS_TIMES=1). While on, every pass ends in glFinish, so that the rasteriser's threads do
+    // its work before the next one starts: each pass's CPU time of all threads and its wall
+    // time are then its own, and frames are no longer overlapped. Off, the frame pays one
+    // test of a flag per pass.
+    enum class Pass {
+        Game,        // from the last present to the world's drawing: input, updates, physics
+        Prepare,     // lights, culling, occlusion and the lists (CPU only)
+        StillShadow, // the still casters' shadow map, when drawn again
+        MoverShadow, // the movers' shadow map
+        Opaque,      // the opaque world
+        Outlines,    // the toon outlines
+        Sky,
+        Transparent,
+        PutOnWindow, // the world's target onto the window
+        Overlays,
+        Interface, // everything drawn after the world (the interface's system)
+        Swap,      // the window's present
+        Count
+    };
+    struct PassTimes {
+        double cpuMs[int(Pass::Count)] = {};
+        double wallMs[int(Pass::Count)] = {};
+        int frames = 0; // presents counted
+    };
+    static void SetPassTimings(bool on); // on: the totals start from zero; off: they stay
+    static bool PassTimingsOn();
+    static const PassTimes& passTimes();
+    static const char* PassName(Pass pass);
 };
 
 } // namespace eng

@@ -131,6 +131,10 @@ public:
         int generation = -1;
         size_t vboBytes = 0, iboBytes = 0;
         std::vector<std::pair<int, int>> ranges; // first index, count per sub-mesh
+        // The movers' shadow stand-in (ShadowProxy.h), after the sub-meshes' own indices:
+        // first index and count per sub-mesh, for cells of shadowCell (0: none asked for).
+        std::vector<std::pair<int, int>> shadowRanges;
+        float shadowCell = 0, shadowBuiltCell = 0;
     };
     Gpu gpu;
 

@@ -79,6 +79,7 @@ void Pipeline::PrepareCamera(Camera* cam, CameraPrep& prep, float lodDetail) {
     prep.lightProj = lightProj;
     prep.key = key;
     prep.res = res;
+    EndPass(Graphics::Pass::Prepare);
 }
 
 // Draws a prepared camera: shadow maps, then the picture into its target.
@@ -151,9 +152,12 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
                         : RenderSettings::fogMode == FogMode::Exponential ? 2
                                                                           : 3;
     DrawItems(opaque, false);
+    EndPass(Graphics::Pass::Opaque);
     DrawOutlines(opaque);
+    EndPass(Graphics::Pass::Outlines);
 
     if (drawSky) DrawSky(prep.skyHidden, vp);
+    EndPass(Graphics::Pass::Sky);
 
     if (!transparent.empty()) {
         glEnable(GL_BLEND);
@@ -162,6 +166,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    EndPass(Graphics::Pass::Transparent);
     glBindVertexArray(0);
     if (rt) {
         rt->rendered = true;

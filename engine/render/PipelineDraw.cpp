@@ -25,6 +25,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             if (a.pastShadows != b.pastShadows) return a.pastShadows < b.pastShadows;
             if (a.pastLights != b.pastLights) return a.pastLights < b.pastLights;
             if (a.pastMovers != b.pastMovers) return a.pastMovers < b.pastMovers;
+            if (a.vertexLight != b.vertexLight) return a.vertexLight < b.vertexLight;
             return a.dist < b.dist; // front to back inside a batch
         });
     } else {
@@ -47,7 +48,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             const Item& p = list[batches.back().item];
             same = p.mat == it.mat && p.tex == it.tex && p.mesh == it.mesh && p.sub == it.sub &&
                    p.mirrored == it.mirrored && p.pastShadows == it.pastShadows && p.pastLights == it.pastLights &&
-                   p.pastMovers == it.pastMovers && p.mat->enableInstancing;
+                   p.pastMovers == it.pastMovers && p.vertexLight == it.vertexLight && p.mat->enableInstancing;
         }
         if (!same) batches.push_back({i, uint32_t(upload.size()), 0});
         upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
@@ -100,12 +101,14 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         f.specular = isLit && !f.toon && mat->derived.gloss >= 0.1f;
         if (it.pastShadows) f.shadows = 0;
         if (it.pastMovers) f.shadows = std::min(f.shadows, 1);
+        f.vertexLightmap = f.lightmap && isLit && !f.toon && it.vertexLight;
         if (it.pastLights) f.lights = false;
         if (!isLit) {
             f.lights = false;
             f.shadows = 0;
             if (!mat->fog) f.fog = 0;
         }
+        if (f.vertexLightmap) stats.vertexLitItems += int(b.count);
         Program& prog = MeshProgram(isLit, f);
         if (!prog.id) continue;
         if (prog.id != curProg) {

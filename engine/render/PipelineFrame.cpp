@@ -130,6 +130,7 @@ void Pipeline::Render() {
         DropDeferred();
         sceneLatest = -1;
     }
+    EndPass(Graphics::Pass::Game);
     stats = Graphics::Stats();
     if (!EnsureInit()) return;
     gl::BeginFrame();
@@ -157,8 +158,9 @@ void Pipeline::Render() {
         Window::AddAfterPresentHook([] { P().SubmitDeferred(); });
         afterPresentHooked = true;
     }
-    if (Graphics::overlapFrames && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f && !sceneFailed &&
-        sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
+    // Timed passes end in glFinish, which leaves nothing to overlap.
+    if (Graphics::overlapFrames && !passTimingOn && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f &&
+        !sceneFailed && sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
         scenes[sceneLatest].winH == Screen::height()) {
         PrepareCamera(cams[0], deferred, scale);
         deferredScale = scale;
@@ -172,6 +174,7 @@ void Pipeline::Render() {
         }
         if (offscreen) {
             PresentScene(sceneCur);
+            EndPass(Graphics::Pass::PutOnWindow);
             sceneLatest = sceneCur;
             offscreen = false;
         } else {
@@ -191,6 +194,7 @@ void Pipeline::Render() {
     for (auto& o : ov)
         if (o.fn) o.fn();
     gl::EndScreenSpace();
+    EndPass(Graphics::Pass::Overlays);
     ++framesRendered;
     stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -3,11 +3,13 @@
 #include "engine/render/detail/Pipeline.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Lightmap.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
+#include "engine/platform/Input.h"
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,8 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Vec4(glm::min(Vec2(moversRect), Vec2(r)), glm::max(Vec2(moversRect.z, moversRect.w), Vec2(r.z, r.w)));
     };
     int mask = cam->cullingMask;
+    const float moverTexel =
+        2.f * lightRadius / float(MoversResolution(std::clamp(Graphics::shadowResolution, 256, 8192)));
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
@@ -139,6 +143,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 // shadow distance (a shadow reaches about three times the caster's size).
                 bool useful =
                     !moving || glm::distance(c.worldBounds.center, camPos) <= Graphics::shadowDistance + 3.f * rad;
+                // Nor those under half a texel of the movers' map across (a finger): what they
+                // would leave there is a speck the filter blurs away, at the cost of all their
+                // triangles every frame.
+                const Vec3& e = c.worldBounds.extents;
+                if (moving && 4.f * std::max({e.x, e.y, e.z}) < moverTexel) useful = false;
                 auto& list = moving ? movingCasters : casters;
                 auto& data = moving ? movingScratch : casterScratch;
                 // An open surface drawn from both sides casts from both; a closed one's faces
@@ -209,6 +218,14 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             pastLights = glm::dot(out, out) > reach * reach;
         }
         const Vec4 lightRect = shadows ? lightRectOf(c.worldBounds) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f);
+        // The light map read per vertex: for things within a few of its texels (about 1.4 m
+        // in the town), drawn over several pixels to each of their vertices.
+        bool vertexLight = false;
+        if (Graphics::vertexLightmaps && LightmapSettings::Active() && !cam->orthographic) {
+            float across = 2.f * glm::length(c.worldBounds.extents);
+            float pixels = across / (std::max(dist, 0.01f) * lodScale) * float(Screen::height()) * lodDetail;
+            vertexLight = across <= VertexLightmapSize && pixels * pixels > 4.f * float(drawn->vertexCount());
+        }
         for (int s = 0; s < drawn->subMeshCount(); ++s) {
             Material* mat = r->MaterialFor(s).get();
             if (mat->kind() == ShaderKind::Sky) continue;
@@ -222,6 +239,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
             push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
+            (mat->transparent() ? transparent : opaque).back().vertexLight = vertexLight;
         }
     }
     for (auto& q : queued) {

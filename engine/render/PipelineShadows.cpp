@@ -10,7 +10,8 @@
 namespace eng::pipeline {
 
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
-                             const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip) {
+                             const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip,
+                             float proxyCell) {
     if (!target.tex || target.res != res) {
         if (target.tex) glDeleteTextures(1, &target.tex);
         if (!target.fbo) glGenFramebuffers(1, &target.fbo);
@@ -101,9 +102,18 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
             curFront = front;
         }
         const Mesh* mesh = drawn[i].mesh;
+        if (proxyCell > 0.f && !mesh->dynamic) {
+            // The stand-in's cells in the mesh's own units, made again only when the scale
+            // moves it well off.
+            const Mat4& m = data[drawn[i].first].model;
+            float scale = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])), 1e-6f});
+            float want = proxyCell / scale, have = mesh->gpu.shadowCell;
+            if (!(have > 0.f) || std::fabs(have - want) > 0.25f * want) const_cast<Mesh*>(mesh)->gpu.shadowCell = want;
+        }
         UploadMesh(*mesh);
         glBindVertexArray(mesh->gpu.vao);
-        const auto& ranges = mesh->gpu.ranges;
+        const auto& ranges =
+            proxyCell > 0.f && !mesh->gpu.shadowRanges.empty() ? mesh->gpu.shadowRanges : mesh->gpu.ranges;
         int sub = drawn[i].sub;
         // Sub -1: every part, which the index buffer holds one after another.
         std::pair<int, int> range{0, 0};
@@ -176,10 +186,11 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
             adopt();
         }
     }
+    EndPass(Graphics::Pass::StillShadow);
     Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
     shadowMatrix = bias * activeLightVP;
     if (!movingCasters.empty()) {
-        const int mres = std::max(256, res / 2);
+        const int mres = MoversResolution(res);
         // The movers cover a few texels of a map over the whole shadow box: only where they
         // are now and where they were drawn before is cleared and drawn. The map is cleared
         // whole when it is new.
@@ -205,10 +216,15 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
             clip = now.Empty() ? movingDrawn
                                : TexelRect{std::min(now.x0, movingDrawn.x0), std::min(now.y0, movingDrawn.y0),
                                            std::max(now.x1, movingDrawn.x1), std::max(now.y1, movingDrawn.y1)};
-        if (!clip.Empty()) DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip);
+        // The movers through stand-ins clustered at half of this map's texel: their outline
+        // there stays within half a texel of the full mesh's, at a fraction of its triangles.
+        const float proxyCell = key.radius / float(mres);
+        if (!clip.Empty())
+            DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip, proxyCell);
         movingDrawn = now;
         movingOn = true;
     }
+    EndPass(Graphics::Pass::MoverShadow);
     stats.shadowCasters = int(casters.size() + movingCasters.size());
     stats.movingCasters = int(movingCasters.size());
 }

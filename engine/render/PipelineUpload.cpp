@@ -2,6 +2,7 @@
 #include "engine/render/detail/Pipeline.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ShadowProxy.h"
 #include "engine/render/Texture.h"
 #include <epoxy/gl.h>
 #include <cmath>
@@ -16,7 +17,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         g = Mesh::Gpu();
         g.generation = generation;
     }
-    if (g.vao && g.version == m.version()) return;
+    if (g.vao && g.version == m.version() && g.shadowBuiltCell == g.shadowCell) return;
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -70,6 +71,14 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         g.ranges.push_back({int(all.size()), int(t.size())});
         all.insert(all.end(), t.begin(), t.end());
     }
+    g.shadowRanges.clear();
+    if (g.shadowCell > 0.f && !m.dynamic)
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            std::vector<uint32_t> t = shadowproxy::Cluster(v, m.GetTriangles(s), g.shadowCell);
+            g.shadowRanges.push_back({int(all.size()), int(t.size())});
+            all.insert(all.end(), t.begin(), t.end());
+        }
+    g.shadowBuiltCell = g.shadowCell;
     size_t ib = all.size() * 4;
     if (ib != g.iboBytes || !m.dynamic) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), all.data(), usage);

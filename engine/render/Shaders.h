@@ -24,6 +24,10 @@ struct Features {
     bool specular = true;   // sun highlight (off for matte materials)
     bool toon = false;      // light in bands with a rim (the characters' look)
     bool lightmap = false;  // the baked town light map (Lightmap.h); not with toon
+    // The light map read per vertex rather than per pixel: for small things drawn large
+    // (the car's inside around the camera), whose vertices lie much closer together than
+    // the map's texels, so that the picture is the same and the pixels skip a look-up.
+    bool vertexLightmap = false;
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
@@ -31,7 +35,8 @@ inline std::string Header(bool gles, const Features& f = {}) {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
            def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) +
-           def("SPECULAR", f.specular) + def("TOON", f.toon) + def("LIGHTMAP", f.lightmap && !f.toon);
+           def("SPECULAR", f.specular) + def("TOON", f.toon) +
+           def("LIGHTMAP", f.lightmap && !f.toon ? (f.vertexLightmap ? 2 : 1) : 0);
 }
 
 inline const char* Common = R"(
@@ -87,6 +92,11 @@ out vec4 vColor;    // linear rgb, alpha
 out vec4 vEmission; // linear rgb, w: receives shadows
 out vec3 vAmbient;
 out vec4 vShadow;
+#if LIGHTMAP == 2
+uniform sampler2D uLightmap;
+uniform vec4 uLightmapST; // world x/z to uv
+out vec4 vLightmap;       // rgb: the light as the pixels would add it up, a: baked sun
+#endif
 void main() {
     mat4 M = mat4(aM0, aM1, aM2, aM3);
     vec4 wp = M * vec4(aPos, 1.0);
@@ -102,6 +112,11 @@ void main() {
     float h = n.y;
     vAmbient = h >= 0.0 ? mix(uAmbEquator, uAmbSky, h) : mix(uAmbEquator, uAmbGround, -h);
     vShadow = uShadowMat * vec4(wp.xyz + n * uShadowNormalOffset, 1.0);
+#if LIGHTMAP == 2
+    // As LitFS reads it per pixel (see there).
+    vLightmap = textureLod(uLightmap, (wp.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw, 0.0);
+    vLightmap.rgb *= 1.6 + 0.4 * abs(n.y);
+#endif
     gl_Position = uViewProj * wp;
 }
 )";
@@ -129,9 +144,11 @@ uniform vec4 uLightDir[8];   // spot direction, w: cos inner
 uniform float uCutoff;
 uniform float uSpecPow;
 uniform float uSpecScale;
-#if LIGHTMAP
+#if LIGHTMAP == 1
 uniform sampler2D uLightmap;
 uniform vec4 uLightmapST; // world x/z to uv
+#elif LIGHTMAP == 2
+in vec4 vLightmap;
 #endif
 float SunShadow(float dist) {
 #if SHADOWS
@@ -182,9 +199,14 @@ void main() {
 #elif LIGHTMAP
     // Walls read the ground just in front of them and see a little less sky; the map is
     // sRGB (decoded by the sampler) at half strength.
+#if LIGHTMAP == 2
+    vec4 lm = vLightmap;
+#else
     vec4 lm = texture(uLightmap, (vWorld.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw);
+    lm.rgb *= 1.6 + 0.4 * abs(n.y); // stored at half
+#endif
     sh = min(sh, mix(1.0, lm.a, clamp((dist - uShadow.w) / max(uShadowFadeEnd - uShadow.w, 1e-3), 0.0, 1.0)));
-    vec3 diffuse = lm.rgb * (1.6 + 0.4 * abs(n.y)) + uSunColor * (ndl * sh); // stored at half
+    vec3 diffuse = lm.rgb + uSunColor * (ndl * sh);
 #else
     vec3 diffuse = vAmbient + uSunColor * (ndl * sh);
 #endif
@@ -239,8 +261,7 @@ layout(location = 7) in vec4 aM3;
 layout(location = 8) in vec4 aInstColor;
 uniform mat4 uViewProj;
 uniform vec4 uOutline; // rgb: colour factor, w: width factor
-out vec4 vColor;
-out vec3 vWorld;
+flat out vec4 vColor;
 void main() {
     mat4 M = mat4(aM0, aM1, aM2, aM3);
     vec4 wp = M * vec4(aPos, 1.0);
@@ -248,20 +269,18 @@ void main() {
     vec3 n = normalize(mat3(M) * (aNormal / max(s, vec3(1e-12))));
     float d = distance(wp.xyz, uCamPos);
     wp.xyz += n * (uOutline.w * min(0.0017 * d, 0.014));
-    vColor = vec4(aInstColor.rgb * uOutline.rgb, 1.0);
-    vWorld = wp.xyz;
+    // One colour a triangle, fog and gamma included: over a line a pixel or two wide it
+    // looks the same as worked out per pixel, and the pixels are left a plain copy.
+    vec3 color = mix(uFog.rgb, aInstColor.rgb * uOutline.rgb, FogFactor(d));
+    vColor = vec4(ToGamma(color), 1.0);
     gl_Position = uViewProj * wp;
 }
 )";
 
 inline const char* OutlineFS = R"(
-in vec4 vColor;
-in vec3 vWorld;
+flat in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 color = mix(uFog.rgb, vColor.rgb, FogFactor(distance(vWorld, uCamPos)));
-    fragColor = vec4(ToGamma(color), 1.0);
-}
+void main() { fragColor = vColor; }
 )";
 
 inline const char* UnlitFS = R"(

@@ -149,3 +149,37 @@ TEST_F(Shadow_, MirroredAndDoubleSidedCastersStillCast) {
 }
 
 } // namespace
+
+// Movers are drawn into their map every frame: those far under one of its texels across (a
+// finger) are left out, anything bigger casts.
+TEST_F(Shadow_, MoversUnderHalfATexelAcrossCastNothing) {
+    if (!Ready()) return;
+    GameObject* sunGo = GameObject::Create("Sun");
+    Light* sun = sunGo->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->shadows = LightShadows::Soft;
+    sunGo->transform()->SetRotation(math::Euler(45, 0, 0));
+    RenderSettings::sun = sun;
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->targetTexture = std::make_shared<RenderTexture>(64, 48);
+    camGo->transform()->SetPosition(Vec3(0, 2, -6));
+    camGo->transform()->LookAt(Vec3(0));
+    // The movers' map spans the shadow box (a little over twice the shadow distance) in
+    // half the still map's texels.
+    const float texel = 2.f * (Graphics::shadowDistance * 1.4f) / float(Graphics::shadowResolution / 2);
+    struct Case {
+        float size; // metres across
+        int casts;  // moving casters drawn
+    } cases[] = {{texel * 0.1f, 0}, {texel * 0.4f, 0}, {texel * 0.7f, 1}, {1.f, 1}};
+    for (const Case& c : cases) {
+        GameObject* g = Primitives::Create(PrimitiveType::Cube);
+        g->transform()->SetLocalScale(Vec3(c.size));
+        ASSERT_TRUE(cam->Render()); // seen first: still
+        g->transform()->SetPosition(Vec3(0.1f, 0, 0));
+        ASSERT_TRUE(cam->Render()); // moved: a mover from now on
+        EXPECT_EQ(Graphics::stats().movingCasters, c.casts) << c.size << " m across";
+        Destroy(g);
+        Engine::Frame(1.f / 60.f);
+    }
+}

@@ -6,6 +6,7 @@
 #include "engine/render/Shaders.h"
 #include "engine/render/detail/GL.h"
 #include "engine/scene/Engine.h"
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@
 //   PipelineCamera    one camera's picture: worked out on the CPU, then drawn; Blit
 //   PipelineFrame     a frame: the world's own target, dynamic resolution, overlapped frames
 //   RenderCommands    screenshots, the command line and the automation script
+//   PassTimes         where a frame's time goes, pass by pass (for tuning)
 //   Graphics          the public facade (engine/render/Graphics.h) and the registration
 namespace eng {
 class Camera;
@@ -114,6 +116,9 @@ struct Item {
     // Nowhere under what moved lately, seen from the sun: drawn by the program without the
     // movers' shadow map (it holds nothing that could fall there).
     bool pastMovers = false;
+    // Small and drawn large (many pixels to each vertex): reads the light map per vertex
+    // (shaders::Features::vertexLightmap).
+    bool vertexLight = false;
     // A shadow caster that casts from both faces (a double-sided material, or the renderer
     // says so); the others cast from the faces towards the light only.
     bool twoSided = false;
@@ -217,6 +222,8 @@ public:
     };
     std::vector<OccluderPick> occluderPicks;
     std::vector<uint32_t> particleOrder;
+    // Things at most this big across (metres) may read the light map per vertex (Item::vertexLight).
+    static constexpr float VertexLightmapSize = 6.f;
     // Frame lighting.
     Light* sun = nullptr;
     Vec3 sunDir{0, 1, 0}, sunColor{0};
@@ -253,13 +260,16 @@ public:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     struct CameraPrep;
-    // clip, when given, is all of the map that is cleared and drawn.
+    // clip, when given, is all of the map that is cleared and drawn. With proxyCell (metres)
+    // the meshes that are not dynamic cast through their clustered stand-ins (ShadowProxy.h).
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
-                       const Mat4& lightVP, const TexelRect* clip = nullptr);
+                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
     // Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
     static constexpr int ShadowBands = 4;
+    // The movers' map has half the still map's texels across (res), 256 at least.
+    static int MoversResolution(int res) { return std::max(256, res / 2); }
     ShadowTarget staticShadow[2], movingShadow;
     std::vector<Item> clippedCasters;
     int activeStatic = 0;
@@ -338,6 +348,14 @@ public:
 
 // The one pipeline, registered as an engine system at start-up.
 Pipeline& P();
+
+// Pass timing (PassTimes.cpp, Graphics::SetPassTimings): EndPass gives the time since the last
+// mark to the pass just ended, after a glFinish; off, it is a test of one flag.
+extern bool passTimingOn;
+void EndPassTimed(Graphics::Pass pass);
+inline void EndPass(Graphics::Pass pass) {
+    if (passTimingOn) EndPassTimed(pass);
+}
 
 // The camera clears to the procedural sky (drawn after the opaque world).
 bool DrawsSky(const Camera* cam);
