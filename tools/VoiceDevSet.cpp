@@ -8,11 +8,10 @@
 //   tovrin_voicedev [--jobs N] [--rows] [--draw N]
 //     --rows: print every row, not only the errors; --draw: another draw of voices,
 //     speeds and noise (0 by default), to check that a gain holds on fresh rows.
-#include "engine/audio/WavReader.h"
-#include "engine/core/Random.h"
 #include "game/car/SisterPilot.h"
 #include "game/recording/WavUtility.h"
 #include "game/voice/PhraseRecognizer.h"
+#include "tools/SpokenPhrase.h"
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -153,36 +152,10 @@ std::vector<Row> Rows(uint64_t draw) {
     return rows;
 }
 
-// The phrase as the microphone would bring it: espeak-ng in a process of its own, at 16 kHz,
-// 0.3 s of silence around it, the cabin's road noise, stored as 16-bit samples.
+// The phrase as the microphone would bring it, stored as 16-bit samples.
 bool Utterance(const Row& row, const fs::path& wav, std::vector<float>& out) {
-    std::string rate = std::to_string(row.rate);
-    std::vector<std::string> args = {"espeak-ng", "-v", row.voice, "-s", rate, "-w", wav.string(), row.text};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    if (status != 0) return false;
-    auto speech = eng::WavReader::LoadFile(wav.string());
-    fs::remove(wav);
-    if (!speech.clip) return false;
-    std::vector<float> raw = speech.clip->Data();
-    double step = double(speech.clip->frequency()) / 16000.0;
-    out.assign(4800, 0.f);
-    for (double p = 0; p + 1 < double(raw.size()); p += step) {
-        size_t a = size_t(p);
-        out.push_back(float(raw[a] + (raw[a + 1] - raw[a]) * (p - double(a))) * 0.7f);
-    }
-    out.resize(out.size() + 4800, 0.f);
-    eng::Random rng(row.seed);
-    float rumble = 0.f;
-    for (size_t i = 0; i < out.size() && row.noise > 0.f; ++i) {
-        rumble = 0.97f * rumble + 0.03f * rng.Range(-1.f, 1.f) * 8.f;
-        float hum = 0.5f * std::sin(float(2 * M_PI * 90.0 * double(i) / 16000.0));
-        out[i] += row.noise * (rumble + hum + 0.3f * rng.Range(-1.f, 1.f));
-    }
+    std::string error;
+    if (!SpokenPhrase::Speak(row.text, row.voice, row.rate, row.noise, row.seed, wav, out, error)) return false;
     for (float& x : out) x = float(GameRecording::WavUtility::ToPcm16(x)) / 32768.f;
     return true;
 }

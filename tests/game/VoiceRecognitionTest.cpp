@@ -11,8 +11,6 @@
 #include "engine/audio/Microphone.h"
 #include "engine/audio/MicrophonePermission.h"
 #include "engine/audio/SpeechSynth.h"
-#include "engine/audio/WavReader.h"
-#include "engine/core/Random.h"
 #include "engine/platform/Paths.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
@@ -21,6 +19,7 @@
 #include "game/recording/WavUtility.h"
 #include "game/voice/PhraseRecognizer.h"
 #include "game/voice/VoiceInput.h"
+#include "tools/SpokenPhrase.h"
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,9 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-#include <spawn.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 using namespace Tovrin;
 namespace fs = std::filesystem;
@@ -114,41 +111,13 @@ public:
         unsetenv("SDL_DISKAUDIODELAY");
     }
 
-    // The phrase at 16 kHz with a little silence around it and, when asked, road
-    // noise as a car's cabin has it: a low rumble, the engine's hum and some hiss.
+    // The phrase at 16 kHz with a little silence around it and, when asked, road noise.
     static std::vector<float> Utterance(const Spoken& s, uint64_t seed) {
-        // Each phrase from an espeak-ng process of its own: the library carries state from one
-        // phrase to the next (the same call made twice speaks at slightly different lengths), and
-        // the table must sound the same whichever tests ran before it.
-        fs::path wav = fs::path(eng::Paths::DataDir()) / "phrase.wav";
-        std::string rate = std::to_string(s.rate);
-        std::vector<std::string> args = {"espeak-ng", "-v", s.voice, "-s", rate, "-w", wav.string(), s.text};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        int status = -1;
-        if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-        EXPECT_EQ(status, 0) << "espeak-ng " << s.voice << " \"" << s.text << "\"";
-        auto speech = eng::WavReader::LoadFile(wav.string());
-        EXPECT_TRUE(speech.clip) << speech.error;
-        std::vector<float> raw = speech.clip ? speech.clip->Data() : std::vector<float>{};
-        int from = speech.clip ? speech.clip->frequency() : 16000;
-        fs::remove(wav);
-        double step = double(from) / 16000.0;
-        std::vector<float> out(4800, 0.f);
-        for (double p = 0; p + 1 < double(raw.size()); p += step) {
-            size_t a = size_t(p);
-            out.push_back(float(raw[a] + (raw[a + 1] - raw[a]) * (p - double(a))) * 0.7f);
-        }
-        out.resize(out.size() + 4800, 0.f);
-        eng::Random rng(seed);
-        float rumble = 0.f;
-        for (size_t i = 0; i < out.size() && s.noise > 0.f; ++i) {
-            rumble = 0.97f * rumble + 0.03f * rng.Range(-1.f, 1.f) * 8.f;
-            float hum = 0.5f * std::sin(float(2 * M_PI * 90.0 * double(i) / 16000.0));
-            out[i] += s.noise * (rumble + hum + 0.3f * rng.Range(-1.f, 1.f));
-        }
+        std::vector<float> out;
+        std::string error;
+        EXPECT_TRUE(SpokenPhrase::Speak(s.text, s.voice, s.rate, s.noise, seed,
+                                        fs::path(eng::Paths::DataDir()) / "phrase.wav", out, error))
+            << error;
         return out;
     }
 
