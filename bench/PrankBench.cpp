@@ -174,21 +174,30 @@ void BM_PrankPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_PrankPiece)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-void BM_PrankDrawn(benchmark::State& state) {
-    bench::DrawnWindow window;
-    if (!window.Open(state, 0)) return;
+// The drawn prank benches' view: the city lesson in the bench window, the mom's patience
+// endless, the passenger's look turned to the sister, and 30 frames to settle. Null pranks, with
+// the benchmark skipped, when the scene has no lesson.
+std::pair<LevelManager*, Pranks*> SisterView(benchmark::State& state) {
     SceneManager::LoadSceneNow("tovrin env");
     LevelManager* lm = LevelManager::Instance;
     Pranks* pranks = FindObjectOfType<Pranks>();
     CockpitCamera* cam = FindObjectOfType<CockpitCamera>();
     if (!lm || !pranks || !cam) {
         state.SkipWithError("no lesson scene");
-        return;
+        return {nullptr, nullptr};
     }
     lm->StartLevel(CityLesson);
     pranks->pranksBeforeMom = 1000;
     cam->AddLookDegrees(-60.f, 0.f);
     for (int i = 0; i < 30; ++i) bench::DrawFrame();
+    return {lm, pranks};
+}
+
+void BM_PrankDrawn(benchmark::State& state) {
+    bench::DrawnWindow window;
+    if (!window.Open(state, 0)) return;
+    auto [lm, pranks] = SisterView(state);
+    if (!pranks) return;
     bench::DrawnMeter meter;
     int kind = 0, started = 0, busyFrames = 0;
     for (auto _ : state) {
@@ -228,19 +237,9 @@ void BM_PrankPeak(benchmark::State& state) {
     const char* sc = std::getenv("TOVRIN_BENCH_SCALE");
     bench::DrawnWindow window;
     if (!window.Open(state, sc ? std::atoi(sc) : 50)) return;
-    SceneManager::LoadSceneNow("tovrin env");
-    LevelManager* lm = LevelManager::Instance;
-    Pranks* pranks = FindObjectOfType<Pranks>();
-    CockpitCamera* cam = FindObjectOfType<CockpitCamera>();
-    if (!lm || !pranks || !cam) {
-        state.SkipWithError("no lesson scene");
-        return;
-    }
-    lm->StartLevel(CityLesson);
-    pranks->pranksBeforeMom = 1000;
-    cam->AddLookDegrees(-60.f, 0.f);
+    auto [lm, pranks] = SisterView(state);
+    if (!pranks) return;
     const int kind = int(state.range(0));
-    for (int i = 0; i < 30; ++i) bench::DrawFrame();
     if (kind >= 0) {
         // Building the arms and copying her hair happen before the counted frames.
         pranks->Do(Pranks::Kind(kind));
