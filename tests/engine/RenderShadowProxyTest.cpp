@@ -11,6 +11,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/ShadowProxy.h"
+#include "tests/engine/SunScene.h"
 #include <algorithm>
 #include <array>
 #include <set>
@@ -56,23 +57,8 @@ class ShadowProxyDrawn_ : public WindowTest {};
 
 TEST_F(ShadowProxyDrawn_, AMoverDrawnThroughItsStandInStillShadesTheGround) {
     if (!Ready()) return;
-    auto matte = [](Color c) {
-        auto m = Material::Create("Standard");
-        m->SetColor(c);
-        m->SetFloat("_Glossiness", 0.f);
-        return m;
-    };
-    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
-    ground->transform()->SetLocalScale(Vec3(3, 1, 3));
-    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.8f, 0.8f, 0.8f)));
-    GameObject* sunGo = GameObject::Create("Sun");
-    Light* sun = sunGo->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
-    sun->shadowStrength = 1.f;
-    sunGo->transform()->SetRotation(math::Euler(90, 0, 0)); // straight down
-    RenderSettings::sun = sun;
-    RenderSettings::fog = false;
+    sunscene::Ground(3);
+    sunscene::Sun(90); // straight down
     GameObject* camGo = GameObject::Create("Cam");
     Camera* cam = camGo->AddComponent<Camera>();
     cam->clearFlags = CameraClearFlags::SolidColor;

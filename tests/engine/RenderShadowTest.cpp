@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
+#include "tests/engine/SunScene.h"
 
 using namespace eng;
 
@@ -31,27 +32,12 @@ protected:
 };
 
 TEST_F(Shadow_, ATowersShadowStaysWhileTheCameraBacksAwayAcrossCells) {
-    auto matte = [](Color c) {
-        auto m = Material::Create("Standard");
-        m->SetColor(c);
-        m->SetFloat("_Glossiness", 0.f);
-        return m;
-    };
-    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
-    ground->transform()->SetLocalScale(Vec3(30, 1, 30));
-    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.8f, 0.8f, 0.8f)));
+    sunscene::Ground(30);
     GameObject* tower = Primitives::Create(PrimitiveType::Cube);
     tower->transform()->SetPosition(Vec3(0, 10, 0));
     tower->transform()->SetLocalScale(Vec3(4, 20, 4));
-    tower->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.5f, 0.5f, 0.5f)));
-    GameObject* sunGo = GameObject::Create("Sun");
-    Light* sun = sunGo->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
-    sun->shadowStrength = 1.f;
-    sunGo->transform()->SetRotation(math::Euler(45, 0, 0)); // shining towards +z, downwards
-    RenderSettings::sun = sun;
-    RenderSettings::fog = false;
+    tower->GetComponent<MeshRenderer>()->SetSharedMaterial(sunscene::Matte(Color(0.5f, 0.5f, 0.5f)));
+    sunscene::Sun(45); // shining towards +z, downwards
 
     // A ground point in the tower's shadow: the sun comes from -z at 45 degrees.
     const Vec3 shaded(0, 0, 8);
@@ -90,24 +76,8 @@ TEST_F(Shadow_, ATowersShadowStaysWhileTheCameraBacksAwayAcrossCells) {
 // other side must still cast: a mirrored box (its faces wind the other way) and a sheet drawn
 // from both sides whose back is to the sun.
 TEST_F(Shadow_, MirroredAndDoubleSidedCastersStillCast) {
-    auto matte = [](Color c, bool doubleSided) {
-        auto m = Material::Create("Standard");
-        m->SetColor(c);
-        m->SetFloat("_Glossiness", 0.f);
-        m->doubleSided = doubleSided;
-        return m;
-    };
-    GameObject* ground = Primitives::Create(PrimitiveType::Plane);
-    ground->transform()->SetLocalScale(Vec3(30, 1, 30));
-    ground->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.8f, 0.8f, 0.8f), false));
-    GameObject* sunGo = GameObject::Create("Sun");
-    Light* sun = sunGo->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->shadows = LightShadows::Soft;
-    sun->shadowStrength = 1.f;
-    sunGo->transform()->SetRotation(math::Euler(45, 0, 0)); // shining towards +z, downwards
-    RenderSettings::sun = sun;
-    RenderSettings::fog = false;
+    sunscene::Ground(30);
+    sunscene::Sun(45); // shining towards +z, downwards
     // Six metres up and six back from the point, so that its shadow falls on it.
     const Vec3 shaded(0, 0, 8), over(0, 6, 2);
     GameObject* camGo = GameObject::Create("Cam");
@@ -134,7 +104,7 @@ TEST_F(Shadow_, MirroredAndDoubleSidedCastersStillCast) {
         g->transform()->SetPosition(over);
         g->transform()->SetRotation(math::Euler(c.euler.x, c.euler.y, c.euler.z));
         g->transform()->SetLocalScale(c.scale);
-        g->GetComponent<MeshRenderer>()->SetSharedMaterial(matte(Color(0.5f, 0.5f, 0.5f), c.doubleSided));
+        g->GetComponent<MeshRenderer>()->SetSharedMaterial(sunscene::Matte(Color(0.5f, 0.5f, 0.5f), c.doubleSided));
         g->SetActive(false);
         casters.push_back(g);
     }
