@@ -129,6 +129,9 @@ eng::MaterialPtr MaterialOf(const Paint& paint) {
         m = eng::Material::Create("Standard");
         m->name = paint.name;
         m->SetColor(paint.color);
+        // The ground lies under the roads, pavements and everything else: drawn after the
+        // rest of the opaque world, it is shaded only where it shows.
+        if (paint.name == Paints::Base.name) m->renderQueue = eng::RenderQueue::Geometry + 1;
     }
     return m;
 }

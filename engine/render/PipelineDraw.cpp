@@ -88,7 +88,9 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
     const Mesh* curMesh = nullptr;
     GLuint curProg = 0;
     int curCull = -1, curFront = -1, curBlend = -1;
-    for (const Batch& b : batches) {
+    const bool counting = pixelCountsOn && !transp;
+    // owning: the counting pass again at depth EQUAL, which only measures.
+    auto drawBatch = [&](const Batch& b, bool owning) {
         const Item& it = list[b.item];
         Material* mat = it.mat;
         bool isLit = mat->lit();
@@ -108,9 +110,9 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             f.shadows = 0;
             if (!mat->fog) f.fog = 0;
         }
-        if (f.vertexLightmap) stats.vertexLitItems += int(b.count);
+        if (f.vertexLightmap && !owning) stats.vertexLitItems += int(b.count);
         Program& prog = MeshProgram(isLit, f);
-        if (!prog.id) continue;
+        if (!prog.id) return;
         if (prog.id != curProg) {
             glUseProgram(prog.id);
             if (prog.passStamp != passCounter) SetPassUniforms(prog, passVP, passCamPos);
@@ -161,15 +163,16 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             curMesh = it.mesh;
         }
         const auto& ranges = it.mesh->gpu.ranges;
-        if (it.sub < 0 || size_t(it.sub) >= ranges.size() || ranges[size_t(it.sub)].second == 0) continue;
+        if (it.sub < 0 || size_t(it.sub) >= ranges.size() || ranges[size_t(it.sub)].second == 0) return;
         glBindBuffer(GL_ARRAY_BUFFER, instVbo);
         auto [firstIndex, count] = ranges[size_t(it.sub)];
         const int64_t perInstance = count / 3;
+        if (counting) PixelCountBegin();
         // A batch that reaches past a hand-over is drawn in two or more runs of its
         // instances (nearest first), the world handed over in between.
         for (uint32_t done = 0; done < b.count;) {
             uint32_t n = b.count - done;
-            if (partTriangles && perInstance > 0) {
+            if (partTriangles && perInstance > 0 && !owning) {
                 if (builtTriangles >= nextHandOver) {
                     glFlush();
                     ++stats.handOvers;
@@ -184,13 +187,34 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 64));
             glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(base + 80));
             glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4), GLsizei(n));
-            ++stats.drawCalls;
             done += n;
+            if (owning) continue;
+            ++stats.drawCalls;
             builtTriangles += perInstance * n;
         }
+        if (counting)
+            PixelCountEnd(PixelCountLabel(it.mesh->name, mat->name, f, isLit), owning, double(perInstance * b.count),
+                          double(b.count));
+        if (owning) return;
         ++stats.batches;
         stats.instances += int(b.count);
         stats.triangles += perInstance * b.count;
+    };
+    for (const Batch& b : batches) drawBatch(b, false);
+    if (counting) {
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        curMat = nullptr;
+        curTex = nullptr;
+        curMesh = nullptr;
+        curProg = 0;
+        curCull = curFront = -1;
+        for (const Batch& b : batches) drawBatch(b, true);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+        PixelCountFrame();
     }
     glFrontFace(GL_CW);
 }
@@ -232,8 +256,10 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + 64));
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + 80));
         auto [firstIndex, count] = ranges[size_t(it->sub)];
+        if (pixelCountsOn) PixelCountOutlines(it->mesh->name, false, 0);
         glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
                                 GLsizei(it->count));
+        if (pixelCountsOn) PixelCountOutlines(it->mesh->name, true, double(count / 3) * it->count);
         ++stats.drawCalls;
     }
     glCullFace(GL_BACK);

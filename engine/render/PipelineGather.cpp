@@ -99,6 +99,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     // Screen height at distance 1 (for picking levels of detail).
     const float lodScale = cam->orthographic ? 1e6f : 2.f * std::tan(cam->fieldOfView * 0.5f * Deg2Rad);
     bool occlusionOn = Graphics::occlusionCulling && !cam->orthographic;
+    const Bounds* room = nullptr; // the smallest room around the camera (RoomSize)
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
                     bool mirrored, int sortingOrder, bool pastShadows, bool pastLights, const Vec4& lightRect) {
@@ -202,7 +203,18 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
         }
         r->isVisible = true;
         ++stats.visibleRenderers;
-        float dist = glm::dot(c.worldBounds.center - camPos, camFwd);
+        float dist = glm::dot(c.worldBounds.center - camPos, camFwd), order = dist;
+        // Around the camera the centre's distance says little: the room it sits in (a car's
+        // inside) is ordered once everything is gathered (see below); what is bigger still
+        // (the town's ground, its centre far behind) goes after what is near.
+        const Vec3 beyond = glm::abs(camPos - c.worldBounds.center) - c.worldBounds.extents;
+        if (beyond.x < 0.f && beyond.y < 0.f && beyond.z < 0.f) {
+            const float span = 2.f * glm::length(c.worldBounds.extents);
+            if (span > RoomSize) order = std::max(dist, RoomSize);
+            // (Its glass, which blends, is no room.)
+            else if ((!room || span < 2.f * glm::length(room->extents)) && !r->MaterialFor(0)->transparent())
+                room = &c.worldBounds;
+        }
         const Mesh* drawn = mesh;
         if (!mesh->lods.empty()) {
             float size = 2.f * glm::length(c.worldBounds.extents);
@@ -238,8 +250,9 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(drawn, mat, tex, s, d, dist, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
+            push(drawn, mat, tex, s, d, order, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
             (mat->transparent() ? transparent : opaque).back().vertexLight = vertexLight;
+            (mat->transparent() ? transparent : opaque).back().bounds = c.worldBounds;
         }
     }
     for (auto& q : queued) {
@@ -271,6 +284,19 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             push(q.mesh.get(), mat, mat->derived.mainTex, q.sub, d, glm::dot(wb.center - camPos, camFwd),
                  glm::determinant(glm::mat3(m)) < 0, 0, false, false,
                  shadows ? lightRectOf(wb) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f));
+        }
+    }
+    if (room) {
+        // The room goes after what stands wholly inside it (the sister, the wheel, the arms),
+        // which it would otherwise be shaded under, and before everything else, which it
+        // mostly hides (the tyres under its floor included).
+        const Vec3 lo = room->center - room->extents - 0.05f, hi = room->center + room->extents + 0.05f;
+        for (Item& it : opaque) {
+            if (it.bounds.extents == Vec3(0)) continue; // drawn by hand: no box kept
+            const Vec3 a = it.bounds.center - it.bounds.extents, b = it.bounds.center + it.bounds.extents;
+            if (it.bounds.center == room->center && it.bounds.extents == room->extents) it.dist = -RoomSize;
+            else if (glm::all(glm::greaterThanEqual(a, lo)) && glm::all(glm::lessThanEqual(b, hi)))
+                it.dist -= 2.f * RoomSize;
         }
     }
     if (shadows) {

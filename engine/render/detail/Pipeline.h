@@ -122,6 +122,8 @@ struct Item {
     // A shadow caster that casts from both faces (a double-sided material, or the renderer
     // says so); the others cast from the faces towards the light only.
     bool twoSided = false;
+    // The renderer's box in the world (for ordering around the camera's room).
+    Bounds bounds;
     // The renderer's box seen from the sun: x and y in the light's frame, min then max.
     Vec4 lightRect{-1e30f, -1e30f, 1e30f, 1e30f};
 };
@@ -224,6 +226,9 @@ public:
     std::vector<uint32_t> particleOrder;
     // Things at most this big across (metres) may read the light map per vertex (Item::vertexLight).
     static constexpr float VertexLightmapSize = 6.f;
+    // A box at most this big across (metres) with the camera inside is a room (a car's
+    // inside): drawn after what stands wholly in it and before what lies around it.
+    static constexpr float RoomSize = 20.f;
     // Frame lighting.
     Light* sun = nullptr;
     Vec3 sunDir{0, 1, 0}, sunColor{0};
@@ -356,6 +361,16 @@ void EndPassTimed(Graphics::Pass pass);
 inline void EndPass(Graphics::Pass pass) {
     if (passTimingOn) EndPassTimed(pass);
 }
+
+// Where the opaque world's pixels go (PixelCounts.cpp, TOVRIN_PIXEL_COUNTS=1): queries
+// around each batch and a table printed at exit; off, nothing is queried.
+extern const bool pixelCountsOn;
+std::string PixelCountLabel(const std::string& mesh, const std::string& mat, const shaders::Features& f, bool lit);
+void PixelCountBegin();
+// owned: the depth-EQUAL pass that finds the pixels the batch kept.
+void PixelCountEnd(const std::string& label, bool owned, double triangles, double instances);
+void PixelCountOutlines(const std::string& mesh, bool end, double triangles);
+void PixelCountFrame();
 
 // The camera clears to the procedural sky (drawn after the opaque world).
 bool DrawsSky(const Camera* cam);
