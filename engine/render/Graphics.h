@@ -78,8 +78,6 @@ public:
     // camera) read the light map per vertex, which looks the same there and costs the
     // pixels a look-up; off, every pixel reads it.
     static inline bool vertexLightmaps = true;
-    // Those things read the still casters' shadow per vertex too (the movers' stays per pixel).
-    static inline bool vertexShadows = true;
     static inline int targetFrameRate = 60;
     // At most this many point and spot lights light a frame (the nearest ones).
     static constexpr int MaxLights = 8;

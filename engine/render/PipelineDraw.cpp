@@ -104,7 +104,6 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         if (it.pastShadows) f.shadows = 0;
         if (it.pastMovers) f.shadows = std::min(f.shadows, 1);
         f.vertexLightmap = f.lightmap && isLit && !f.toon && it.vertexLight;
-        f.vertexShadow = f.vertexLightmap && Graphics::vertexShadows;
         if (it.pastLights) f.lights = false;
         if (!isLit) {
             f.lights = false;

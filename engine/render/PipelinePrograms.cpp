@@ -63,7 +63,7 @@ void Program::Locate() {
 Program& Pipeline::MeshProgram(bool lit, const shaders::Features& f) {
     int key = (lit ? 1 : 0) | (f.alphaTest ? 2 : 0) | (f.lights ? 4 : 0) | (f.shadows << 3) | (f.fog << 5) |
               (f.texture ? 128 : 0) | (f.specular ? 256 : 0) | (f.toon ? 512 : 0) | (f.lightmap ? 1024 : 0) |
-              (f.vertexLightmap ? 2048 : 0) | (f.vertexShadow ? 4096 : 0);
+              (f.vertexLightmap ? 2048 : 0);
     auto it = meshPrograms.find(key);
     if (it != meshPrograms.end()) return it->second;
     Program& p = meshPrograms[key];

@@ -28,9 +28,6 @@ struct Features {
     // (the car's inside around the camera), whose vertices lie much closer together than
     // the map's texels, so that the picture is the same and the pixels skip a look-up.
     bool vertexLightmap = false;
-    // With the light map per vertex, the still casters' shadow read per vertex too: only the
-    // movers' map (what moves over those things, the sister in her seat) stays per pixel.
-    bool vertexShadow = false;
 };
 
 // "#version" and the build's defines, then Common, then the stage's own source.
@@ -39,8 +36,7 @@ inline std::string Header(bool gles, const Features& f = {}) {
     return std::string(gles ? "#version 300 es\n" : "#version 330 core\n") + def("ALPHA_TEST", f.alphaTest) +
            def("LIGHTS", f.lights) + def("SHADOWS", f.shadows) + def("FOG_MODE", f.fog) + def("TEXTURED", f.texture) +
            def("SPECULAR", f.specular) + def("TOON", f.toon) +
-           def("LIGHTMAP", f.lightmap && !f.toon ? (f.vertexLightmap ? 2 : 1) : 0) +
-           def("VERTEX_SHADOW", f.shadows > 0 && f.vertexShadow);
+           def("LIGHTMAP", f.lightmap && !f.toon ? (f.vertexLightmap ? 2 : 1) : 0);
 }
 
 inline const char* Common = R"(
@@ -101,10 +97,6 @@ uniform sampler2D uLightmap;
 uniform vec4 uLightmapST; // world x/z to uv
 out vec4 vLightmap;       // rgb: the light as the pixels would add it up, a: baked sun
 #endif
-#if VERTEX_SHADOW
-uniform highp sampler2DShadow uShadowMap;
-out float vStill; // the still casters' map, 1 lit
-#endif
 void main() {
     mat4 M = mat4(aM0, aM1, aM2, aM3);
     vec4 wp = M * vec4(aPos, 1.0);
@@ -125,12 +117,6 @@ void main() {
     vLightmap = textureLod(uLightmap, (wp.xz + n.xz * 0.6) * uLightmapST.xy + uLightmapST.zw, 0.0);
     vLightmap.rgb *= 1.6 + 0.4 * abs(n.y);
 #endif
-#if VERTEX_SHADOW
-    // As SunShadow reads it per pixel; outside the map, lit.
-    vec3 sp = vShadow.xyz;
-    bool inMap = sp.x > 0.0 && sp.x < 1.0 && sp.y > 0.0 && sp.y < 1.0 && sp.z < 1.0;
-    vStill = inMap ? textureLod(uShadowMap, sp, 0.0) : 1.0;
-#endif
     gl_Position = uViewProj * wp;
 }
 )";
@@ -145,11 +131,7 @@ in vec3 vAmbient;
 in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
-#if VERTEX_SHADOW
-in float vStill;
-#else
 uniform highp sampler2DShadow uShadowMap;
-#endif
 uniform highp sampler2DShadow uShadowDyn; // what moved lately, same box, half the texels
 uniform vec3 uSunDir;    // towards the sun
 uniform vec3 uSunColor;  // linear, times intensity
@@ -176,11 +158,7 @@ float SunShadow(float dist) {
     if (vEmission.a < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) fade = 1.0;
     // One hardware-filtered tap (a 2x2 texel footprint): each more costs a software
     // rasteriser about a tenth of the frame.
-#if VERTEX_SHADOW
-    float s = vStill;
-#else
     float s = texture(uShadowMap, p);
-#endif
 #if SHADOWS == 2
     s = min(s, texture(uShadowDyn, p));
 #endif
