@@ -235,9 +235,6 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
     // The hull is the back faces: cull the front ones.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
-    // The hull's far side is clipped off (OutlineVS); desktop GL only.
-    const bool clipFar = epoxy_is_desktop_gl();
-    if (clipFar) glEnable(GL_CLIP_DISTANCE0);
     const Material* curMat = nullptr;
     size_t base = 0;
     for (const Item* it : items) {
@@ -265,7 +262,6 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
         if (pixelCountsOn) PixelCountOutlines(it->mesh->name, true, double(count / 3) * it->count);
         ++stats.drawCalls;
     }
-    if (clipFar) glDisable(GL_CLIP_DISTANCE0);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
 }

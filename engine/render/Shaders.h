@@ -274,12 +274,6 @@ void main() {
     vec3 color = mix(uFog.rgb, aInstColor.rgb * uOutline.rgb, FogFactor(d));
     vColor = vec4(ToGamma(color), 1.0);
     gl_Position = uViewProj * wp;
-#ifndef GL_ES
-    // Hull faces turned well away from the camera lie behind the surface's own front and
-    // never show: clipped off (where the normal turns past this), the rasteriser spends
-    // nothing on their pixels, and only the hull about the silhouette is left.
-    gl_ClipDistance[0] = dot(n, uCamPos - wp.xyz) / max(d, 1e-4) + 0.7;
-#endif
 }
 )";
 
