@@ -8,9 +8,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
-#include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace Tovrin {
 
@@ -130,25 +128,6 @@ struct BodyMeshes {
 
 // Where the passenger's eye sits in the car (the cockpit camera's seat).
 Vec3 PassengerEye(const Cabin& c) { return {0.42f, c.eyeY, c.seatZ + 0.1f}; }
-
-// Each part's triangles nearest the passenger's eye first: seen from the seat, what stands in
-// front is then drawn before what it hides, which the rasteriser does not shade.
-void NearestFirst(eng::Mesh& mesh, const Vec3& eye) {
-    const auto& v = mesh.vertices();
-    for (int s = 0; s < mesh.subMeshCount(); ++s) {
-        const std::vector<uint32_t>& idx = mesh.GetTriangles(s);
-        std::vector<std::pair<float, size_t>> order;
-        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-            Vec3 c = (v[idx[t]] + v[idx[t + 1]] + v[idx[t + 2]]) / 3.f;
-            order.push_back({glm::dot(c - eye, c - eye), t});
-        }
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<uint32_t> sorted;
-        sorted.reserve(idx.size());
-        for (auto& [d, t] : order) sorted.insert(sorted.end(), {idx[t], idx[t + 1], idx[t + 2]});
-        mesh.SetTriangles(std::move(sorted), s);
-    }
-}
 
 BodyMeshes BuildBody(const Outline& o) {
     const Cabin cab = CabinOf(o);
@@ -363,7 +342,7 @@ BodyMeshes BuildBody(const Outline& o) {
 
     BodyMeshes out;
     out.body = b.Finish(std::string(o.name) + " Body");
-    NearestFirst(*out.body, PassengerEye(cab));
+    S::NearestFirst(*out.body, PassengerEye(cab));
     out.bodyMats = b.Materials();
 
     // The glass: one tapered shell from the belt line to the roof, open underneath.

@@ -1,6 +1,7 @@
 #include "content/cars/CarShapes.h"
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace Tovrin::CarShapes {
 
@@ -268,6 +269,23 @@ eng::MeshPtr Builder::Finish(const std::string& name) {
 }
 
 bool Builder::Empty() const { return subs.empty(); }
+
+void NearestFirst(eng::Mesh& mesh, const eng::Vec3& eye) {
+    const auto& v = mesh.vertices();
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const std::vector<uint32_t>& idx = mesh.GetTriangles(s);
+        std::vector<std::pair<float, size_t>> order;
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+            eng::Vec3 c = (v[idx[t]] + v[idx[t + 1]] + v[idx[t + 2]]) / 3.f;
+            order.push_back({glm::dot(c - eye, c - eye), t});
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<uint32_t> sorted;
+        sorted.reserve(idx.size());
+        for (auto& [d, t] : order) sorted.insert(sorted.end(), {idx[t], idx[t + 1], idx[t + 2]});
+        mesh.SetTriangles(std::move(sorted), s);
+    }
+}
 
 namespace {
 std::map<std::string, eng::MaterialPtr>& Cache() {

@@ -68,6 +68,10 @@ private:
     size_t current = 0;
 };
 
+// Each part's triangles reordered nearest the eye first (winding kept): seen from there,
+// what stands in front is drawn before what it hides, which the rasteriser then skips.
+void NearestFirst(eng::Mesh& mesh, const eng::Vec3& eye);
+
 // Shared materials of the cars: glossy paint, tinted glass (see-through, both
 // faces), and the matte trims.
 eng::MaterialPtr Paint(const std::string& name, eng::Color c, float gloss = 0.85f);

@@ -277,3 +277,30 @@ TEST_F(GarageCarsTest, EveryCarIsCompleteAndSeatsEverySisterUnderItsRoof) {
 }
 
 } // namespace
+
+#include "content/cars/CarShapes.h"
+
+namespace {
+
+// Seen from the passenger's seat the car's parts are drawn nearest first: each part's
+// triangles reordered by distance from the eye, none lost, none turned round.
+TEST(CarShapes, NearestFirstReordersEachPartKeepingEveryTriangleAndItsWinding) {
+    auto mesh = std::make_shared<eng::Mesh>("Parts");
+    std::vector<eng::Vec3> v;
+    for (float z : {3.f, 1.f, 2.f, 5.f, 4.f})
+        for (eng::Vec3 o : {eng::Vec3(0, 0, 0), eng::Vec3(1, 0, 0), eng::Vec3(0, 1, 0)})
+            v.push_back(o + eng::Vec3(0, 0, z));
+    mesh->SetVertices(v);
+    mesh->SetSubMeshCount(2);
+    // Part 0: the triangles at z 3, 1, 2 (the middle one wound the other way); part 1: z 5, 4.
+    mesh->SetTriangles({0, 1, 2, 4, 3, 5, 6, 7, 8}, 0);
+    mesh->SetTriangles({9, 10, 11, 12, 13, 14}, 1);
+    CarShapes::NearestFirst(*mesh, eng::Vec3(0, 0, 0));
+    EXPECT_EQ(mesh->GetTriangles(0), (std::vector<uint32_t>{4, 3, 5, 6, 7, 8, 0, 1, 2}));
+    EXPECT_EQ(mesh->GetTriangles(1), (std::vector<uint32_t>{12, 13, 14, 9, 10, 11}));
+    // From the other end the order turns round.
+    CarShapes::NearestFirst(*mesh, eng::Vec3(0, 0, 9));
+    EXPECT_EQ(mesh->GetTriangles(0), (std::vector<uint32_t>{0, 1, 2, 6, 7, 8, 4, 3, 5}));
+}
+
+} // namespace
