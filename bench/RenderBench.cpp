@@ -82,6 +82,16 @@
 // shadow look-up, cost 12M more than it saved (the movers' box spans the traffic, and the
 // town's ground mesh is one caster of 20k triangles). Switched off one at a time on the
 // prank frame: shadows on the car's inside 16M, on the sister 10M, the car's specular 4M.
+// 2026-12-26, pixels: TOVRIN_PIXEL_COUNTS=1 prints, at exit, each opaque batch's fragments
+// rasterised, shaded (passing depth) and finally owned (engine/render/PixelCounts.cpp). The
+// shake prank at half size (230k pixels): 1710k rasterised, 327k shaded, 212k owned; the car's
+// inside (one mesh, two materials) 176k shaded for 108k owned, the town's ground 18.5k for
+// 0.7k; the outlines rasterise 373k fragments to colour 1.3k. The camera's room (the car)
+// ordered after what stands in it and before the town, the ground after what lies on it and
+// the car's parts nearest the passenger first: 273k shaded, BM_PrankPeak/0 287.8M -> 278.9M a
+// frame. Tried and dropped for their look: the still map read per vertex on the car (-4.0M,
+// but a building's shadow across the bonnet smeared over its big triangles) and the hull's
+// far side clipped off (-1.1M, gaps in the ponytail's and the arms' outlines at a distance).
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
