@@ -28,6 +28,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/ui/UiSystem.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
@@ -255,7 +257,10 @@ void BM_PrankPeak(benchmark::State& state) {
         for (int i = 0; i < 30; ++i) bench::DrawFrame();
     }
     bench::DrawnMeter meter;
-    double triangles = 0, draws = 0, shadowMaps = 0;
+    double triangles = 0, draws = 0, shadowMaps = 0, uploaded = 0;
+    // The interface's share: layer tiles with anything on them, tiles drawn again, its quads.
+    double tilesShown = 0, tilesDrawn = 0, uiQuads = 0, uiDraws = 0;
+    const int64_t skinned0 = SkinnedMeshRenderer::skinnedVertices;
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         meter.Frame(PrankPeakFrame);
@@ -263,12 +268,23 @@ void BM_PrankPeak(benchmark::State& state) {
         triangles += double(s.triangles);
         draws += s.drawCalls + s.shadowDrawCalls;
         shadowMaps += s.shadowMapRenders;
+        uploaded += double(s.uploadedVertices);
+        tilesShown += UiRenderer::lastTilesShown;
+        tilesDrawn += UiRenderer::lastTilesDrawn;
+        uiQuads += UiSystem::LastFrame().quadCount();
+        uiDraws += UiRenderer::lastDrawCalls;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     meter.Report(state);
     const double frames = std::max(meter.frames(), 1);
     state.counters["triangles"] = triangles / frames;
     state.counters["draws"] = draws / frames;
+    state.counters["uploaded_vertices"] = uploaded / frames;
+    state.counters["skinned_vertices"] = double(SkinnedMeshRenderer::skinnedVertices - skinned0) / frames;
+    state.counters["ui_tiles_shown"] = tilesShown / frames;
+    state.counters["ui_tiles_drawn"] = tilesDrawn / frames;
+    state.counters["ui_quads"] = uiQuads / frames;
+    state.counters["ui_draws"] = uiDraws / frames;
     // The still casters' map drawn again: a moving view must not throw it away.
     state.counters["still_shadow_maps"] = shadowMaps;
     state.counters["busy"] = pranks->Busy();

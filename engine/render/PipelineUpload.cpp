@@ -64,6 +64,14 @@ void Pipeline::UploadMesh(const Mesh& cm) {
     if (m.dynamic && vb == g.vboBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), verts.data());
     else glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), verts.data(), usage);
     g.vboBytes = vb;
+    stats.uploadedVertices += int64_t(verts.size());
+    // A mesh whose vertices move (skinning) keeps its triangles, and so its index buffer and
+    // shadow stand-in, made from the vertices it had then: the stand-in's cells follow the
+    // vertices they keep.
+    if (m.dynamic && g.iboBytes > 0 && g.topology == m.topologyVersion() && g.shadowBuiltCell == g.shadowCell) {
+        g.version = m.version();
+        return;
+    }
     std::vector<uint32_t> all;
     g.ranges.clear();
     for (int s = 0; s < m.subMeshCount(); ++s) {
@@ -72,7 +80,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         all.insert(all.end(), t.begin(), t.end());
     }
     g.shadowRanges.clear();
-    if (g.shadowCell > 0.f && !m.dynamic)
+    if (g.shadowCell > 0.f)
         for (int s = 0; s < m.subMeshCount(); ++s) {
             std::vector<uint32_t> t = shadowproxy::Cluster(v, m.GetTriangles(s), g.shadowCell);
             g.shadowRanges.push_back({int(all.size()), int(t.size())});
@@ -87,6 +95,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), all.data());
     }
     g.version = m.version();
+    g.topology = m.topologyVersion();
 }
 
 void Pipeline::PrepareMaterial(Material* m) {

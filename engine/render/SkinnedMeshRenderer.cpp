@@ -55,6 +55,7 @@ bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm,
     }
     worldSpace = false;
     bool skinned = !bones.empty() && !m.bindposes.empty() && m.boneWeights.size() == pos.size();
+    skinnedVertices += int64_t(pos.size());
     if (!skinned) return true;
     const Mat4& self = transform()->localToWorldMatrix();
     std::vector<Mat4> skin(m.bindposes.size());
