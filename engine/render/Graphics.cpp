@@ -3,7 +3,6 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/detail/Pipeline.h"
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <algorithm>
 
 namespace eng {
@@ -59,28 +58,6 @@ void Graphics::DrawMeshInstanced(const MeshPtr& mesh, int subMesh, const Materia
 }
 
 const Graphics::Stats& Graphics::stats() { return P().stats; }
-
-bool Graphics::TakeWorldPicture(WorldPicture& out) {
-    auto& p = P();
-    if (p.pendingWorld < 0 || !gl::Available() || p.generation != gl::Generation()) return false;
-    auto& t = p.scenes[p.pendingWorld];
-    p.pendingWorld = -1;
-    out.texture = t.target.color;
-    out.width = t.target.width;
-    out.height = t.target.height;
-    out.factor = t.factor;
-    // Whole squares copied as they are, else filtered (as PresentScene sets it).
-    const int filter = t.factor ? GL_NEAREST : GL_LINEAR;
-    if (filter != t.filter) {
-        glBindTexture(GL_TEXTURE_2D, t.target.color);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        t.filter = filter;
-    }
-    return true;
-}
-
-void Graphics::PutWorldOnWindow() { P().FlushWorld(); }
 
 void Graphics::SetFrameClockForTests(std::function<double()> seconds) { P().frameClock = std::move(seconds); }
 

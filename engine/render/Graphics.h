@@ -47,19 +47,6 @@ public:
     static void RequestScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done = {});
     // Reads the back buffer now (rows top first, RGBA). False without a context.
     static bool ReadScreen(std::vector<uint8_t>& rgba, int& width, int& height);
-
-    // For the interface's system, which puts the world's picture on the window together with
-    // its own layer in one pass instead of two: the picture this frame left for it (false:
-    // none, or it is on the window already). Taken, the caller draws it over the whole window;
-    // left, it goes on the window before the window is read or shown.
-    struct WorldPicture {
-        unsigned texture = 0;      // GL name of the colour
-        int width = 0, height = 0; // its pixels
-        int factor = 0;            // window pixels per its pixel each way, 0: stretched and filtered
-    };
-    static bool TakeWorldPicture(WorldPicture& out);
-    // Puts a picture still left for the interface on the window now, for drawing straight onto it.
-    static void PutWorldOnWindow();
     // Where the game's screenshot key (F12, handled by the app) puts its pictures:
     // "Screenshots/" in the data folder.
     static std::string ScreenshotFolder();

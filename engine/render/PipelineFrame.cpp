@@ -71,19 +71,6 @@ void Pipeline::PresentScene(int target) {
     glBindVertexArray(0);
 }
 
-void Pipeline::ShowScene(int target) {
-    // Overlays draw onto the window over the world, so it goes there first.
-    if (overlays.empty() && presentHooked) pendingWorld = target;
-    else PresentScene(target);
-}
-
-void Pipeline::FlushWorld() {
-    if (pendingWorld < 0) return;
-    const int t = pendingWorld;
-    pendingWorld = -1;
-    if (gl::Available() && generation == gl::Generation()) PresentScene(t);
-}
-
 // The scale the world is drawn at this frame. With dynamicResolution the scale follows the
 // frame time: down a step as soon as frames run late, up a step after a while of headroom.
 float Pipeline::ChooseScale() {
@@ -143,8 +130,6 @@ void Pipeline::Render() {
         DropDeferred();
         sceneLatest = -1;
     }
-    // A picture left for the interface that no present showed (frames run without one).
-    pendingWorld = -1;
     EndPass(Graphics::Pass::Game);
     stats = Graphics::Stats();
     if (!EnsureInit()) return;
@@ -173,10 +158,6 @@ void Pipeline::Render() {
         Window::AddAfterPresentHook([] { P().SubmitDeferred(); });
         afterPresentHooked = true;
     }
-    if (!presentHooked) {
-        Window::AddPresentHook([] { P().FlushWorld(); });
-        presentHooked = true;
-    }
     // Timed passes end in glFinish, which leaves nothing to overlap.
     if (Graphics::overlapFrames && !passTimingOn && cams.size() == 1 && !cams[0]->targetTexture && scale < 0.999f &&
         !sceneFailed && sceneLatest >= 0 && shots.empty() && scenes[sceneLatest].winW == Screen::width() &&
@@ -184,7 +165,7 @@ void Pipeline::Render() {
         PrepareCamera(cams[0], deferred, scale);
         deferredScale = scale;
         deferredQueued.swap(queued);
-        ShowScene(sceneLatest);
+        PresentScene(sceneLatest);
         deferredPending = true;
     } else {
         for (Camera* c : cams) {
@@ -192,7 +173,7 @@ void Pipeline::Render() {
             RenderCamera(c, false, offscreen && !c->targetTexture ? scale : 1.f);
         }
         if (offscreen) {
-            ShowScene(sceneCur);
+            PresentScene(sceneCur);
             EndPass(Graphics::Pass::PutOnWindow);
             sceneLatest = sceneCur;
             offscreen = false;

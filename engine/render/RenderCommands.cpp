@@ -72,7 +72,6 @@ void Graphics::RequestScreenshot(const std::string& path, std::function<void(boo
 
 bool Graphics::ReadScreen(std::vector<uint8_t>& rgba, int& w, int& h) {
     if (!gl::Available()) return false;
-    PutWorldOnWindow();
     w = Screen::width();
     h = Screen::height();
     std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);

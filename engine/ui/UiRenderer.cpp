@@ -4,7 +4,6 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
-#include "engine/render/Graphics.h"
 #include "engine/render/detail/GL.h"
 #include "engine/scene/Engine.h"
 #include <epoxy/gl.h>
@@ -17,7 +16,6 @@ int UiRenderer::lastDrawCalls = 0;
 int UiRenderer::lastBatches = 0;
 int UiRenderer::lastTilesDrawn = 0;
 int UiRenderer::lastTilesShown = 0;
-bool UiRenderer::lastWithWorld = false;
 bool UiRenderer::useLayer = true;
 
 namespace {
@@ -83,28 +81,6 @@ out vec4 fragColor;
 void main() { fragColor = texture(uLayer, vUv); }
 )";
 
-// The world's picture and the layer onto the window in one pass (Graphics::TakeWorldPicture):
-// each window pixel is written once, the layer over the world where the layer has anything
-// (LAYER 1) and the world alone elsewhere (LAYER 0). The world is read where the pipeline's own
-// full-window copy would read it: whole squares of window pixels per picture pixel, or
-// stretched over the window.
-const char* WorldFragmentSrc = R"(
-in vec2 vUv;
-uniform sampler2D uLayer;
-uniform sampler2D uWorld;
-uniform vec2 uWorldPixel; // 1 / (the picture's pixels times the factor), or 1 / the window's
-out vec4 fragColor;
-void main() {
-    vec4 world = texture(uWorld, gl_FragCoord.xy * uWorldPixel);
-#if LAYER
-    vec4 ui = texture(uLayer, vUv);
-    fragColor = ui + world * (1.0 - ui.a);
-#else
-    fragColor = world;
-#endif
-}
-)";
-
 constexpr int Pages = 4; // sprite, glyph coverage, glyph distance, flat
 
 // What the layer holds: a texture the window's size and, per tile, a digest of the quads
@@ -136,9 +112,6 @@ struct GlState {
     bool failed = false;
     GLuint layerProgram = 0, layerVao = 0, layerVbo = 0, subsetIbo = 0;
     GLint layerScreen = -1;
-    // With the world under the layer (LAYER 1) and the world alone (0); 0 when they failed.
-    GLuint worldPrograms[2] = {};
-    GLint worldScreen[2] = {-1, -1}, worldPixel[2] = {-1, -1};
     Layer layer;
 };
 GlState gGl;
@@ -201,21 +174,6 @@ bool Setup() {
         glBindBuffer(GL_ARRAY_BUFFER, gGl.layerVbo);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 2, nullptr);
-        for (int withLayer = 0; withLayer < 2; ++withLayer) {
-            const std::string fs =
-                std::string("#version 330 core\n#define LAYER ") + std::to_string(withLayer) + "\n" + WorldFragmentSrc;
-            GLuint prog = gl::BuildProgram(Source(LayerVertexSrc), fs, "[UI]", "world and layer");
-            if (!prog) {
-                // The world then goes on the window in a pass of its own, as without a layer.
-                for (GLuint& p : gGl.worldPrograms) glDeleteProgram(p), p = 0;
-                break;
-            }
-            gGl.worldPrograms[withLayer] = prog;
-            gGl.worldScreen[withLayer] = gl::UniformLocation(prog, "uScreen");
-            gGl.worldPixel[withLayer] = gl::UniformLocation(prog, "uWorldPixel");
-            gl::SetSampler(prog, "uLayer", 0);
-            gl::SetSampler(prog, "uWorld", 1);
-        }
     } else {
         Log::Warning("[UI] layer program did not link; the interface is drawn anew each frame");
         gGl.layer.failed = true;
@@ -455,55 +413,24 @@ void DrawLayered(MeshBuilder& mb, UiTexture* white, int w, int h) {
         gl::BindWindow(w, h);
     }
 
-    // The layer onto the window, where it has anything; with the world's picture, that over the
-    // world there and the world alone on the other tiles.
+    // The layer onto the window, where it has anything.
+    std::vector<TileRect> show = Rects(shown, tx, ty);
     std::vector<float>& pts = S.pts;
     pts.clear();
-    auto addRects = [&](const std::vector<uint8_t>& mark) {
-        for (const TileRect& R : Rects(mark, tx, ty)) {
-            float ax = float(R.x0 * T), ay = float(R.y0 * T);
-            float bx = float(std::min((R.x1 + 1) * T, w)), by = float(std::min((R.y1 + 1) * T, h));
-            for (float f : {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by}) pts.push_back(f);
-        }
-    };
-    addRects(shown);
-    const size_t layerPoints = pts.size() / 2;
-    Graphics::WorldPicture world;
-    const bool withWorld = gGl.worldPrograms[1] && Graphics::TakeWorldPicture(world);
-    if (withWorld) {
-        for (uint8_t& d : dirty) d = 0; // reused: the tiles with nothing of the layer
-        for (size_t i = 0; i < shown.size(); ++i) dirty[i] = !shown[i];
-        addRects(dirty);
+    for (const TileRect& R : show) {
+        float ax = float(R.x0 * T), ay = float(R.y0 * T);
+        float bx = float(std::min((R.x1 + 1) * T, w)), by = float(std::min((R.y1 + 1) * T, h));
+        for (float f : {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by}) pts.push_back(f);
     }
     if (pts.empty()) return;
-    UiRenderer::lastWithWorld = withWorld;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gGl.layerProgram);
+    glUniform2f(gGl.layerScreen, float(w), float(h));
     glBindVertexArray(gGl.layerVao);
     glBindBuffer(GL_ARRAY_BUFFER, gGl.layerVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pts.size() * sizeof(float)), pts.data(), GL_STREAM_DRAW);
     gl::BindTexture(0, L.target.color);
-    if (!withWorld) {
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(gGl.layerProgram);
-        glUniform2f(gGl.layerScreen, float(w), float(h));
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(layerPoints));
-        return;
-    }
-    // Written whole, so no blending with what the window held.
-    glDisable(GL_BLEND);
-    gl::BindTexture(1, world.texture);
-    const float px = world.factor ? 1.f / float(std::max(1, world.width * world.factor)) : 1.f / float(w);
-    const float py = world.factor ? 1.f / float(std::max(1, world.height * world.factor)) : 1.f / float(h);
-    const size_t counts[2] = {pts.size() / 2 - layerPoints, layerPoints};
-    const size_t firsts[2] = {layerPoints, 0};
-    for (int withLayer = 1; withLayer >= 0; --withLayer) {
-        if (!counts[withLayer]) continue;
-        glUseProgram(gGl.worldPrograms[withLayer]);
-        glUniform2f(gGl.worldScreen[withLayer], float(w), float(h));
-        glUniform2f(gGl.worldPixel[withLayer], px, py);
-        glDrawArrays(GL_TRIANGLES, GLint(firsts[withLayer]), GLsizei(counts[withLayer]));
-    }
-    glEnable(GL_BLEND);
-    gl::BindTexture(1, GlyphAtlas::Coverage().texture().GlName());
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(pts.size() / 2));
 }
 } // namespace
 
@@ -512,7 +439,6 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     lastBatches = 0;
     lastTilesDrawn = 0;
     lastTilesShown = 0;
-    lastWithWorld = false;
     if (!gl::Available()) return;
     const int w = Screen::width(), h = Screen::height();
     gl::BindWindow(w, h);
@@ -525,8 +451,6 @@ void UiRenderer::Draw(MeshBuilder& mb) {
     // Drawn straight, or nothing drawn: what the layer holds is out of date from here on.
     if (!layered || mb.verts.empty()) std::fill(gGl.layer.digest.begin(), gGl.layer.digest.end(), 0);
     if (mb.verts.empty()) return;
-    // Quads straight onto the window go over the world's picture.
-    if (!layered) Graphics::PutWorldOnWindow();
 
     gl::BeginScreenSpace();
     for (int page = 0; page < Pages; ++page) {

@@ -25,7 +25,6 @@ public:
     static int lastBatches;    // one per sprite texture change
     static int lastTilesDrawn; // layer tiles drawn again this frame
     static int lastTilesShown; // layer tiles with anything on them
-    static bool lastWithWorld; // the world's picture went on the window with the layer, in one pass
     static bool useLayer;      // false: every quad straight onto the window each frame
     static constexpr int TileSize = 32;
 };

@@ -1,9 +1,7 @@
 // Draws UI in a real GL window and reads the pixels back.
 #include "tests/TestSupport.h"
 #include "engine/platform/Window.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/Primitives.h"
 #include "engine/render/PngCodec.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -241,47 +239,6 @@ TEST_F(UiScreenshotTest, LayerRedrawsOnlyWhatChanged) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(at(moved, 100, 600)[k], at(moved, 1270, 710)[k]) << k;
     EXPECT_GT(at(moved, 100, 150)[0], 150);
     EXPECT_LE(maxDiff(moved, direct()), 2);
-}
-
-TEST_F(UiScreenshotTest, WorldAndLayerGoOnTheWindowInOnePass) {
-    // A world at half size (whole squares of window pixels) and at 0.7 (filtered), under a
-    // see-through card: the one pass shows what the world's own copy and the quads drawn
-    // over it show, the card where it is and the world alone everywhere else.
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->tag = "MainCamera";
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color(0.1f, 0.7f, 0.3f, 1.f);
-    camGo->transform()->SetPosition(Vec3(0, 0, -4));
-    GameObject* cube = Primitives::Create(PrimitiveType::Cube);
-    cube->transform()->SetLocalScale(Vec3(1.5f));
-    GameObject* canvas = ui::CreateCanvas("Canvas", {1280, 720});
-    Image* card = ui::CreatePanel(canvas->transform(), Color(1.f, 0.5f, 0.1f, 0.6f), "Card", 16);
-    ui::SetRect(card->gameObject(), 0.05f, 0.05f, 0.6f, 0.6f);
-    auto maxDiff = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-        int d = 0;
-        for (size_t i = 0; i < a.size(); i += 4)
-            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
-        return d;
-    };
-    for (float scale : {0.5f, 0.7f}) {
-        SCOPED_TRACE(scale);
-        Graphics::renderScale = scale;
-        auto merged = Capture(2);
-        EXPECT_TRUE(UiRenderer::lastWithWorld);
-        UiRenderer::useLayer = false;
-        auto apart = Capture(2);
-        EXPECT_FALSE(UiRenderer::lastWithWorld);
-        UiRenderer::useLayer = true;
-        EXPECT_LE(maxDiff(merged, apart), 2);
-        // The cube in the middle, the clear colour at the top right, the card over it at the
-        // bottom left.
-        auto at = [&](int x, int y) { return &merged[(size_t(Screen::height() - 1 - y) * Screen::width() + x) * 4]; };
-        EXPECT_NEAR(at(1200, 680)[1], 0.7f * 255, 25);
-        EXPECT_GT(at(100, 100)[0], 160);
-        EXPECT_NE(at(640, 360)[1], at(1200, 680)[1]);
-    }
-    Graphics::renderScale = 1.f;
 }
 
 // Real window events: SDL mouse, wheel, text input and keys reach the controls.

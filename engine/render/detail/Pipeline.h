@@ -319,14 +319,6 @@ public:
     bool EnsureSceneTarget(int w, int h);
     bool BeginScene(float scale);
     void PresentScene(int target);
-    // The world's picture for the window: left for the interface to put there with its own
-    // layer in one pass when nothing else draws on the window between them (pendingWorld),
-    // else put there now. FlushWorld puts a waiting one there (before the window is read or
-    // shown, or something draws straight onto it).
-    void ShowScene(int target);
-    void FlushWorld();
-    int pendingWorld = -1;
-    bool presentHooked = false;
     void BindScreenTarget();
     float ChooseScale();
     void SubmitDeferred();
