@@ -70,6 +70,8 @@ public:
     std::vector<Vec3>& EditVertices() { return verts; }
     std::vector<Vec3>& EditNormals() { return norms; }
     void MarkModified();
+    // After changing only vertex values in place (positions, normals): the triangles stand.
+    void MarkVerticesModified() { ++ver; }
 
     int subMeshCount() const { return int(subMeshes.size()); }
     void SetSubMeshCount(int n);
@@ -151,7 +153,6 @@ private:
     Bounds bnds;
     uint64_t ver = 1;
     uint64_t topo = 1;
-    void MarkVerticesModified() { ++ver; }
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

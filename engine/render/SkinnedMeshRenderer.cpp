@@ -1,4 +1,5 @@
 #include "engine/render/SkinnedMeshRenderer.h"
+#include <cmath>
 #include <cstring>
 
 namespace eng {
@@ -41,8 +42,9 @@ uint64_t SkinnedMeshRenderer::StateKey() const {
 bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm, bool& worldSpace) {
     if (!sharedMesh) return false;
     const Mesh& m = *sharedMesh;
-    pos = m.vertices();
-    nrm = m.normals();
+    // Assigned, not made anew: a renderer's own buffers keep their room from frame to frame.
+    pos.assign(m.vertices().begin(), m.vertices().end());
+    nrm.assign(m.normals().begin(), m.normals().end());
     bool hasNormals = nrm.size() == pos.size();
     const auto& shapes = m.BlendShapes();
     for (size_t s = 0; s < shapes.size() && s < weights.size(); ++s) {
@@ -54,29 +56,44 @@ bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm,
             for (size_t i = 0; i < nrm.size(); ++i) nrm[i] += shapes[s].deltaNormals[i] * w;
     }
     worldSpace = false;
-    bool skinned = !bones.empty() && !m.bindposes.empty() && m.boneWeights.size() == pos.size();
     skinnedVertices += int64_t(pos.size());
+    bool skinned = !bones.empty() && !m.bindposes.empty() && m.boneWeights.size() == pos.size();
     if (!skinned) return true;
     const Mat4& self = transform()->localToWorldMatrix();
-    std::vector<Mat4> skin(m.bindposes.size());
+    skin.resize(m.bindposes.size());
+    skinNormal.resize(skin.size());
     for (size_t b = 0; b < skin.size(); ++b) {
         Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
         skin[b] = bone ? bone->localToWorldMatrix() * m.bindposes[b] : self;
+        skinNormal[b] = glm::mat3(skin[b]);
     }
     int nb = int(skin.size());
-    auto safe = [nb](int i) { return i >= 0 && i < nb ? i : 0; };
+    auto safe = [nb](int i) { return size_t(i >= 0 && i < nb ? i : 0); };
+    const glm::mat3 selfNormal(self);
     for (size_t i = 0; i < pos.size(); ++i) {
         const BoneWeight& bw = m.boneWeights[i];
-        float sum = bw.weight0 + bw.weight1 + bw.weight2 + bw.weight3;
-        Mat4 M = skin[size_t(safe(bw.boneIndex0))] * bw.weight0;
-        if (bw.weight1 > 0) M += skin[size_t(safe(bw.boneIndex1))] * bw.weight1;
-        if (bw.weight2 > 0) M += skin[size_t(safe(bw.boneIndex2))] * bw.weight2;
-        if (bw.weight3 > 0) M += skin[size_t(safe(bw.boneIndex3))] * bw.weight3;
-        if (sum > 1e-6f && std::fabs(sum - 1.f) > 1e-4f) M = M * (1.f / sum);
-        else if (sum <= 1e-6f) M = self;
-        pos[i] = Vec3(M * Vec4(pos[i], 1));
+        Vec3 n = hasNormals ? nrm[i] : Vec3(0);
+        if (bw.weight0 > 0 && bw.weight1 <= 0 && bw.weight2 <= 0 && bw.weight3 <= 0) {
+            // Most vertices follow one bone: its matrix as it is, the weight normalised away.
+            const size_t b = safe(bw.boneIndex0);
+            pos[i] = Vec3(skin[b] * Vec4(pos[i], 1));
+            n = skinNormal[b] * n;
+        } else {
+            float sum = bw.weight0 + bw.weight1 + bw.weight2 + bw.weight3;
+            if (sum <= 1e-6f) {
+                pos[i] = Vec3(self * Vec4(pos[i], 1));
+                n = selfNormal * n;
+            } else {
+                Mat4 M = skin[safe(bw.boneIndex0)] * bw.weight0;
+                if (bw.weight1 > 0) M += skin[safe(bw.boneIndex1)] * bw.weight1;
+                if (bw.weight2 > 0) M += skin[safe(bw.boneIndex2)] * bw.weight2;
+                if (bw.weight3 > 0) M += skin[safe(bw.boneIndex3)] * bw.weight3;
+                if (std::fabs(sum - 1.f) > 1e-4f) M = M * (1.f / sum);
+                pos[i] = Vec3(M * Vec4(pos[i], 1));
+                n = glm::mat3(M) * n;
+            }
+        }
         if (hasNormals) {
-            Vec3 n = glm::mat3(M) * nrm[i];
             float l = glm::length(n);
             nrm[i] = l > 1e-12f ? n / l : Vec3(0, 1, 0);
         }
@@ -128,10 +145,9 @@ Mesh* SkinnedMeshRenderer::RenderMesh(Mat4& localToWorld) {
             deformed->dynamic = true;
             deformedSource = sharedMesh.get();
         }
-        std::vector<Vec3> pos, nrm;
-        Deform(pos, nrm, deformedWorld);
-        deformed->SetVertices(std::move(pos));
-        if (nrm.size() == size_t(deformed->vertexCount())) deformed->SetNormals(std::move(nrm));
+        // Written in place: the triangles, and the index buffer made from them, stand.
+        Deform(deformed->EditVertices(), deformed->EditNormals(), deformedWorld);
+        deformed->MarkVerticesModified();
         deformed->RecalculateBounds();
         deformedKey = key;
     }

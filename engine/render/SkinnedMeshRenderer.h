@@ -36,6 +36,8 @@ private:
     uint64_t deformedKey = 0;
     const Mesh* deformedSource = nullptr;
     bool deformedWorld = false;
+    std::vector<Mat4> skin;            // this frame's bone matrices, kept for their room
+    std::vector<glm::mat3> skinNormal; // and their turns, for the normals
 };
 
 } // namespace eng
