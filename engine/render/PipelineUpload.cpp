@@ -65,9 +65,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
     else glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), verts.data(), usage);
     g.vboBytes = vb;
     stats.uploadedVertices += int64_t(verts.size());
-    // A mesh whose vertices move (skinning) keeps its triangles, and so its index buffer and
-    // shadow stand-in, made from the vertices it had then: the stand-in's cells follow the
-    // vertices they keep.
+    // A mesh whose vertices move (skinning) keeps its triangles, and so its index buffer.
     if (m.dynamic && g.iboBytes > 0 && g.topology == m.topologyVersion() && g.shadowBuiltCell == g.shadowCell) {
         g.version = m.version();
         return;
@@ -80,7 +78,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         all.insert(all.end(), t.begin(), t.end());
     }
     g.shadowRanges.clear();
-    if (g.shadowCell > 0.f)
+    if (g.shadowCell > 0.f && !m.dynamic)
         for (int s = 0; s < m.subMeshCount(); ++s) {
             std::vector<uint32_t> t = shadowproxy::Cluster(v, m.GetTriangles(s), g.shadowCell);
             g.shadowRanges.push_back({int(all.size()), int(t.size())});

@@ -36,8 +36,10 @@ private:
     uint64_t deformedKey = 0;
     const Mesh* deformedSource = nullptr;
     bool deformedWorld = false;
-    std::vector<Mat4> skin;            // this frame's bone matrices, kept for their room
-    std::vector<glm::mat3> skinNormal; // and their turns, for the normals
+    struct BoneRows {
+        float x[4] = {}, y[4] = {}, z[4] = {};
+    };
+    std::vector<BoneRows> skin; // this frame's bone matrices, kept for their room
 };
 
 } // namespace eng
