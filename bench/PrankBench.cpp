@@ -16,6 +16,14 @@
 // mesh (from 2.5k in eight): shake 310.3M, hair 280.4M, slap 288.8M; headless
 // (BM_PrankFrame, arms skinned) 412/408/353 us to 306/272/208 us a frame. Wall clock on
 // the busy machine moves by more than the prank costs: count instructions.
+// 2026-12-26, later (BM_PrankPeak/0, 5 frames, instructions a frame): 289.1M. Of it the world
+// put on the window ~14.5M and the interface's layer over it ~4.3M (both on the rasteriser's
+// plain-copy path), the layer's few changed tiles ~3.4M, the movers' shadow map 13.5M, the
+// arms' and her skinning 1.5M (7.0k vertices, every frame: her idle pose never stands still),
+// uploads 2.1M. The world and the layer merged into one pass (two texture reads a pixel in a
+// compiled shader) cost 10.7M more and were left out; skinned movers through shadow stand-ins
+// save 7.9M but shade the dashboard under her hands differently. The index buffer kept while
+// only vertices move, and skinning in rows: 289.1M to 288.4M.
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
