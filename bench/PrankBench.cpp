@@ -23,7 +23,8 @@
 // uploads 2.1M. The world and the layer merged into one pass (two texture reads a pixel in a
 // compiled shader) cost 10.7M more and were left out; skinned movers through shadow stand-ins
 // save 7.9M but shade the dashboard under her hands differently. The index buffer kept while
-// only vertices move, and skinning in rows: 289.1M to 288.4M.
+// only vertices move, and skinning in rows: our code 0.7M less (uploads 0.4M, skinning 0.16M),
+// the frame as a whole unchanged at 289.1M (the rasteriser's side moved by as much).
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
