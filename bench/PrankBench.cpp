@@ -16,6 +16,15 @@
 // mesh (from 2.5k in eight): shake 310.3M, hair 280.4M, slap 288.8M; headless
 // (BM_PrankFrame, arms skinned) 412/408/353 us to 306/272/208 us a frame. Wall clock on
 // the busy machine moves by more than the prank costs: count instructions.
+// 2026-12-26, later (BM_PrankPeak/0, 5 frames, instructions a frame): 289.1M. Of it the world
+// put on the window ~14.5M and the interface's layer over it ~4.3M (both on the rasteriser's
+// plain-copy path), the layer's few changed tiles ~3.4M, the movers' shadow map 13.5M, the
+// arms' and her skinning 1.5M (7.0k vertices, every frame: her idle pose never stands still),
+// uploads 2.1M. The world and the layer merged into one pass (two texture reads a pixel in a
+// compiled shader) cost 10.7M more and were left out; skinned movers through shadow stand-ins
+// save 7.9M but shade the dashboard under her hands differently. The index buffer kept while
+// only vertices move, and skinning in rows: our code 0.7M less (uploads 0.4M, skinning 0.16M),
+// the frame as a whole unchanged at 289.1M (the rasteriser's side moved by as much).
 #include <benchmark/benchmark.h>
 #include "bench/DrawnBench.h"
 #include "bench/ProcessCpu.h"
@@ -28,6 +37,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/ui/UiSystem.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/SisterPilot.h"
 #include "game/core/LevelManager.h"
@@ -255,7 +266,10 @@ void BM_PrankPeak(benchmark::State& state) {
         for (int i = 0; i < 30; ++i) bench::DrawFrame();
     }
     bench::DrawnMeter meter;
-    double triangles = 0, draws = 0, shadowMaps = 0;
+    double triangles = 0, draws = 0, shadowMaps = 0, uploaded = 0;
+    // The interface's share: layer tiles with anything on them, tiles drawn again, its quads.
+    double tilesShown = 0, tilesDrawn = 0, uiQuads = 0, uiDraws = 0;
+    const int64_t skinned0 = SkinnedMeshRenderer::skinnedVertices;
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         meter.Frame(PrankPeakFrame);
@@ -263,12 +277,23 @@ void BM_PrankPeak(benchmark::State& state) {
         triangles += double(s.triangles);
         draws += s.drawCalls + s.shadowDrawCalls;
         shadowMaps += s.shadowMapRenders;
+        uploaded += double(s.uploadedVertices);
+        tilesShown += UiRenderer::lastTilesShown;
+        tilesDrawn += UiRenderer::lastTilesDrawn;
+        uiQuads += UiSystem::LastFrame().quadCount();
+        uiDraws += UiRenderer::lastDrawCalls;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     meter.Report(state);
     const double frames = std::max(meter.frames(), 1);
     state.counters["triangles"] = triangles / frames;
     state.counters["draws"] = draws / frames;
+    state.counters["uploaded_vertices"] = uploaded / frames;
+    state.counters["skinned_vertices"] = double(SkinnedMeshRenderer::skinnedVertices - skinned0) / frames;
+    state.counters["ui_tiles_shown"] = tilesShown / frames;
+    state.counters["ui_tiles_drawn"] = tilesDrawn / frames;
+    state.counters["ui_quads"] = uiQuads / frames;
+    state.counters["ui_draws"] = uiDraws / frames;
     // The still casters' map drawn again: a moving view must not throw it away.
     state.counters["still_shadow_maps"] = shadowMaps;
     state.counters["busy"] = pranks->Busy();

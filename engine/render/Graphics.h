@@ -100,6 +100,9 @@ public:
         int vertexLitItems = 0;  // drawn with the light map read per vertex
         double cpuMs = 0;        // CPU time spent in the last frame's Render
         float renderScale = 1.f; // the world's drawing scale in the last frame
+
+        // Vertices sent to vertex buffers (meshes new or changed).
+        int64_t uploadedVertices = 0;
     };
     static const Stats& stats();
     // The clock dynamic resolution reads frame times from (seconds; null: the real one).

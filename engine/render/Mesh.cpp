@@ -25,23 +25,26 @@ Mesh::Mesh(const Mesh& o)
       verts(o.verts), norms(o.norms), uvs(o.uvs), cols(o.cols), subMeshes(o.subMeshes), blendShapes(o.blendShapes),
       bnds(o.bnds) {}
 
-void Mesh::MarkModified() { ++ver; }
+void Mesh::MarkModified() {
+    ++ver;
+    ++topo;
+}
 
 void Mesh::SetVertices(std::vector<Vec3> v) {
     verts = std::move(v);
-    MarkModified();
+    MarkVerticesModified();
 }
 void Mesh::SetNormals(std::vector<Vec3> n) {
     norms = std::move(n);
-    MarkModified();
+    MarkVerticesModified();
 }
 void Mesh::SetUVs(std::vector<Vec2> u) {
     uvs = std::move(u);
-    MarkModified();
+    MarkVerticesModified();
 }
 void Mesh::SetColors(std::vector<Color> c) {
     cols = std::move(c);
-    MarkModified();
+    MarkVerticesModified();
 }
 
 void Mesh::SetSubMeshCount(int n) {
@@ -116,7 +119,7 @@ void Mesh::RecalculateNormals() {
         v = l > 1e-12f ? v / l : Vec3(0, 1, 0);
     }
     norms = std::move(n);
-    MarkModified();
+    MarkVerticesModified();
 }
 
 void Mesh::Clear() {

@@ -70,6 +70,8 @@ public:
     std::vector<Vec3>& EditVertices() { return verts; }
     std::vector<Vec3>& EditNormals() { return norms; }
     void MarkModified();
+    // After changing only vertex values in place (positions, normals): the triangles stand.
+    void MarkVerticesModified() { ++ver; }
 
     int subMeshCount() const { return int(subMeshes.size()); }
     void SetSubMeshCount(int n);
@@ -121,6 +123,9 @@ public:
 
     // Bumped on every change; the renderer re-uploads when it differs.
     uint64_t version() const { return ver; }
+    // Bumped when the triangles may have changed, not by new vertex values: a mesh whose
+    // vertices move every frame (skinning) keeps its index buffer.
+    uint64_t topologyVersion() const { return topo; }
     // Kept in GPU memory only, updated every frame (skinning, particles).
     bool dynamic = false;
 
@@ -135,6 +140,7 @@ public:
         // first index and count per sub-mesh, for cells of shadowCell (0: none asked for).
         std::vector<std::pair<int, int>> shadowRanges;
         float shadowCell = 0, shadowBuiltCell = 0;
+        uint64_t topology = 0; // topologyVersion the index buffer was made from
     };
     Gpu gpu;
 
@@ -146,6 +152,7 @@ private:
     std::vector<BlendShape> blendShapes;
     Bounds bnds;
     uint64_t ver = 1;
+    uint64_t topo = 1;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -64,6 +64,12 @@ void Pipeline::UploadMesh(const Mesh& cm) {
     if (m.dynamic && vb == g.vboBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), verts.data());
     else glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), verts.data(), usage);
     g.vboBytes = vb;
+    stats.uploadedVertices += int64_t(verts.size());
+    // A mesh whose vertices move (skinning) keeps its triangles, and so its index buffer.
+    if (m.dynamic && g.iboBytes > 0 && g.topology == m.topologyVersion() && g.shadowBuiltCell == g.shadowCell) {
+        g.version = m.version();
+        return;
+    }
     std::vector<uint32_t> all;
     g.ranges.clear();
     for (int s = 0; s < m.subMeshCount(); ++s) {
@@ -87,6 +93,7 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), all.data());
     }
     g.version = m.version();
+    g.topology = m.topologyVersion();
 }
 
 void Pipeline::PrepareMaterial(Material* m) {

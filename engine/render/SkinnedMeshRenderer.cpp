@@ -1,4 +1,5 @@
 #include "engine/render/SkinnedMeshRenderer.h"
+#include <cmath>
 #include <cstring>
 
 namespace eng {
@@ -41,8 +42,9 @@ uint64_t SkinnedMeshRenderer::StateKey() const {
 bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm, bool& worldSpace) {
     if (!sharedMesh) return false;
     const Mesh& m = *sharedMesh;
-    pos = m.vertices();
-    nrm = m.normals();
+    // Assigned, not made anew: a renderer's own buffers keep their room from frame to frame.
+    pos.assign(m.vertices().begin(), m.vertices().end());
+    nrm.assign(m.normals().begin(), m.normals().end());
     bool hasNormals = nrm.size() == pos.size();
     const auto& shapes = m.BlendShapes();
     for (size_t s = 0; s < shapes.size() && s < weights.size(); ++s) {
@@ -54,29 +56,59 @@ bool SkinnedMeshRenderer::Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm,
             for (size_t i = 0; i < nrm.size(); ++i) nrm[i] += shapes[s].deltaNormals[i] * w;
     }
     worldSpace = false;
+    skinnedVertices += int64_t(pos.size());
     bool skinned = !bones.empty() && !m.bindposes.empty() && m.boneWeights.size() == pos.size();
     if (!skinned) return true;
     const Mat4& self = transform()->localToWorldMatrix();
-    std::vector<Mat4> skin(m.bindposes.size());
-    for (size_t b = 0; b < skin.size(); ++b) {
+    // Each bone's matrix as the three rows that make x, y and z (the fourth is 0 0 0 1 for a
+    // bone that turns, moves and scales): a weighted sum of those is a quarter less work than
+    // of whole matrices, and the normals turn by the same rows' first three columns.
+    auto rows = [](const Mat4& M, BoneRows& r) {
+        for (int k = 0; k < 4; ++k) r.x[k] = M[k][0], r.y[k] = M[k][1], r.z[k] = M[k][2];
+    };
+    skin.resize(m.bindposes.size() + 1);
+    for (size_t b = 0; b < m.bindposes.size(); ++b) {
         Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
-        skin[b] = bone ? bone->localToWorldMatrix() * m.bindposes[b] : self;
+        rows(bone ? bone->localToWorldMatrix() * m.bindposes[b] : self, skin[b]);
     }
-    int nb = int(skin.size());
-    auto safe = [nb](int i) { return i >= 0 && i < nb ? i : 0; };
+    rows(self, skin.back()); // for vertices that no bone holds
+    const int nb = int(m.bindposes.size());
+    auto safe = [nb](int i) { return size_t(i >= 0 && i < nb ? i : 0); };
     for (size_t i = 0; i < pos.size(); ++i) {
         const BoneWeight& bw = m.boneWeights[i];
-        float sum = bw.weight0 + bw.weight1 + bw.weight2 + bw.weight3;
-        Mat4 M = skin[size_t(safe(bw.boneIndex0))] * bw.weight0;
-        if (bw.weight1 > 0) M += skin[size_t(safe(bw.boneIndex1))] * bw.weight1;
-        if (bw.weight2 > 0) M += skin[size_t(safe(bw.boneIndex2))] * bw.weight2;
-        if (bw.weight3 > 0) M += skin[size_t(safe(bw.boneIndex3))] * bw.weight3;
-        if (sum > 1e-6f && std::fabs(sum - 1.f) > 1e-4f) M = M * (1.f / sum);
-        else if (sum <= 1e-6f) M = self;
-        pos[i] = Vec3(M * Vec4(pos[i], 1));
+        BoneRows R;
+        if (bw.weight0 > 0 && bw.weight1 <= 0 && bw.weight2 <= 0 && bw.weight3 <= 0) {
+            // Most vertices follow one bone: its matrix as it is, the weight normalised away.
+            R = skin[safe(bw.boneIndex0)];
+        } else {
+            const float sum = bw.weight0 + bw.weight1 + bw.weight2 + bw.weight3;
+            if (sum <= 1e-6f) {
+                R = skin.back();
+            } else {
+                const float inv = std::fabs(sum - 1.f) > 1e-4f ? 1.f / sum : 1.f;
+                const int idx[4] = {bw.boneIndex0, bw.boneIndex1, bw.boneIndex2, bw.boneIndex3};
+                const float w[4] = {bw.weight0 * inv, bw.weight1 * inv, bw.weight2 * inv, bw.weight3 * inv};
+                R = BoneRows{};
+                for (int k = 0; k < 4; ++k) {
+                    if (k > 0 && !(w[k] > 0)) continue;
+                    const BoneRows& B = skin[safe(idx[k])];
+                    for (int c = 0; c < 4; ++c) {
+                        R.x[c] += B.x[c] * w[k];
+                        R.y[c] += B.y[c] * w[k];
+                        R.z[c] += B.z[c] * w[k];
+                    }
+                }
+            }
+        }
+        const Vec3 p = pos[i];
+        pos[i] = Vec3(R.x[0] * p.x + R.x[1] * p.y + R.x[2] * p.z + R.x[3],
+                      R.y[0] * p.x + R.y[1] * p.y + R.y[2] * p.z + R.y[3],
+                      R.z[0] * p.x + R.z[1] * p.y + R.z[2] * p.z + R.z[3]);
         if (hasNormals) {
-            Vec3 n = glm::mat3(M) * nrm[i];
-            float l = glm::length(n);
+            const Vec3 q = nrm[i];
+            const Vec3 n(R.x[0] * q.x + R.x[1] * q.y + R.x[2] * q.z, R.y[0] * q.x + R.y[1] * q.y + R.y[2] * q.z,
+                         R.z[0] * q.x + R.z[1] * q.y + R.z[2] * q.z);
+            const float l = glm::length(n);
             nrm[i] = l > 1e-12f ? n / l : Vec3(0, 1, 0);
         }
     }
@@ -127,10 +159,9 @@ Mesh* SkinnedMeshRenderer::RenderMesh(Mat4& localToWorld) {
             deformed->dynamic = true;
             deformedSource = sharedMesh.get();
         }
-        std::vector<Vec3> pos, nrm;
-        Deform(pos, nrm, deformedWorld);
-        deformed->SetVertices(std::move(pos));
-        if (nrm.size() == size_t(deformed->vertexCount())) deformed->SetNormals(std::move(nrm));
+        // Written in place: the triangles, and the index buffer made from them, stand.
+        Deform(deformed->EditVertices(), deformed->EditNormals(), deformedWorld);
+        deformed->MarkVerticesModified();
         deformed->RecalculateBounds();
         deformedKey = key;
     }

@@ -24,6 +24,9 @@ public:
 
     Mesh* RenderMesh(Mat4& localToWorld) override;
 
+    // Vertices deformed by every renderer since start-up (the benches count a frame's).
+    static inline int64_t skinnedVertices = 0;
+
 private:
     // Deformed vertices in world space (or local when there are no bones).
     bool Deform(std::vector<Vec3>& pos, std::vector<Vec3>& nrm, bool& worldSpace);
@@ -33,6 +36,10 @@ private:
     uint64_t deformedKey = 0;
     const Mesh* deformedSource = nullptr;
     bool deformedWorld = false;
+    struct BoneRows {
+        float x[4] = {}, y[4] = {}, z[4] = {};
+    };
+    std::vector<BoneRows> skin; // this frame's bone matrices, kept for their room
 };
 
 } // namespace eng

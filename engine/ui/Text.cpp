@@ -85,7 +85,8 @@ void TextGraphic::PopulateMesh(MeshBuilder& mb, const Rect& rect, float pixelSca
     const float size = float(l.fontSize);
     // Coverage glyphs are made at the size they appear on screen; large ones
     // are capped and scaled up a little rather than filling the atlas.
-    int pixelSize = sdf ? GlyphAtlas::SdfBaseSize : std::clamp(int(std::lround(size * pixelScale)), 1, 160);
+    const float rasterScale = glyphScale > 0.f ? pixelScale * glyphScale : pixelScale;
+    int pixelSize = sdf ? GlyphAtlas::SdfBaseSize : std::clamp(int(std::lround(size * rasterScale)), 1, 160);
     float unitsPerPixel = size / float(pixelSize);
     UiPage page = sdf ? UiPage::Distance : UiPage::Glyph;
     for (const LaidGlyph& g : l.glyphs) {

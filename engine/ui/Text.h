@@ -29,6 +29,10 @@ public:
     bool resizeTextForBestFit = false;
     int resizeTextMinSize = 10;
     int resizeTextMaxSize = 40;
+    // Coverage glyphs are made at this times the size they appear: a word scaled up for a
+    // moment (a pop) sets the inverse of its scale and keeps its glyphs, drawn larger,
+    // instead of having a new set made every frame of the pop.
+    float glyphScale = 1.f;
 
     const Font* EffectiveFont() const;
     // The layout for the current rectangle.

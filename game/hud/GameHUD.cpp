@@ -683,6 +683,8 @@ void GameHUD::AnimateComic(float dt) {
     tf->SetLocalRotation(eng::math::AngleAxis(comicTilt, Vec3(0, 0, 1)));
     float s = 1.f + (ComicPop - 1.f) * std::exp(-12.f * age);
     tf->SetLocalScale(Vec3(s, s, 1.f));
+    // Its glyphs stay those of its resting size through the pop.
+    comicText->glyphScale = 1.f / s;
     comicText->color.a = eng::math::Clamp01(4.f * comicTime);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/engine/UiTestSupport.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
+#include "engine/ui/UiSystem.h"
+#include <algorithm>
 
 using namespace eng;
 
@@ -159,6 +161,41 @@ TEST(UiText, RichTextBoldAndColourTags) {
     EXPECT_EQ(StripRichText("<b>GO</b> <size=3>x <color=nope>y"), "GO <size=3>x <color=nope>y");
     s.richText = false;
     EXPECT_EQ(LayoutText("<b>GO</b>", s, Rect(0, 0, 500, 100)).glyphs.size(), 9u);
+}
+
+} // namespace
+
+namespace {
+
+// Width on screen of a frame's quads.
+float QuadsWidth(const MeshBuilder& mb) {
+    if (mb.verts.empty()) return 0.f;
+    float x0 = mb.verts[0].x, x1 = x0;
+    for (const UiVertex& v : mb.verts) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+    return x1 - x0;
+}
+
+TEST_F(UiTest, AWordScaledUpForAMomentKeepsTheGlyphsOfItsRestingSize) {
+    GameObject* canvas = ui::CreateCanvas("Canvas");
+    Text* word =
+        ui::CreateText(canvas->transform(), "啪啪啪!", 42, Color::White(), TextAnchor::MiddleCenter, Font::Chinese());
+    ui::SetRect(word->gameObject(), 0.3f, 0.4f, 0.7f, 0.6f);
+    const float rest = QuadsWidth(UiSystem::BuildFrame());
+    ASSERT_GT(rest, 50.f);
+    GlyphAtlas& atlas = GlyphAtlas::Coverage();
+    const size_t made = atlas.glyphCount();
+    // The pop: from 1.2 down to rest, the glyphs drawn larger, none made anew.
+    for (float s : {1.2f, 1.15f, 1.1f, 1.06f, 1.03f, 1.f}) {
+        word->transform()->SetLocalScale(Vec3(s, s, 1.f));
+        word->glyphScale = 1.f / s;
+        EXPECT_NEAR(QuadsWidth(UiSystem::BuildFrame()), rest * s, 1.5f) << s;
+        EXPECT_EQ(atlas.glyphCount(), made) << s;
+    }
+    // Left at 1, a scale makes glyphs of the size it shows at.
+    word->glyphScale = 1.f;
+    word->transform()->SetLocalScale(Vec3(1.13f, 1.13f, 1.f));
+    UiSystem::BuildFrame();
+    EXPECT_GT(atlas.glyphCount(), made);
 }
 
 } // namespace
