@@ -470,8 +470,8 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     if (looped && frames > 0) {
         // How much worse the grammar's path fits than free phones, over the whole utterance:
         // a command fits nearly as well, other speech misfits word after word. Not per frame:
-        // the silence around the speech fits both alike, so a per-frame figure would rise with
-        // how long the button was held and fall with how long the sentence was.
+        // other speech misfits the more the longer it goes on, and dividing by its length would
+        // hide just that (the margin of silence around the speech fits both alike).
         double gap = grammarScore - loopScore;
         r.confidence = float(std::clamp(1.0 + gap / ConfidenceScale, 0.0, 1.0));
     } else {
