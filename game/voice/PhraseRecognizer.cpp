@@ -101,7 +101,8 @@ ps_decoder_t* gLoop = nullptr;
 std::string gDecoderError;
 bool gDecoderTried = false;
 
-// Both searches score frames alike: the confidence compares their paths.
+// Every decoder hears the same features through the same model. allSenones: score every
+// senone in every frame, so that paths of different searches can be compared (see Score).
 ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict, bool allSenones = false) {
     // Eight Gaussians of each codebook per frame instead of four: a voice far from the
     // model's speakers often sits where the four nearest ones are not the right ones.
@@ -176,7 +177,8 @@ ps_decoder_t* Decoder() {
     return ps;
 }
 
-// Acoustic score of the best path and the number of frames, for the named search.
+// Acoustic score of the best path and the number of frames, for the named search; its total
+// score and its words with their frames if asked.
 bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, std::string& hyp, double& ascr,
          int& frames, double* total = nullptr, std::string* segments = nullptr) {
     if (ps_set_search(ps, search) < 0) return false;
