@@ -6,6 +6,7 @@
 // a noise level above zero, the cabin's road noise: a low rumble, the engine's hum and hiss.
 #include "engine/audio/WavReader.h"
 #include "engine/core/Random.h"
+#include "game/voice/PhraseRecognizer.h"
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -36,13 +37,11 @@ inline bool Speak(const std::string& text, const std::string& voice, int wordsPe
     std::error_code ignored;
     std::filesystem::remove(wav, ignored);
     if (!speech.clip) return error = speech.error, false;
-    std::vector<float> raw = speech.clip->Data();
-    const double step = double(speech.clip->frequency()) / double(Rate);
+    // Band-limited, as a sound card's converter is: plain interpolation from espeak-ng's 22.05 kHz
+    // would fold its 8-11 kHz hiss back into the band the recognizer listens to.
+    std::vector<float> speech16k = PhraseRecognizer::Resample16k(speech.clip->Data(), speech.clip->frequency());
     out.assign(Rate * 3 / 10, 0.f);
-    for (double p = 0; p + 1 < double(raw.size()); p += step) {
-        size_t a = size_t(p);
-        out.push_back(float(raw[a] + (raw[a + 1] - raw[a]) * (p - double(a))) * 0.7f);
-    }
+    for (float v : speech16k) out.push_back(v * 0.7f);
     out.resize(out.size() + Rate * 3 / 10, 0.f);
     eng::Random rng(seed);
     float rumble = 0.f;

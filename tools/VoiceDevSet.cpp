@@ -5,13 +5,16 @@
 // confusion. Tune on this, not on the recognition test's held-out rows: no row here
 // repeats one of the test's, and the noise is drawn from seeds of its own.
 //
-//   tovrin_voicedev [--jobs N] [--rows] [--draw N]
+//   tovrin_voicedev [--jobs N] [--rows] [--draw N] [--align]
 //     --rows: print every row, not only the errors; --draw: another draw of voices,
-//     speeds and noise (0 by default), to check that a gain holds on fresh rows.
+//     speeds and noise (0 by default), to check that a gain holds on fresh rows;
+//     --align: for every command heard wrong, score the right one's own path against the
+//     chosen one (search error or model error?). Slow.
 #include "game/car/SisterPilot.h"
 #include "game/recording/WavUtility.h"
 #include "game/voice/PhraseRecognizer.h"
 #include "tools/SpokenPhrase.h"
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +86,7 @@ const char* const NotCommands[] = {
     "where are we going", "I like ice cream",    "what time is it",   "my phone is ringing", "look at the clouds",
     "tell me a story",    "the dog is sleeping", "can we have lunch", "pink flowers",        "seven green apples"};
 constexpr int RowsPerCommand = 12;
+bool gAlign = false;
 
 // What the sister does with a phrase: her guide phrase, or the first keyword rule that hears it.
 std::string RuleOf(const std::string& phrase) {
@@ -162,10 +166,41 @@ bool Utterance(const Row& row, const fs::path& wav, std::vector<float>& out) {
 
 struct Outcome {
     bool exact = false, same = false; // the very phrase; a phrase the sister obeys alike
-    std::string heard, sent;
+    std::string heard, sent, best;    // best: the phrase heard, however unsure
     float confidence = 0;
     double seconds = 0;
+    // --align: the whole grammar's best path and the right command's own, with their total scores.
+    bool aligned = false;
+    std::string wholeHeard, rightHeard;
+    int frames = 0;
+    double wholeScore = 0, rightScore = 0;
 };
+
+// Where the recognizer goes wrong: when the right command's own path scores better than what the
+// whole grammar found, the search lost it; when worse, the model prefers the wrong phrase.
+void PrintAlignment(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes) {
+    int wrong = 0, lost = 0, noPath = 0;
+    std::vector<double> gaps;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        if (!o.aligned || RuleOf(PhraseRecognizer::PhraseFor(o.wholeHeard)) == RuleOf(rows[i].expected)) continue;
+        ++wrong;
+        if (o.rightHeard.empty()) {
+            ++noPath;
+            continue;
+        }
+        double gap = (o.rightScore - o.wholeScore) / std::max(1, o.frames);
+        lost += gap > 0;
+        gaps.push_back(gap);
+        std::printf("align %-24s %-20s %3d heard \"%s\" %.0f, right \"%s\" %.0f (%+.2f a frame)\n",
+                    rows[i].text.c_str(), rows[i].voice.c_str(), rows[i].rate, o.wholeHeard.c_str(), o.wholeScore,
+                    o.rightHeard.c_str(), o.rightScore, gap);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("align: %d commands heard wrong; the right one scores better (search error) in %d, worse (model "
+                "error) in %zu, median %+.2f a frame; no path for it at all in %d\n",
+                wrong, lost, gaps.size() - size_t(lost), gaps.empty() ? 0.0 : gaps[gaps.size() / 2], noPath);
+}
 
 // One worker's share (rows i with i % jobs == job), written as one line a row.
 void Work(const std::vector<Row>& rows, int job, int jobs, FILE* out) {
@@ -179,8 +214,14 @@ void Work(const std::vector<Row>& rows, int job, int jobs, FILE* out) {
         auto t0 = std::chrono::steady_clock::now();
         PhraseRecognizer::Result r = PhraseRecognizer::Decode(samples, 16000);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::fprintf(out, "%zu\t%s\t%s\t%.3f\t%.4f\n", i, r.understood ? r.phrase.c_str() : "-", r.heard.c_str(),
-                     double(r.confidence), s);
+        std::fprintf(out, "%zu\t%s\t%s\t%.3f\t%.4f\t%s\n", i, r.understood ? r.phrase.c_str() : "-", r.heard.c_str(),
+                     double(r.confidence), s, r.phrase.empty() ? "-" : r.phrase.c_str());
+        // The right command's own best path against the whole grammar's, scored alike.
+        PhraseRecognizer::Scored whole, right;
+        if (gAlign && !rows[i].expected.empty() && PhraseRecognizer::Score(samples, 16000, "", whole) &&
+            PhraseRecognizer::Score(samples, 16000, rows[i].expected, right))
+            std::fprintf(out, "%zu\tALIGN\t%s\t%s\t%d\t%.0f\t%.0f\n", i, whole.heard.c_str(), right.heard.c_str(),
+                         whole.frames, whole.total, right.heard.empty() ? 0.0 : right.total);
         std::fflush(out);
     }
 }
@@ -194,6 +235,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--rows")) all = true;
+        else if (!std::strcmp(argv[i], "--align")) gAlign = true;
         else if (!std::strcmp(argv[i], "--draw") && i + 1 < argc) draw = std::strtoull(argv[++i], nullptr, 10);
     }
     if (!PhraseRecognizer::ModelInstalled()) return std::fprintf(stderr, "no speech model\n"), 1;
@@ -224,11 +266,21 @@ int main(int argc, char** argv) {
             }
             if (col.size() < 5) continue;
             size_t i = std::stoul(col[0]);
+            if (col[1] == "ALIGN" && col.size() >= 7) {
+                outcomes[i].aligned = true;
+                outcomes[i].wholeHeard = col[2];
+                outcomes[i].rightHeard = col[3];
+                outcomes[i].frames = std::stoi(col[4]);
+                outcomes[i].wholeScore = std::stod(col[5]);
+                outcomes[i].rightScore = std::stod(col[6]);
+                continue;
+            }
             Outcome& o = outcomes[i];
             o.sent = col[1] == "-" ? "" : col[1];
             o.heard = col[2];
             o.confidence = std::stof(col[3]);
             o.seconds = std::stod(col[4]);
+            o.best = col.size() > 5 && col[5] != "-" ? col[5] : "";
             o.exact = o.sent == rows[i].expected && col[1] != "ERR";
             o.same = o.exact || (!o.sent.empty() && RuleOf(o.sent) == RuleOf(rows[i].expected));
         }
@@ -263,6 +315,19 @@ int main(int argc, char** argv) {
     }
     for (auto& [k, v] : byVoice) std::printf("voice %-16s %3d of %3d\n", k.c_str(), v.first, v.second);
     for (auto& [k, v] : byNoise) std::printf("noise %-16s %3d of %3d\n", k.c_str(), v.first, v.second);
+    if (gAlign) PrintAlignment(rows, outcomes);
+    // What another threshold would do: commands still obeyed against other speech refused.
+    std::printf("threshold  obeyed  refused\n");
+    for (float t = 0.1f; t < 0.95f; t += 0.1f) {
+        int obeyed = 0, refused = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Outcome& o = outcomes[i];
+            bool taken = !o.best.empty() && o.confidence >= t - 1e-4f;
+            if (rows[i].expected.empty()) refused += !taken;
+            else obeyed += taken && RuleOf(o.best) == RuleOf(rows[i].expected);
+        }
+        std::printf("  %.1f      %4d     %3d\n", double(t), obeyed, refused);
+    }
     std::printf("commands: %d of %d obeyed as meant (%d the very phrase), %.1f%%\n", same, commands, exact,
                 100.0 * same / std::max(1, commands));
     std::printf("not commands: %d of %d refused\n", rejected, others);

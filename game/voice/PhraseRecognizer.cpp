@@ -62,17 +62,20 @@ bool IsFiller(const std::string& w) {
     return false;
 }
 
-// 16-bit samples for the decoder, with a least-significant bit of fixed
-// pseudo-random dither: stretches of exact digital silence (a muted or emptied
-// input) would otherwise give the features log(0) and spoil the utterance's mean.
+// 16-bit samples for the decoder over a fixed, quiet floor of pseudo-random noise (about
+// -60 dB of full scale, what a quiet room brings to any microphone). Stretches of exact or
+// near digital silence (a muted or emptied input, the gaps of synthetic speech) would
+// otherwise give frames far quieter than anything the model was trained on: they pull the
+// utterance's cepstral mean away and the model's silence fits them badly. On real input the
+// room is louder than the floor and it changes nothing.
 std::vector<int16_t> ToPcm(const std::vector<float>& in) {
     std::vector<int16_t> out;
     out.reserve(in.size());
     uint32_t noise = 0x2545F491u;
     for (float v : in) {
         noise = noise * 1664525u + 1013904223u;
-        double lsb = (double((noise >> 16) & 0xFF) / 255.0 - 0.5) * 2.0 / 32767.0;
-        out.push_back(int16_t(std::lround(std::clamp(double(v) + lsb, -1.0, 1.0) * 32767.0)));
+        double floor = (double((noise >> 16) & 0xFFFF) / 65535.0 - 0.5) * 2.0 * double(PhraseRecognizer::NoiseFloor);
+        out.push_back(int16_t(std::lround(std::clamp(double(v) + floor, -1.0, 1.0) * 32767.0)));
     }
     return out;
 }
@@ -98,28 +101,26 @@ ps_decoder_t* gLoop = nullptr;
 std::string gDecoderError;
 bool gDecoderTried = false;
 
-// Both searches score frames alike: the confidence compares their paths.
-ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict) {
+// Every decoder hears the same features through the same model. allSenones: score every
+// senone in every frame, so that paths of different searches can be compared (see Score).
+ps_decoder_t* NewDecoder(const std::string& hmm, const std::string& dict, bool allSenones = false) {
     // Eight Gaussians of each codebook per frame instead of four: a voice far from the
     // model's speakers often sits where the four nearest ones are not the right ones.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", "-topn", "8", nullptr);
+                                   "/dev/null", "-allphone_ci", "yes", "-cmn", "batch", "-topn", "8", "-compallsen",
+                                   allSenones ? "yes" : "no", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* ps = ps_init(config);
     cmd_ln_free_r(config);
     return ps;
 }
 
-ps_decoder_t* Decoder() {
-    if (gDecoderTried) return gDecoder;
-    gDecoderTried = true;
-    std::string root = ModelRoot();
-    std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
-    if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
-    ps_decoder_t* ps = NewDecoder(hmm, dict);
-    if (!ps) return gDecoderError = "speech model failed to load", nullptr;
-    // Accents the US dictionary does not spell: every word the grammar can use also
-    // gets its variants, so a new rule's words get them too.
+// The commands whose every word the dictionary knows, as the grammar was made from.
+std::vector<std::string> gKnown;
+
+// Accents the US dictionary does not spell: every word the grammar can use also gets its
+// variants, so a new rule's words get them too; and the grammar's pause word.
+void AddWords(ps_decoder_t* ps) {
     std::set<std::string> vocabulary(std::begin(PhraseRecognizer::Fillers), std::end(PhraseRecognizer::Fillers));
     for (auto& [phrase, spoken] : PhraseRecognizer::Commands())
         for (auto& w : Words(spoken)) vocabulary.insert(w);
@@ -140,16 +141,27 @@ ps_decoder_t* Decoder() {
                 if (have.insert(v).second)
                     ps_add_word(ps, (w + "(" + std::to_string(next++) + ")").c_str(), v.c_str(), FALSE);
     }
-    std::vector<std::string> known;
+    gKnown.clear();
     for (auto& [phrase, spoken] : PhraseRecognizer::Commands()) {
         bool all = true;
         for (auto& w : Words(spoken))
             if (char* p = ps_lookup_word(ps, w.c_str())) ckd_free(p);
             else all = false;
-        if (all) known.push_back(phrase);
+        if (all) gKnown.push_back(phrase);
     }
     ps_add_word(ps, PhraseRecognizer::PauseWord, "SIL", FALSE);
-    std::string grammar = PhraseRecognizer::Grammar(known);
+}
+
+ps_decoder_t* Decoder() {
+    if (gDecoderTried) return gDecoder;
+    gDecoderTried = true;
+    std::string root = ModelRoot();
+    std::string hmm = root + "/en-us", dict = root + "/cmudict-en-us.dict", phones = root + "/en-us-phone.lm.bin";
+    if (!fs::exists(hmm + "/mdef") || !fs::exists(dict)) return gDecoderError = "no speech model in " + root, nullptr;
+    ps_decoder_t* ps = NewDecoder(hmm, dict);
+    if (!ps) return gDecoderError = "speech model failed to load", nullptr;
+    AddWords(ps);
+    std::string grammar = PhraseRecognizer::Grammar(gKnown);
     if (ps_set_jsgf_string(ps, "commands", grammar.c_str()) < 0) {
         ps_free(ps);
         return gDecoderError = "the command grammar was refused", nullptr;
@@ -165,9 +177,10 @@ ps_decoder_t* Decoder() {
     return ps;
 }
 
-// Acoustic score of the best path and the number of frames, for the named search.
+// Acoustic score of the best path and the number of frames, for the named search; its total
+// score and its words with their frames if asked.
 bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, std::string& hyp, double& ascr,
-         int& frames) {
+         int& frames, double* total = nullptr, std::string* segments = nullptr) {
     if (ps_set_search(ps, search) < 0) return false;
     // A new stream for every utterance: the noise estimate and the silence detector
     // otherwise carry over from the last one, and the same sound would be heard
@@ -178,12 +191,20 @@ bool Run(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& pcm, 
     int32 score = 0;
     const char* h = ps_get_hyp(ps, &score);
     hyp = h ? h : "";
+    if (total) *total = score;
     frames = ps_get_n_frames(ps);
     ascr = 0;
+    if (segments) segments->clear();
     for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
         int32 a = 0, l = 0, b = 0;
         ps_seg_prob(s, &a, &l, &b);
         ascr += a;
+        if (segments) {
+            int sf = 0, ef = 0;
+            ps_seg_frames(s, &sf, &ef);
+            *segments += std::string(segments->empty() ? "" : " ") + ps_seg_word(s) + "@" + std::to_string(sf) + "-" +
+                         std::to_string(ef);
+        }
     }
     return true;
 }
@@ -391,6 +412,16 @@ std::vector<float> PhraseRecognizer::Resample16k(const std::vector<float>& in, i
 
 #ifdef TOVRIN_HAVE_POCKETSPHINX
 namespace {
+// Only the speech and a fixed margin around it: how long the player held the button
+// before and after speaking (or the cabin's hum meanwhile) must not change what is heard.
+std::vector<int16_t> DecoderInput(const std::vector<float>& samples, int rate) {
+    size_t before = 0, after = 0;
+    auto [a, b] = PhraseRecognizer::SpeechSpan(samples, rate, &before, &after);
+    std::vector<float> span(before, 0.f);
+    span.insert(span.end(), samples.begin() + long(a), samples.begin() + long(b));
+    span.resize(span.size() + after, 0.f);
+    return ToPcm(PhraseRecognizer::Resample16k(span, rate));
+}
 std::thread gWarming;
 void JoinWarming() {
     if (gWarming.joinable()) gWarming.join();
@@ -416,14 +447,7 @@ void PhraseRecognizer::Warm() {
 PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samples, int rate) {
     Result r;
 #ifdef TOVRIN_HAVE_POCKETSPHINX
-    // Only the speech and a fixed margin around it: how long the player held the button
-    // before and after speaking (or the cabin's hum meanwhile) must not change what is heard.
-    size_t before = 0, after = 0;
-    auto [a, b] = SpeechSpan(samples, rate, &before, &after);
-    std::vector<float> span(before, 0.f);
-    span.insert(span.end(), samples.begin() + long(a), samples.begin() + long(b));
-    span.resize(span.size() + after, 0.f);
-    std::vector<int16_t> pcm = ToPcm(Resample16k(span, rate));
+    std::vector<int16_t> pcm = DecoderInput(samples, rate);
     std::lock_guard<std::mutex> hold(gLock);
     ps_decoder_t* ps = Decoder();
     if (!ps) return r.error = gDecoderError, r;
@@ -446,10 +470,12 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     if (r.heard.empty()) return r;
     r.phrase = PhraseFor(r.heard);
     if (looped && frames > 0) {
-        // Per frame, how much worse the grammar's path fits than free phones:
-        // near 0 for a command, tens of points for other speech or noise.
-        double gap = (grammarScore - loopScore) / frames;
-        r.confidence = float(std::clamp(1.0 + gap / 50.0, 0.0, 1.0));
+        // How much worse the grammar's path fits than free phones, over the whole utterance:
+        // a command fits nearly as well, other speech misfits word after word. Not per frame:
+        // other speech misfits the more the longer it goes on, and dividing by its length would
+        // hide just that (the margin of silence around the speech fits both alike).
+        double gap = grammarScore - loopScore;
+        r.confidence = float(std::clamp(1.0 + gap / ConfidenceScale, 0.0, 1.0));
     } else {
         r.confidence = 1.f; // no phone loop to compare with: trust the grammar
     }
@@ -459,6 +485,35 @@ PhraseRecognizer::Result PhraseRecognizer::Decode(const std::vector<float>& samp
     r.error = "built without speech recognition";
 #endif
     return r;
+}
+
+bool PhraseRecognizer::Score(const std::vector<float>& samples, int rate, const std::string& phrase, Scored& out) {
+#ifdef TOVRIN_HAVE_POCKETSPHINX
+    std::vector<int16_t> pcm = DecoderInput(samples, rate);
+    std::lock_guard<std::mutex> hold(gLock);
+    if (!Decoder() || pcm.size() < size_t(Rate / 10)) return false;
+    // A decoder of its own that scores every senone in every frame: the decoder gives its scores
+    // against the best senone it computed, and a smaller grammar computes fewer, so without this
+    // one command's own path would look better than the same path found by the whole grammar.
+    static ps_decoder_t* fair = [] {
+        std::string root = ModelRoot();
+        ps_decoder_t* ps = NewDecoder(root + "/en-us", root + "/cmudict-en-us.dict", true);
+        if (ps) AddWords(ps);
+        return ps;
+    }();
+    if (!fair) return false;
+    std::string search = phrase.empty() ? "commands" : "only " + phrase;
+    // The whole grammar, or this one command with the same fillers around it.
+    if (!ps_get_fsg(fair, search.c_str()) &&
+        ps_set_jsgf_string(fair, search.c_str(), Grammar(phrase.empty() ? gKnown : std::vector{phrase}).c_str()) < 0)
+        return false;
+    double total = 0;
+    return Run(fair, search.c_str(), pcm, out.heard, out.acoustic, out.frames, &total, &out.segments) &&
+           (out.total = total, true);
+#else
+    (void)samples, (void)rate, (void)phrase, (void)out;
+    return false;
+#endif
 }
 
 std::shared_future<PhraseRecognizer::Result> PhraseRecognizer::DecodeAsync(std::vector<float> samples, int rate) {

@@ -25,6 +25,11 @@ public:
 
     // Below this the sister answers that she did not hear.
     static constexpr float Threshold = 0.3f;
+    // How far, in the decoder's score units summed over the utterance, the grammar's path may
+    // fall behind free phones before the confidence is 0; at Threshold it is 70 % of this.
+    static constexpr double ConfidenceScale = 6400.0;
+    // The quiet floor under every recording given to the decoder (peak of its noise, full scale 1).
+    static constexpr float NoiseFloor = 0.002f;
     static constexpr int Rate = 16000;
     static constexpr const char* Fillers[] = {"please", "now", "okay"};
     // The fillers heard after a command: "okay" comes before one ("okay, stop"), and
@@ -73,6 +78,16 @@ public:
     static std::shared_future<Result> DecodeAsync(std::vector<float> samples, int rate);
     // Same, on the calling thread.
     static Result Decode(const std::vector<float>& samples, int rate);
+
+    // How well one command (or, with an empty phrase, the whole grammar) fits a recording: the
+    // best path's acoustic and total scores, for the development set's failure analysis. Slow
+    // (every senone is scored), not for the game.
+    struct Scored {
+        std::string heard, segments; // segments: each word as the dictionary has it, with its frames
+        double acoustic = 0, total = 0;
+        int frames = 0;
+    };
+    static bool Score(const std::vector<float>& samples, int rate, const std::string& phrase, Scored& out);
 };
 
 } // namespace Tovrin

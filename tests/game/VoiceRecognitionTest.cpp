@@ -298,13 +298,15 @@ TEST_F(VoiceRecognitionTest, SpokenCommandsReachTheSister) {
     summary("tuned", tuned);
     summary("held out", held);
     // The goal is nine in ten on both. These guard what is reached today: espeak's accented
-    // voices are far from the American model's speakers, the held-out ones most of all.
+    // voices are far from the American model's speakers, the held-out ones most of all (the
+    // right command's own path scores worse than the phrase heard in most of the misses: the
+    // model's preference, not a search that lost it).
     // Changes are judged on the development set (tools/VoiceDevSet.cpp, 536 phrases a draw),
     // not here: on sixteen rows one phrase more or less is what a change of the search's
     // pruning flips either way (the grammar's trailing fillers gained 22 phrases over three
     // draws of that set and cost one here, "turn around" in the Scottish voice).
-    EXPECT_GE(tuned.right * 14, tuned.total * 12) << tuned.table;
-    EXPECT_GE(held.right * 16, held.total * 9) << held.table;
+    EXPECT_GE(tuned.right * 14, tuned.total * 14) << tuned.table;
+    EXPECT_GE(held.right * 16, held.total * 11) << held.table;
     EXPECT_TRUE(fs::is_empty(GameRecording::Recording::RecordingDirectory())) << "recordings are thrown away";
 }
 
