@@ -11,11 +11,17 @@ namespace Tovrin::Kit {
 
 namespace {
 
+// Across (m) above which a merged batch gets no levels of detail.
+constexpr float MaxLodSize = 40.f;
+
+// One shape placed in its batch's space.
+struct Piece {
+    eng::Mat4 local;
+    Shape shape;
+};
 struct Geometry {
     eng::MaterialPtr material;
-    std::vector<eng::Vec3> vertices, normals;
-    std::vector<eng::Vec2> uvs;
-    std::vector<uint32_t> indices;
+    std::vector<Piece> pieces;
 };
 // Pieces waiting to be merged, per parent, then per paint (in first-use order).
 struct Batch {
@@ -62,21 +68,66 @@ void Merge(eng::Transform* target, const eng::Mat4& local, Shape shape, const Pa
     for (auto& p : b.parts)
         if (p.material == mat) g = &p;
     if (!g) {
-        b.parts.push_back({mat, {}, {}, {}, {}});
+        b.parts.push_back({mat, {}});
         g = &b.parts.back();
     }
-    eng::MeshPtr mesh = eng::Primitives::GetMesh(TypeOf(shape));
-    glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(local)));
-    uint32_t base = uint32_t(g->vertices.size());
-    const auto& v = mesh->vertices();
-    const auto& n = mesh->normals();
-    const auto& uv = mesh->uv();
-    for (size_t i = 0; i < v.size(); ++i) {
-        g->vertices.push_back(eng::Vec3(local * eng::Vec4(v[i], 1)));
-        g->normals.push_back(i < n.size() ? glm::normalize(normalM * n[i]) : eng::Vec3(0, 1, 0));
-        g->uvs.push_back(i < uv.size() ? uv[i] : eng::Vec2(0));
+    g->pieces.push_back({local, shape});
+}
+
+// The batch's mesh with each piece drawn from the mesh `pick` gives for it.
+template <class Pick> eng::MeshPtr BuildMesh(const std::string& name, const Batch& b, Pick pick) {
+    auto mesh = std::make_shared<eng::Mesh>(name);
+    std::vector<eng::Vec3> vertices, normals;
+    std::vector<eng::Vec2> uvs;
+    std::vector<std::vector<uint32_t>> subs;
+    for (const Geometry& g : b.parts) {
+        auto& indices = subs.emplace_back();
+        for (const Piece& piece : g.pieces) {
+            const eng::Mesh* shape = pick(piece);
+            glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(piece.local)));
+            uint32_t base = uint32_t(vertices.size());
+            const auto& v = shape->vertices();
+            const auto& n = shape->normals();
+            const auto& uv = shape->uv();
+            for (size_t i = 0; i < v.size(); ++i) {
+                vertices.push_back(eng::Vec3(piece.local * eng::Vec4(v[i], 1)));
+                normals.push_back(i < n.size() ? glm::normalize(normalM * n[i]) : eng::Vec3(0, 1, 0));
+                uvs.push_back(i < uv.size() ? uv[i] : eng::Vec2(0));
+            }
+            for (uint32_t idx : shape->triangles()) indices.push_back(base + idx);
+        }
     }
-    for (uint32_t idx : mesh->triangles()) g->indices.push_back(base + idx);
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetUVs(std::move(uvs));
+    mesh->SetSubMeshCount(int(subs.size()));
+    for (size_t i = 0; i < subs.size(); ++i) mesh->SetTriangles(std::move(subs[i]), int(i));
+    return mesh;
+}
+
+// Levels of detail for a batch with round pieces. Level k is drawn below the round
+// primitives' own k-th screen fraction of the whole; a piece smaller than the whole is then
+// smaller still on screen, so it takes the coarsest of its own stand-ins it would pick alone
+// at that size. Boxes stay as they are. A batch the size of a street block is never that small
+// on screen and gets none.
+void AddLods(eng::Mesh& mesh, const Batch& b) {
+    const float whole = 2.f * glm::length(mesh.bounds().extents);
+    const auto& steps = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere)->lods;
+    bool round = false;
+    for (const Geometry& g : b.parts)
+        for (const Piece& p : g.pieces) round = round || p.shape != Shape::Cube;
+    if (!round || whole <= 0.f || whole > MaxLodSize) return;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        auto lod = BuildMesh(mesh.name + " LOD" + std::to_string(k + 1), b, [&](const Piece& p) {
+            const eng::Mesh* full = eng::Primitives::GetMesh(TypeOf(p.shape)).get();
+            if (full->lods.empty()) return full;
+            const float part = 2.f * glm::length(full->bounds().Transformed(p.local).extents) / whole;
+            size_t j = k;
+            while (j + 1 < full->lods.size() && full->lods[j + 1].screenHeight >= steps[k].screenHeight * part) ++j;
+            return static_cast<const eng::Mesh*>(full->lods[j].mesh.get());
+        });
+        mesh.lods.push_back({steps[k].screenHeight, std::move(lod)});
+    }
 }
 
 eng::Transform* gInto = nullptr;
@@ -96,26 +147,13 @@ void BeginScene() {
 void FinishScene() {
     for (Batch& b : Batches()) {
         if (!b.target) continue;
-        auto mesh = std::make_shared<eng::Mesh>(b.target->gameObject()->name + " Mesh");
-        std::vector<eng::Vec3> vertices, normals;
-        std::vector<eng::Vec2> uvs;
-        std::vector<eng::MaterialPtr> materials;
-        std::vector<std::vector<uint32_t>> subs;
-        for (Geometry& g : b.parts) {
-            uint32_t base = uint32_t(vertices.size());
-            vertices.insert(vertices.end(), g.vertices.begin(), g.vertices.end());
-            normals.insert(normals.end(), g.normals.begin(), g.normals.end());
-            uvs.insert(uvs.end(), g.uvs.begin(), g.uvs.end());
-            for (auto& i : g.indices) i += base;
-            subs.push_back(std::move(g.indices));
-            materials.push_back(g.material);
-        }
-        mesh->SetVertices(std::move(vertices));
-        mesh->SetNormals(std::move(normals));
-        mesh->SetUVs(std::move(uvs));
-        mesh->SetSubMeshCount(int(subs.size()));
-        for (size_t i = 0; i < subs.size(); ++i) mesh->SetTriangles(std::move(subs[i]), int(i));
         eng::GameObject* go = b.target->gameObject();
+        auto mesh = BuildMesh(go->name + " Mesh", b, [](const Piece& p) {
+            return static_cast<const eng::Mesh*>(eng::Primitives::GetMesh(TypeOf(p.shape)).get());
+        });
+        AddLods(*mesh, b);
+        std::vector<eng::MaterialPtr> materials;
+        for (const Geometry& g : b.parts) materials.push_back(g.material);
         go->GetOrAddComponent<eng::MeshFilter>()->SetMesh(mesh);
         go->GetOrAddComponent<eng::MeshRenderer>()->SetSharedMaterials(std::move(materials));
     }

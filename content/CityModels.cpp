@@ -323,6 +323,9 @@ Goal* Gate(const std::string& name, eng::Transform* parent, Vec3 pos, float yaw,
 }
 
 eng::GameObject* Tree(eng::Transform* parent, Vec3 pos, float height) {
+    // A mesh of its own rather than a share of the town's: a crown far off is then drawn from
+    // a coarser sphere, and one behind a house is not drawn at all.
+    Kit::MergeInto own(nullptr);
     eng::GameObject* go = Kit::Node("tree", parent, pos);
     Part("Trunk", go->transform(), {0, height * 0.3f, 0}, {0.28f, height * 0.6f, 0.28f}, P::Trunk, Shape::Cylinder);
     Part("Crown", go->transform(), {0, height * 0.72f, 0}, Vec3(height * 0.5f), P::Leaves, Shape::Sphere);
