@@ -1,4 +1,5 @@
 #include "content/CityModels.h"
+#include "engine/render/Occlusion.h"
 #include "content/cars/Cars.h"
 #include "content/sister/Sisters.h"
 #include "game/car/CarFX.h"
@@ -386,6 +387,8 @@ eng::GameObject* Building(const std::string& name, eng::Transform* parent, Vec3 
         if (y > size.y - 0.8f) break;
         Part("Windows", t, {0, y, 0}, {size.x + 0.04f, 1.1f, size.z + 0.04f}, P::Glass);
     }
+    // Its walls hide what stands behind them (the windows and roof only add to them).
+    go->AddComponent<eng::OccluderBox>()->box = eng::Bounds({0, size.y / 2, 0}, size);
     auto* box = go->AddComponent<eng::BoxCollider>();
     box->size = size;
     box->center = {0, size.y / 2, 0};

@@ -12,6 +12,36 @@ constexpr float Empty = 2.f; // beyond the far plane in device depth
 bool BehindNear(const Vec4& c) { return c.w <= 1e-3f || c.z < -c.w; }
 } // namespace
 
+namespace {
+std::vector<OccluderBox*>& OccluderRegistry() {
+    static std::vector<OccluderBox*> v;
+    return v;
+}
+} // namespace
+
+OccluderBox::~OccluderBox() {
+    if (registryIndex >= 0) OnDisable();
+}
+
+const std::vector<OccluderBox*>& OccluderBox::All() { return OccluderRegistry(); }
+
+void OccluderBox::OnEnable() {
+    if (registryIndex >= 0) return;
+    registryIndex = int(OccluderRegistry().size());
+    OccluderRegistry().push_back(this);
+}
+
+void OccluderBox::OnDisable() {
+    auto& r = OccluderRegistry();
+    if (registryIndex >= 0 && registryIndex < int(r.size()) && r[size_t(registryIndex)] == this) {
+        OccluderBox* last = r.back();
+        r[size_t(registryIndex)] = last;
+        last->registryIndex = registryIndex;
+        r.pop_back();
+    }
+    registryIndex = -1;
+}
+
 void OcclusionBuffer::Begin(const Mat4& viewProj, const Vec3& eye) {
     vp = viewProj;
     camPos = eye;

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
+#include "engine/scene/Component.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,23 @@ private:
     std::vector<float> depth;   // normalised device depth, 1 = nothing drawn
     std::vector<uint8_t> solid; // 1: the whole cell lies inside something drawn
     int boxes = 0, solids = 0;
+};
+
+// A box, in the object's own space, that its look fills solid (a house's walls under its
+// windows and roof): drawn into the occlusion buffer while the object's renderer stands still.
+// Plain cubes occlude on their own; this is for merged meshes, which the buffer cannot see
+// into.
+class OccluderBox : public Component {
+public:
+    Bounds box;
+
+    ~OccluderBox() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<OccluderBox*>& All();
+
+private:
+    int registryIndex = -1;
 };
 
 } // namespace eng

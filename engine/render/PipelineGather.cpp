@@ -341,7 +341,23 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
         }
         float dist = std::max(glm::dot(c.worldBounds.center - camPos, camFwd), 0.1f);
         float size = 2.f * glm::length(c.worldBounds.extents) / (dist * lodScale);
-        if (size > 0.05f) occluderPicks.push_back({size, &c.world});
+        if (size > 0.05f) occluderPicks.push_back({size, c.world});
+    }
+    // Merged meshes (the town's houses) say which box of them is solid.
+    for (OccluderBox* o : OccluderBox::All()) {
+        auto* r = o->gameObject()->GetComponent<Renderer>();
+        if (!r || !r->isActiveAndEnabled() || r->DestroyRequested() ||
+            r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
+            continue;
+        if (!((cam->cullingMask >> (r->gameObject()->layer & 31)) & 1)) continue;
+        const auto& c = r->cache;
+        if (!c.mesh || c.tfVersion != r->transform()->version()) continue;
+        const Mat4 world = c.world * glm::scale(glm::translate(Mat4(1.f), o->box.center), o->box.size());
+        const Bounds wb = Bounds(Vec3(0), Vec3(1)).Transformed(world);
+        if (!fr.Intersects(wb)) continue;
+        float dist = std::max(glm::dot(wb.center - camPos, camFwd), 0.1f);
+        float size = 2.f * glm::length(wb.extents) / (dist * lodScale);
+        if (size > 0.05f) occluderPicks.push_back({size, world});
     }
     const size_t most = 128;
     if (occluderPicks.size() > most) {
@@ -349,7 +365,7 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
                          [](const OccluderPick& a, const OccluderPick& b) { return a.score > b.score; });
         occluderPicks.resize(most);
     }
-    for (const auto& o : occluderPicks) occlusion.AddBox(*o.world);
+    for (const auto& o : occluderPicks) occlusion.AddBox(o.world);
     stats.occluders = occlusion.occluders();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Occlusion.h"
 #include "engine/render/Primitives.h"
@@ -181,6 +182,54 @@ TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
     size_t differing = 0;
     for (size_t i = 0; i < full.size(); ++i) differing += std::abs(int(culled[i]) - int(full[i])) > 2;
     EXPECT_EQ(differing, 0u);
+}
+
+// A house merged into a mesh of its own is no plain cube: the box it says is solid hides what
+// stands behind it, only while it stands still, and only where it is.
+TEST_F(OcclusionDraw_, AnOccluderBoxHidesWhatIsBehindAMergedMesh) {
+    auto house = GameObject::Create("House");
+    house->AddComponent<MeshFilter>()->SetMesh(std::make_shared<Mesh>(*Primitives::GetMesh(PrimitiveType::Cube)));
+    house->AddComponent<MeshRenderer>();
+    house->transform()->SetPosition(Vec3(0, 3, 12));
+    house->transform()->SetLocalScale(Vec3(10, 6, 4));
+    auto walker = [](const char* name, Vec3 at) {
+        GameObject* p = Primitives::Create(PrimitiveType::Sphere, name);
+        p->transform()->SetPosition(at);
+        p->transform()->SetLocalScale(Vec3(0.3f));
+        return p->GetComponent<MeshRenderer>();
+    };
+    Renderer* behind = walker("Behind", Vec3(0, 1.7f, 20));
+    Renderer* aside = walker("Aside", Vec3(13, 1.7f, 20));
+    Renderer* before = walker("Before", Vec3(0, 1.7f, 6));
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->farClipPlane = 100.f;
+    cam->targetTexture = std::make_shared<RenderTexture>(320, 240);
+    camGo->transform()->SetPosition(Vec3(0, 1.2f, 0));
+    camGo->transform()->LookAt(Vec3(0, 1.5f, 20));
+    Graphics::occlusionCulling = true;
+    auto frame = [&] {
+        int occluded = Graphics::stats().occludedRenderers;
+        EXPECT_TRUE(cam->Render());
+        return Graphics::stats().occludedRenderers - occluded;
+    };
+    frame();
+    EXPECT_EQ(frame(), 0) << "a mesh that is no cube hides nothing on its own";
+    EXPECT_TRUE(behind->isVisible);
+    house->AddComponent<OccluderBox>()->box = Bounds(Vec3(0), Vec3(1));
+    EXPECT_EQ(frame(), 1);
+    EXPECT_FALSE(behind->isVisible);
+    EXPECT_TRUE(aside->isVisible);
+    EXPECT_TRUE(before->isVisible);
+    // Moved this frame: where it was last frame hides nothing.
+    house->transform()->SetPosition(Vec3(0, 3, 12.5f));
+    EXPECT_EQ(frame(), 0);
+    EXPECT_TRUE(behind->isVisible);
+    EXPECT_EQ(frame(), 1);
+    // Its renderer switched off, it is gone from the picture and hides nothing.
+    house->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_TRUE(behind->isVisible);
 }
 
 } // namespace

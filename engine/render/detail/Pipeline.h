@@ -220,7 +220,7 @@ public:
     OcclusionBuffer occlusion;
     struct OccluderPick {
         float score;
-        const Mat4* world;
+        Mat4 world; // the unit cube's local-to-world matrix
     };
     std::vector<OccluderPick> occluderPicks;
     std::vector<uint32_t> particleOrder;
