@@ -128,6 +128,10 @@ void AddLods(eng::Mesh& mesh, const Batch& b) {
         });
         mesh.lods.push_back({steps[k].screenHeight, std::move(lod)});
     }
+    // Its shadow stays cast from the full mesh: a crown's shadow lies on the road next to the
+    // car however small the tree is on screen, and the still shadow map that holds it is drawn
+    // once, not every frame.
+    mesh.shadowScreenHeight = 1.f;
 }
 
 eng::Transform* gInto = nullptr;

@@ -21,9 +21,9 @@ Mesh::~Mesh() {
 }
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), lods(o.lods), dynamic(o.dynamic),
-      verts(o.verts), norms(o.norms), uvs(o.uvs), cols(o.cols), subMeshes(o.subMeshes), blendShapes(o.blendShapes),
-      bnds(o.bnds) {}
+    : name(o.name), boneWeights(o.boneWeights), bindposes(o.bindposes), lods(o.lods),
+      shadowScreenHeight(o.shadowScreenHeight), dynamic(o.dynamic), verts(o.verts), norms(o.norms), uvs(o.uvs),
+      cols(o.cols), subMeshes(o.subMeshes), blendShapes(o.blendShapes), bnds(o.bnds) {}
 
 void Mesh::MarkModified() {
     ++ver;

@@ -119,7 +119,10 @@ public:
     const Mesh* Coarsest() const { return lods.empty() || !lods.back().mesh ? this : lods.back().mesh.get(); }
     // What casts the shadow: the stand-in for an object a few percent of the screen high,
     // coarse enough to be cheap, fine enough that the outline on the ground stays round.
-    const Mesh* ShadowMesh() const { return ForScreenHeight(0.03f); }
+    // A mesh whose shadow must keep its full outline (a tree's crown, its shadow across the
+    // road) sets the fraction to 1.
+    float shadowScreenHeight = 0.03f;
+    const Mesh* ShadowMesh() const { return ForScreenHeight(shadowScreenHeight); }
 
     // Bumped on every change; the renderer re-uploads when it differs.
     uint64_t version() const { return ver; }

@@ -65,6 +65,8 @@ TEST_F(CityKitLodTest, TreesGetTheirOwnMeshWithStandIns) {
     // Far off (a 5 m tree 2% of the picture high) the coarsest is drawn.
     EXPECT_EQ(mesh->ForScreenHeight(0.01f), mesh->lods.back().mesh.get());
     EXPECT_EQ(mesh->ForScreenHeight(0.5f), mesh);
+    // Its shadow keeps the full crown: the round patch on the road stays the same.
+    EXPECT_EQ(mesh->ShadowMesh(), mesh);
 }
 
 TEST_F(CityKitLodTest, PiecesTakeTheLevelTheyWouldPickAlone) {
