@@ -53,6 +53,74 @@ TEST(ShadowProxy, ClusteredTrianglesAreFewerOnTheSameVerticesAndFaceTheSameWay) 
     EXPECT_LE(kept / whole, 1.0 + 1e-6);
 }
 
+// Two fingers side by side, closer than a cell: a strip of quads each along x, 12 cm wide and
+// 1 cm apart.
+struct Fingers {
+    std::vector<Vec3> v;
+    std::vector<uint32_t> idx, bone;
+    Fingers() {
+        for (uint32_t f = 0; f < 2; ++f) {
+            const uint32_t base = uint32_t(v.size());
+            for (int i = 0; i <= 8; ++i) {
+                v.push_back(Vec3(0.02f * float(i), 0.f, 0.01f * float(f)));
+                v.push_back(Vec3(0.02f * float(i), 0.12f, 0.01f * float(f)));
+                bone.push_back(f);
+                bone.push_back(f);
+            }
+            for (uint32_t i = 0; i < 8; ++i) {
+                const uint32_t a = base + 2 * i;
+                idx.insert(idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+            }
+        }
+    }
+};
+
+TEST(ShadowProxy, ASkinnedMeshsStandInMergesOnlyWithinABoneAndSoFollowsItsBones) {
+    Fingers f;
+    const float cell = 0.05f;
+    // The surface of the stand-in's triangles that lie wholly on one bone: what moves with it.
+    auto onBone = [&](const std::vector<Vec3>& v, const std::vector<uint32_t>& t, uint32_t bone) {
+        std::vector<uint32_t> own;
+        for (size_t k = 0; k + 2 < t.size(); k += 3)
+            if (f.bone[t[k]] == bone && f.bone[t[k + 1]] == bone && f.bone[t[k + 2]] == bone)
+                own.insert(own.end(), {t[k], t[k + 1], t[k + 2]});
+        return shadowproxy::Area(v, own);
+    };
+    const double finger = shadowproxy::Area(f.v, f.idx) / 2.0;
+    // Without the bones the second finger folds onto the first: when it bends away, its
+    // shadow stays behind with the first.
+    const std::vector<uint32_t> merged = shadowproxy::Cluster(f.v, f.idx, cell);
+    EXPECT_LT(onBone(f.v, merged, 1), 0.1 * finger);
+    // By bone each finger keeps its own stand-in, which moves with it.
+    const std::vector<uint32_t> byBone = shadowproxy::Cluster(f.v, f.idx, cell, &f.bone);
+    EXPECT_LT(byBone.size(), f.idx.size());
+    std::vector<Vec3> bent = f.v;
+    for (size_t i = 0; i < bent.size(); ++i)
+        if (f.bone[i] == 1) bent[i] += Vec3(0, 0.3f, 0.2f);
+    for (uint32_t bone : {0u, 1u}) {
+        EXPECT_GT(onBone(bent, byBone, bone), 0.9 * finger) << "bone " << bone;
+        EXPECT_LE(onBone(bent, byBone, bone), finger + 1e-6) << "bone " << bone;
+    }
+    EXPECT_NEAR(shadowproxy::Area(bent, byBone), onBone(bent, byBone, 0) + onBone(bent, byBone, 1), 1e-9);
+    // Groups that do not match the vertices are not used.
+    std::vector<uint32_t> shortGroups(3, 0);
+    EXPECT_EQ(shadowproxy::Cluster(f.v, f.idx, cell, &shortGroups), merged);
+}
+
+TEST(ShadowProxy, AStandInLosesTheSurfaceOfPartsThinnerThanACell) {
+    const MeshPtr sphere = Primitives::GetMesh(PrimitiveType::Sphere); // diameter 1
+    const std::vector<Vec3>& v = sphere->vertices();
+    const std::vector<uint32_t>& full = sphere->GetTriangles(0);
+    EXPECT_NEAR(shadowproxy::Area(v, full), 3.14159, 0.1); // about pi d^2
+    // A ball thicker than its cells keeps nearly all its surface; one thinner than a cell
+    // (a ball of 1 cm in the middle of a 2 cm cell) folds away.
+    EXPECT_GT(shadowproxy::Area(v, shadowproxy::Cluster(v, full, 0.15f)), 0.9 * shadowproxy::Area(v, full));
+    std::vector<Vec3> small(v.size());
+    std::transform(v.begin(), v.end(), small.begin(), [](const Vec3& p) { return p * 0.01f + Vec3(0.01f); });
+    EXPECT_LT(shadowproxy::Area(small, shadowproxy::Cluster(small, full, 0.02f)), 0.1 * shadowproxy::Area(small, full));
+    EXPECT_EQ(shadowproxy::Area(v, {}), 0.0);
+}
+
 class ShadowProxyDrawn_ : public WindowTest {};
 
 TEST_F(ShadowProxyDrawn_, AMoverDrawnThroughItsStandInStillShadesTheGround) {
