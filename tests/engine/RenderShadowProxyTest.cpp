@@ -11,6 +11,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/ShadowProxy.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "tests/engine/SunScene.h"
 #include <algorithm>
 #include <array>
@@ -157,6 +158,86 @@ TEST_F(ShadowProxyDrawn_, AMoverDrawnThroughItsStandInStillShadesTheGround) {
     ASSERT_FALSE(m.gpu.shadowRanges.empty()); // the stand-in was made and drawn
     EXPECT_LT(m.gpu.shadowRanges[0].second, m.gpu.ranges[0].second);
     EXPECT_LT(shaded, lit * 0.75f);
+}
+
+TEST_F(ShadowProxyDrawn_, ASkinnedMoversStandInShadowFollowsItsBonesAfterAPoseChange) {
+    if (!Ready()) return;
+    sunscene::Ground(4);
+    sunscene::Sun(90); // straight down
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->targetTexture = std::make_shared<RenderTexture>(96, 96);
+    camGo->transform()->SetPosition(Vec3(0, 3, -4));
+    camGo->transform()->LookAt(Vec3(0));
+    // Two balls of 60 cm, one on each bone, 1.5 m over the ground (the camera sees under them).
+    GameObject* root = GameObject::Create("Two balls");
+    GameObject* left = GameObject::Create("Left", root->transform());
+    GameObject* right = GameObject::Create("Right", root->transform());
+    left->transform()->SetPosition(Vec3(-1, 1.5f, 0));
+    right->transform()->SetPosition(Vec3(1, 1.5f, 0));
+    const Mesh& ball = *Primitives::GetMesh(PrimitiveType::Sphere);
+    auto mesh = std::make_shared<Mesh>("two balls");
+    std::vector<Vec3> v, n;
+    std::vector<uint32_t> idx;
+    for (int b = 0; b < 2; ++b) {
+        const uint32_t base = uint32_t(v.size());
+        for (size_t i = 0; i < ball.vertices().size(); ++i) {
+            v.push_back(ball.vertices()[i] * 0.6f + Vec3(b ? 1.f : -1.f, 1.5f, 0));
+            n.push_back(ball.normals()[i]);
+            BoneWeight w;
+            w.boneIndex0 = b;
+            mesh->boneWeights.push_back(w);
+        }
+        for (uint32_t k : ball.GetTriangles(0)) idx.push_back(base + k);
+    }
+    mesh->SetVertices(v);
+    mesh->SetNormals(n);
+    mesh->SetTriangles(idx);
+    mesh->bindposes = {left->transform()->worldToLocalMatrix(), right->transform()->worldToLocalMatrix()};
+    auto* smr = root->AddComponent<SkinnedMeshRenderer>();
+    smr->sharedMesh = mesh;
+    smr->bones = {left->transform(), right->transform()};
+    smr->SetSharedMaterial(sunscene::Matte(Color(0.9f, 0.3f, 0.3f)));
+
+    // The shadows: the darkest pixels (the balls' own shading stays above a quarter), counted
+    // with their mean row, in the left and the right half of the picture.
+    struct Dark {
+        int count = 0;
+        float row = 0;
+    };
+    auto shadows = [&] {
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(cam->Render());
+        EXPECT_TRUE(cam->targetTexture->ReadPixels(px));
+        std::array<Dark, 2> d;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint8_t* p = &px[(size_t(y) * 96 + size_t(x)) * 4];
+                if (0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2] < 0.25f * 255.f) {
+                    Dark& h = d[x < 48 ? 0 : 1];
+                    h.row += float(y);
+                    ++h.count;
+                }
+            }
+        for (Dark& h : d) h.row /= float(std::max(h.count, 1));
+        return d;
+    };
+    const std::array<Dark, 2> before = shadows();
+    ASSERT_GT(before[0].count, 10);
+    ASSERT_GT(before[1].count, 10);
+    // The right ball's bone swings back 1.5 m: the stand-in made in the first pose is kept
+    // (only the vertices move), and its shadow goes along, about as big; the left one stays.
+    right->transform()->SetPosition(Vec3(1, 1.5f, 1.5f));
+    const std::array<Dark, 2> after = shadows();
+    EXPECT_NEAR(after[0].row, before[0].row, 0.5f);
+    EXPECT_NEAR(float(after[0].count), float(before[0].count), 0.1f * float(before[0].count));
+    EXPECT_GT(std::fabs(after[1].row - before[1].row), 5.f);
+    EXPECT_GT(after[1].count, before[1].count / 3); // farther away, so smaller on screen
+    Mat4 m;
+    const Mesh* drawn = smr->RenderMesh(m);
+    ASSERT_FALSE(drawn->gpu.shadowRanges.empty()); // cast through its stand-in
+    EXPECT_LT(drawn->gpu.shadowRanges[0].second, drawn->gpu.ranges[0].second);
 }
 
 } // namespace
