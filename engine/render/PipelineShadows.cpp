@@ -102,7 +102,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
             curFront = front;
         }
         const Mesh* mesh = drawn[i].mesh;
-        if (proxyCell > 0.f && !mesh->dynamic) {
+        if (proxyCell > 0.f) {
             // The stand-in's cells in the mesh's own units, made again only when the scale
             // moves it well off.
             const Mat4& m = data[drawn[i].first].model;

@@ -78,9 +78,29 @@ void Pipeline::UploadMesh(const Mesh& cm) {
         all.insert(all.end(), t.begin(), t.end());
     }
     g.shadowRanges.clear();
-    if (g.shadowCell > 0.f && !m.dynamic)
+    // A skinned mesh keeps this index list while its vertices move: its vertices are merged
+    // only with those of the same main bone, which stay together in every pose.
+    std::vector<uint32_t> bone;
+    if (g.shadowCell > 0.f && m.boneWeights.size() == v.size()) {
+        bone.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const BoneWeight& w = m.boneWeights[i];
+            int best = w.boneIndex0;
+            float most = w.weight0;
+            if (w.weight1 > most) best = w.boneIndex1, most = w.weight1;
+            if (w.weight2 > most) best = w.boneIndex2, most = w.weight2;
+            if (w.weight3 > most) best = w.boneIndex3;
+            bone[i] = uint32_t(best);
+        }
+    }
+    if (g.shadowCell > 0.f)
         for (int s = 0; s < m.subMeshCount(); ++s) {
-            std::vector<uint32_t> t = shadowproxy::Cluster(v, m.GetTriangles(s), g.shadowCell);
+            const auto& full = m.GetTriangles(s);
+            std::vector<uint32_t> t = shadowproxy::Cluster(v, full, g.shadowCell, bone.empty() ? nullptr : &bone);
+            // A part that lost a tenth of its surface or more had pieces thinner than a cell
+            // (fingers, limbs), whose shadow its stand-in would drop: it casts whole (copied,
+            // so that the stand-in's parts stay one run for a draw of every part).
+            if (shadowproxy::Area(v, t) < 0.9 * shadowproxy::Area(v, full)) t = full;
             g.shadowRanges.push_back({int(all.size()), int(t.size())});
             all.insert(all.end(), t.begin(), t.end());
         }

@@ -5,7 +5,21 @@
 
 namespace eng::shadowproxy {
 
-std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, float cell) {
+namespace {
+struct CellKey {
+    uint64_t cell;
+    uint32_t group;
+    bool operator==(const CellKey& o) const { return cell == o.cell && group == o.group; }
+};
+struct CellHash {
+    size_t operator()(const CellKey& k) const {
+        return std::hash<uint64_t>()(k.cell ^ (uint64_t(k.group) * 0x9E3779B97F4A7C15ull));
+    }
+};
+} // namespace
+
+std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, float cell,
+                              const std::vector<uint32_t>* groups) {
     // The repeats are told apart by three vertex numbers of 21 bits each.
     if (!(cell > 0.f) || vertices.size() >= (size_t(1) << 21)) return indices;
     const float inv = 1.f / cell;
@@ -14,9 +28,11 @@ std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vect
         auto c = [&](float v) { return uint64_t(int64_t(std::floor(v * inv)) & 0x1FFFFF); };
         return c(p.x) | c(p.y) << 21 | c(p.z) << 42;
     };
-    std::unordered_map<uint64_t, uint32_t> keep;
+    if (groups && groups->size() != vertices.size()) groups = nullptr;
+    std::unordered_map<CellKey, uint32_t, CellHash> keep;
     std::vector<uint32_t> rep(vertices.size(), 0);
-    for (size_t i = 0; i < vertices.size(); ++i) rep[i] = keep.emplace(key(vertices[i]), uint32_t(i)).first->second;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        rep[i] = keep.emplace(CellKey{key(vertices[i]), groups ? (*groups)[i] : 0u}, uint32_t(i)).first->second;
     std::vector<uint32_t> out;
     std::unordered_set<uint64_t> seen;
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -34,6 +50,16 @@ std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vect
         out.insert(out.end(), {a, b, c});
     }
     return out;
+}
+
+double Area(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices) {
+    double sum = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+        sum += 0.5 * double(glm::length(glm::cross(vertices[b] - vertices[a], vertices[c] - vertices[a])));
+    }
+    return sum;
 }
 
 } // namespace eng::shadowproxy

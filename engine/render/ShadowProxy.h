@@ -11,7 +11,14 @@
 namespace eng::shadowproxy {
 
 // Indices of the clustered triangles of one index list (winding kept), for cells of that
-// size (in the mesh's own units; 0 or less: the list as it is).
-std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, float cell);
+// size (in the mesh's own units; 0 or less: the list as it is). With groups (one a vertex),
+// only vertices of the same group share a cell: a skinned mesh passes each vertex's main
+// bone, so that what is merged in one pose moves together in every other.
+std::vector<uint32_t> Cluster(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, float cell,
+                              const std::vector<uint32_t>* groups = nullptr);
+
+// The surface of the triangles of an index list. Parts thinner than a cell fold away in a
+// stand-in (a finger becomes a line): the stand-in's surface against the mesh's tells.
+double Area(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices);
 
 } // namespace eng::shadowproxy

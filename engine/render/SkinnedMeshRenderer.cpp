@@ -154,7 +154,8 @@ Mesh* SkinnedMeshRenderer::RenderMesh(Mat4& localToWorld) {
             deformed = std::make_shared<Mesh>(*sharedMesh);
             deformed->name = sharedMesh->name + " (Skinned)";
             deformed->ClearBlendShapes();
-            deformed->boneWeights.clear();
+            // The weights stay (with no bind poses nothing skins it again): the shadow's
+            // stand-in merges only vertices of the same bone.
             deformed->bindposes.clear();
             deformed->dynamic = true;
             deformedSource = sharedMesh.get();

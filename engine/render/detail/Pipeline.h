@@ -266,7 +266,8 @@ public:
     };
     struct CameraPrep;
     // clip, when given, is all of the map that is cleared and drawn. With proxyCell (metres)
-    // the meshes that are not dynamic cast through their clustered stand-ins (ShadowProxy.h).
+    // the meshes cast through their clustered stand-ins (ShadowProxy.h), skinned ones merged
+    // by bone; a part whose stand-in lost a tenth of its surface casts whole.
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
                        const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
