@@ -61,7 +61,7 @@ std::string PixelCountLabel(const std::string& mesh, const std::string& mat, con
     std::string p = lit ? (f.toon ? "toon" : "lit") : "unlit";
     if (f.shadows) p += " sh" + std::to_string(f.shadows);
     if (f.lightmap && !f.toon) p += f.vertexLightmap ? " lmv" : " lm";
-    if (f.specular) p += " spec";
+    if (f.specular) p += " specular";
     if (f.texture) p += " tex";
     if (f.alphaTest) p += " cut";
     if (f.lights) p += " lights";
