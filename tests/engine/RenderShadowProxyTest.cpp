@@ -128,12 +128,7 @@ TEST_F(ShadowProxyDrawn_, AMoverDrawnThroughItsStandInStillShadesTheGround) {
     if (!Ready()) return;
     sunscene::Ground(3);
     sunscene::Sun(90); // straight down
-    GameObject* camGo = GameObject::Create("Cam");
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->targetTexture = std::make_shared<RenderTexture>(64, 64);
-    camGo->transform()->SetPosition(Vec3(0, 3, -4));
-    camGo->transform()->LookAt(Vec3(0));
+    Camera* cam = sunscene::View(64, 64, Vec3(0, 3, -4), Vec3(0));
     auto centreLuma = [&] {
         std::vector<uint8_t> px;
         EXPECT_TRUE(cam->Render());
@@ -164,12 +159,7 @@ TEST_F(ShadowProxyDrawn_, ASkinnedMoversStandInShadowFollowsItsBonesAfterAPoseCh
     if (!Ready()) return;
     sunscene::Ground(4);
     sunscene::Sun(90); // straight down
-    GameObject* camGo = GameObject::Create("Cam");
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->targetTexture = std::make_shared<RenderTexture>(96, 96);
-    camGo->transform()->SetPosition(Vec3(0, 3, -4));
-    camGo->transform()->LookAt(Vec3(0));
+    Camera* cam = sunscene::View(96, 96, Vec3(0, 3, -4), Vec3(0));
     // Two balls of 60 cm, one on each bone, 1.5 m over the ground (the camera sees under them).
     GameObject* root = GameObject::Create("Two balls");
     GameObject* left = GameObject::Create("Left", root->transform());

@@ -2,11 +2,13 @@
 // What the shadow tests build their small worlds from: a matte material, a light grey ground
 // plane and a sun that casts full-strength soft shadows, with fog off so that a pixel's
 // brightness is light and shadow only.
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Texture.h"
 #include <memory>
 
 namespace eng::sunscene {
@@ -38,6 +40,17 @@ inline Light* Sun(float pitchDegrees) {
     RenderSettings::sun = sun;
     RenderSettings::fog = false;
     return sun;
+}
+
+// A camera drawing into a w x h texture from `from`, looking at `at`.
+inline Camera* View(int w, int h, Vec3 from, Vec3 at) {
+    GameObject* camGo = GameObject::Create("Cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->targetTexture = std::make_shared<RenderTexture>(w, h);
+    camGo->transform()->SetPosition(from);
+    camGo->transform()->LookAt(at);
+    return cam;
 }
 
 } // namespace eng::sunscene
