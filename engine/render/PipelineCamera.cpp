@@ -94,7 +94,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
         BindScreenTarget();
     }
     const Mat4& vp = prep.vp;
-    movingOn = false;
+    combinedOn = false;
     if (shadowsOn) {
         UpdateShadowMaps(prep);
         if (rt) rt->Bind();
@@ -128,11 +128,9 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    // The shadow samplers need depth textures bound even when they go unread.
+    // The shadow sampler needs a depth texture bound even when it goes unread.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, staticShadow[activeStatic].tex);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, movingOn ? movingShadow.tex : staticShadow[activeStatic].tex);
+    glBindTexture(GL_TEXTURE_2D, combinedOn ? combinedShadow.tex : staticShadow[activeStatic].tex);
     bool lightmapOn = LightmapSettings::Active();
     if (lightmapOn) {
         glActiveTexture(GL_TEXTURE3);
@@ -145,7 +143,7 @@ bool Pipeline::DrawCamera(CameraPrep& prep) {
     passCamPos = prep.camPos;
     frameFeatures = shaders::Features();
     frameFeatures.lights = lightCount > 0;
-    frameFeatures.shadows = shadowsOn ? (movingOn ? 2 : 1) : 0;
+    frameFeatures.shadows = shadowsOn ? 1 : 0;
     frameFeatures.lightmap = lightmapOn;
     frameFeatures.fog = !RenderSettings::fog                              ? 0
                         : RenderSettings::fogMode == FogMode::Linear      ? 1

@@ -24,7 +24,6 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
             if (a.pastShadows != b.pastShadows) return a.pastShadows < b.pastShadows;
             if (a.pastLights != b.pastLights) return a.pastLights < b.pastLights;
-            if (a.pastMovers != b.pastMovers) return a.pastMovers < b.pastMovers;
             if (a.vertexLight != b.vertexLight) return a.vertexLight < b.vertexLight;
             return a.dist < b.dist; // front to back inside a batch
         });
@@ -48,7 +47,7 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
             const Item& p = list[batches.back().item];
             same = p.mat == it.mat && p.tex == it.tex && p.mesh == it.mesh && p.sub == it.sub &&
                    p.mirrored == it.mirrored && p.pastShadows == it.pastShadows && p.pastLights == it.pastLights &&
-                   p.pastMovers == it.pastMovers && p.vertexLight == it.vertexLight && p.mat->enableInstancing;
+                   p.vertexLight == it.vertexLight && p.mat->enableInstancing;
         }
         if (!same) batches.push_back({i, uint32_t(upload.size()), 0});
         upload.insert(upload.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
@@ -102,7 +101,6 @@ void Pipeline::DrawItems(std::vector<Item>& list, bool transp) {
         // Below this the highlight is too faint to see.
         f.specular = isLit && !f.toon && mat->derived.gloss >= 0.1f;
         if (it.pastShadows) f.shadows = 0;
-        if (it.pastMovers) f.shadows = std::min(f.shadows, 1);
         f.vertexLightmap = f.lightmap && isLit && !f.toon && it.vertexLight;
         if (it.pastLights) f.lights = false;
         if (!isLit) {

@@ -299,17 +299,6 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 it.dist -= 2.f * RoomSize;
         }
     }
-    if (shadows) {
-        // A mover's shadow falls straight along the light, inside its box seen from the sun:
-        // what lies nowhere under one needs no look-up in the movers' map. The margin covers
-        // the receivers' normal offset and the filter's footprint.
-        const float margin = 4.f * shadowNormalOffset;
-        const Vec4 m(moversRect.x - margin, moversRect.y - margin, moversRect.z + margin, moversRect.w + margin);
-        for (auto* items : {&opaque, &transparent})
-            for (Item& it : *items)
-                it.pastMovers =
-                    it.lightRect.z < m.x || it.lightRect.x > m.z || it.lightRect.w < m.y || it.lightRect.y > m.w;
-    }
     GatherParticles(cam, camPos, camFwd);
 }
 

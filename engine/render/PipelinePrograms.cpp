@@ -30,7 +30,6 @@ void Program::Locate() {
     fogMode = u("uFogMode");
     mainTex = u("uMainTex");
     shadowMap = u("uShadowMap");
-    shadowDyn = u("uShadowDyn");
     sunDir = u("uSunDir");
     sunColor = u("uSunColor");
     shadow = u("uShadow");
@@ -104,7 +103,9 @@ bool Pipeline::EnsureInit() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
-    staticShadow[0] = staticShadow[1] = movingShadow = ShadowTarget();
+    staticShadow[0] = staticShadow[1] = combinedShadow = ShadowTarget();
+    combinedValid = false;
+    moverTexels.clear();
     buildBand = -1;
     scenes[0] = scenes[1] = SceneTarget();
     sceneCur = 0;
@@ -130,7 +131,6 @@ void Pipeline::SetPassUniforms(Program& p, const Mat4& vp, const Vec3& camPos) {
     p.passStamp = passCounter;
     if (p.lit) {
         glUniform1i(p.shadowMap, 1);
-        glUniform1i(p.shadowDyn, 2);
         glUniformMatrix4fv(p.shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
         glUniform1f(p.shadowNormalOffset, shadowNormalOffset);
         glUniform3fv(p.sunDir, 1, glm::value_ptr(sunDir));

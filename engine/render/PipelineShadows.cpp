@@ -9,31 +9,33 @@
 
 namespace eng::pipeline {
 
+void Pipeline::EnsureShadowTarget(ShadowTarget& target, int res) {
+    if (target.tex && target.res == res) return;
+    if (target.tex) glDeleteTextures(1, &target.tex);
+    if (!target.fbo) glGenFramebuffers(1, &target.fbo);
+    glGenTextures(1, &target.tex);
+    glBindTexture(GL_TEXTURE_2D, target.tex);
+    // 16-bit depth: a few millimetres over the light's range is plenty for shadows, and a
+    // software rasteriser samples the half-size texture noticeably faster.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    target.res = res;
+}
+
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
                              const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip,
-                             float proxyCell) {
-    if (!target.tex || target.res != res) {
-        if (target.tex) glDeleteTextures(1, &target.tex);
-        if (!target.fbo) glGenFramebuffers(1, &target.fbo);
-        glGenTextures(1, &target.tex);
-        glBindTexture(GL_TEXTURE_2D, target.tex);
-        // 16-bit depth: a few millimetres over the light's range is plenty for shadows, and a
-        // software rasteriser samples the half-size texture noticeably faster.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.tex, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        target.res = res;
-    }
+                             float proxyCell, bool keep) {
+    EnsureShadowTarget(target, res);
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, res, res);
     if (clip) {
@@ -42,7 +44,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
         glScissor(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
     }
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!keep) glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -162,6 +164,7 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
         activeLightVP = lightVP;
         activeLightView = lightView;
         staticValid = true;
+        combinedValid = false;
         buildBand = -1;
         ++stats.shadowMapRenders;
     };
@@ -189,44 +192,78 @@ void Pipeline::UpdateShadowMaps(const CameraPrep& prep) {
     EndPass(Graphics::Pass::StillShadow);
     Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
     shadowMatrix = bias * activeLightVP;
-    if (!movingCasters.empty()) {
-        const int mres = MoversResolution(res);
-        // The movers cover a few texels of a map over the whole shadow box: only where they
-        // are now and where they were drawn before is cleared and drawn. The map is cleared
-        // whole when it is new.
-        if (!movingShadow.tex || movingShadow.res != mres) movingDrawn = {0, 0, mres, mres};
-        // moversRect is in the light's frame of this camera, the map is drawn in the one of
-        // the map in use: the same turn, moved.
-        Mat4 toMap = activeLightVP * glm::inverse(lightView);
-        Vec2 lo(1e30f), hi(-1e30f);
-        for (int k = 0; k < 4; ++k) {
-            Vec4 p = toMap * Vec4(k & 1 ? moversRect.z : moversRect.x, k & 2 ? moversRect.w : moversRect.y, 0.f, 1.f);
-            lo = glm::min(lo, Vec2(p));
-            hi = glm::max(hi, Vec2(p));
-        }
-        auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * float(mres); };
-        // Two texels more on each side for the filter and the receivers' normal offset.
-        TexelRect now{std::clamp(int(std::floor(texel(lo.x))) - 2, 0, mres),
-                      std::clamp(int(std::floor(texel(lo.y))) - 2, 0, mres),
-                      std::clamp(int(std::ceil(texel(hi.x))) + 2, 0, mres),
-                      std::clamp(int(std::ceil(texel(hi.y))) + 2, 0, mres)};
-        if (!(moversRect.x <= moversRect.z)) now = {};
-        TexelRect clip = now;
-        if (!movingDrawn.Empty())
-            clip = now.Empty() ? movingDrawn
-                               : TexelRect{std::min(now.x0, movingDrawn.x0), std::min(now.y0, movingDrawn.y0),
-                                           std::max(now.x1, movingDrawn.x1), std::max(now.y1, movingDrawn.y1)};
-        // The movers through stand-ins clustered at half of this map's texel: their outline
-        // there stays within half a texel of the full mesh's, at a fraction of its triangles.
-        const float proxyCell = key.radius / float(mres);
-        if (!clip.Empty())
-            DrawShadowMap(movingShadow, mres, movingCasters, movingScratch, activeLightVP, &clip, proxyCell);
-        movingDrawn = now;
-        movingOn = true;
-    }
+    UpdateCombinedMap(res, key.radius);
     EndPass(Graphics::Pass::MoverShadow);
     stats.shadowCasters = int(casters.size() + movingCasters.size());
     stats.movingCasters = int(movingCasters.size());
+}
+
+// Copies the still map's texels in r into the combined map (framebuffers bound for it). The
+// same rectangle on both sides and no scissor: a plain copy of memory.
+static void CopyTexels(const TexelRect& r) {
+    glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void Pipeline::UpdateCombinedMap(int res, float radius) {
+    ShadowTarget& still = staticShadow[activeStatic];
+    if (movingCasters.empty() && (moverTexels.empty() || !combinedValid)) {
+        // Nothing moved and nothing is left to take back: the still map says it all.
+        moverTexels.clear();
+        return;
+    }
+    EnsureShadowTarget(combinedShadow, res);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, combinedShadow.fbo);
+    if (!combinedValid) CopyTexels({0, 0, res, res});
+    else
+        for (const TexelRect& r : moverTexels) CopyTexels(r);
+    combinedValid = true;
+    moverTexels.clear();
+    combinedOn = true;
+    if (movingCasters.empty()) return;
+    // Each mover's box seen from the sun in the map's texels, a texel more on each side for
+    // the rounding: all it can draw into. Boxes that overlap become one when that copies no
+    // more than the two apart.
+    for (const Item& c : movingCasters) {
+        Bounds b = c.mesh->bounds().Transformed(movingScratch[c.first].model);
+        const Mat4& m = activeLightVP;
+        Vec4 p = m * Vec4(b.center, 1.f); // orthographic: w is 1
+        const Vec3& e = b.extents;
+        float hx = std::fabs(m[0][0]) * e.x + std::fabs(m[1][0]) * e.y + std::fabs(m[2][0]) * e.z;
+        float hy = std::fabs(m[0][1]) * e.x + std::fabs(m[1][1]) * e.y + std::fabs(m[2][1]) * e.z;
+        auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * float(res); };
+        TexelRect r{std::clamp(int(std::floor(texel(p.x - hx))) - 1, 0, res),
+                    std::clamp(int(std::floor(texel(p.y - hy))) - 1, 0, res),
+                    std::clamp(int(std::ceil(texel(p.x + hx))) + 1, 0, res),
+                    std::clamp(int(std::ceil(texel(p.y + hy))) + 1, 0, res)};
+        if (!r.Empty()) moverTexels.push_back(r);
+    }
+    auto area = [](const TexelRect& r) { return int64_t(r.x1 - r.x0) * int64_t(r.y1 - r.y0); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < moverTexels.size() && !merged; ++i)
+            for (size_t j = i + 1; j < moverTexels.size(); ++j) {
+                const TexelRect &a = moverTexels[i], &b = moverTexels[j];
+                if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
+                TexelRect u{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+                if (area(u) > area(a) + area(b)) continue;
+                moverTexels[i] = u;
+                moverTexels.erase(moverTexels.begin() + std::ptrdiff_t(j));
+                merged = true;
+                break;
+            }
+    }
+    if (moverTexels.empty()) return;
+    TexelRect all = moverTexels.front();
+    for (const TexelRect& r : moverTexels)
+        all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+    // Through stand-ins clustered at half a texel of a map of half these texels: their
+    // outline stays as close to the full mesh's as it was in such a map, at a fraction of
+    // its triangles.
+    const float proxyCell = radius / float(MoversResolution(res));
+    DrawShadowMap(combinedShadow, res, movingCasters, movingScratch, activeLightVP, &all, proxyCell, true);
 }
 
 } // namespace eng::pipeline

@@ -18,7 +18,7 @@ namespace eng::shaders {
 struct Features {
     bool alphaTest = false; // discard below the cut-off (cut-out and blended materials)
     bool lights = false;    // point and spot lights
-    int shadows = 0;        // 0 none, 1 the still casters' map, 2 that and the movers' map
+    int shadows = 0;        // 0 none, 1 the sun's shadow map
     int fog = 0;            // 0 off, 1 linear, 2 exponential, 3 exponential squared
     bool texture = true;    // samples the main texture (off for the plain white one)
     bool specular = true;   // sun highlight (off for matte materials)
@@ -132,7 +132,6 @@ in vec4 vShadow;
 layout(location = 0) out vec4 fragColor;
 uniform sampler2D uMainTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform highp sampler2DShadow uShadowDyn; // what moved lately, same box, half the texels
 uniform vec3 uSunDir;    // towards the sun
 uniform vec3 uSunColor;  // linear, times intensity
 uniform vec4 uShadow;    // on, strength, unused, fade start
@@ -159,9 +158,6 @@ float SunShadow(float dist) {
     // One hardware-filtered tap (a 2x2 texel footprint): each more costs a software
     // rasteriser about a tenth of the frame.
     float s = texture(uShadowMap, p);
-#if SHADOWS == 2
-    s = min(s, texture(uShadowDyn, p));
-#endif
     return mix(1.0 - uShadow.y * (1.0 - s), 1.0, fade);
 #else
     return 1.0;

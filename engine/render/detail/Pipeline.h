@@ -60,9 +60,9 @@ struct Program {
     bool lit = false;
     uint64_t passStamp = 0; // the camera pass whose uniforms it holds
     int viewProj = -1, mainST = -1, shadowMat = -1, shadowNormalOffset = -1, camPos = -1, fog = -1, fogMode = -1,
-        mainTex = -1, shadowMap = -1, shadowDyn = -1, sunDir = -1, sunColor = -1, shadow = -1, shadowFadeEnd = -1,
-        ambSky = -1, ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1, lightColor = -1, lightDir = -1,
-        cutoff = -1, specPow = -1, specScale = -1, additive = -1, invViewProj = -1, skyColor = -1, horizonColor = -1,
+        mainTex = -1, shadowMap = -1, sunDir = -1, sunColor = -1, shadow = -1, shadowFadeEnd = -1, ambSky = -1,
+        ambEquator = -1, ambGround = -1, lightCount = -1, lightPos = -1, lightColor = -1, lightDir = -1, cutoff = -1,
+        specPow = -1, specScale = -1, additive = -1, invViewProj = -1, skyColor = -1, horizonColor = -1,
         groundColor = -1, tint = -1, exposure = -1, sunDisc = -1, sunDiscColor = -1, fogHorizon = -1, outline = -1,
         lightmap = -1, lightmapST = -1;
     // Looks up every uniform above (-1 for those the program lacks).
@@ -113,9 +113,6 @@ struct Item {
     // Out of reach of every point and spot light of the picture: drawn by the program
     // without the light loop (the lights add nothing there).
     bool pastLights = false;
-    // Nowhere under what moved lately, seen from the sun: drawn by the program without the
-    // movers' shadow map (it holds nothing that could fall there).
-    bool pastMovers = false;
     // Small and drawn large (many pixels to each vertex): reads the light map per vertex
     // (shaders::Features::vertexLightmap).
     bool vertexLight = false;
@@ -246,11 +243,14 @@ public:
     static constexpr int SubmitParts = 4, MinPartTriangles = 500;
 
     // ---- Shadow maps (PipelineShadows.cpp) ----
-    // Sun shadows come from two maps over the same box: one of everything that stands still,
-    // drawn again only when the box, the sun or the set of still casters changes, and a
-    // smaller one of whatever moved lately, drawn every frame. When the camera's move
-    // shifts the box, the next still map is drawn a band a frame into the spare target
-    // while the current one, which still covers the camera, stays in use.
+    // Sun shadows come from one map over a box around the camera, which the receivers read
+    // with one look-up. It is the still map in use with whatever moved lately drawn over it:
+    // the still map, of everything that stands still, is drawn again only when the box, the
+    // sun or the set of still casters changes; each frame the combined map gets back the
+    // still map's texels where the movers were drawn last frame and the movers are drawn
+    // over it where they are now (the depth test keeps the nearer). When the camera's move
+    // shifts the box, the next still map is drawn a band a frame into the spare target while
+    // the current one, which still covers the camera, stays in use.
     struct ShadowTarget {
         unsigned tex = 0, fbo = 0;
         int res = 0;
@@ -265,33 +265,45 @@ public:
         bool SameBox(const StaticKey& o) const { return SameLight(o) && snap == o.snap; }
     };
     struct CameraPrep;
-    // clip, when given, is all of the map that is cleared and drawn. With proxyCell (metres)
+    // A depth texture of res x res texels with its framebuffer, made (again) when missing or
+    // of another size.
+    void EnsureShadowTarget(ShadowTarget& target, int res);
+    // clip, when given, is all of the map that is cleared and drawn; keep leaves what is
+    // there (drawn over with the depth test) instead of clearing it. With proxyCell (metres)
     // the meshes cast through their clustered stand-ins (ShadowProxy.h), skinned ones merged
     // by bone; a part whose stand-in lost a tenth of its surface casts whole.
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
-                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f);
-    // Brings the maps up to date for a prepared camera and sets shadowMatrix and movingOn.
-    // Leaves a shadow map's framebuffer bound.
+                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f, bool keep = false);
+    // Brings the maps up to date for a prepared camera and sets shadowMatrix and the map the
+    // receivers read. Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
+    // The movers into the combined map, over the still map in use.
+    void UpdateCombinedMap(int res, float radius);
     static constexpr int ShadowBands = 4;
-    // The movers' map has half the still map's texels across (res), 256 at least.
+    // The movers are drawn at the detail of a map of half the still map's texels across (res),
+    // 256 at least: through stand-ins clustered at half its texel, and none under half its
+    // texel across.
     static int MoversResolution(int res) { return std::max(256, res / 2); }
-    ShadowTarget staticShadow[2], movingShadow;
+    ShadowTarget staticShadow[2], combinedShadow;
     std::vector<Item> clippedCasters;
     int activeStatic = 0;
     int buildBand = -1; // next band of the spare map, -1 when none is being drawn
     Mat4 activeLightVP{1.f}, activeLightView{1.f};
     StaticKey staticKey, buildKey;
     bool staticValid = false;
-    bool movingOn = false;
+    // The combined map equals the still map in use outside moverTexels (false: it must be
+    // copied whole first, as after the still map in use changed).
+    bool combinedValid = false;
+    // The receivers read the combined map this frame (else the still map in use).
+    bool combinedOn = false;
     bool shadowsOn = false;
     Mat4 shadowMatrix{1.f};
     float shadowNormalOffset = 0;
     // What moved lately covers this much of the light's frame (x, y min then max; empty when
-    // min > max), and the movers' map has drawn into this much of itself since it was last
-    // cleared whole: each frame clears and draws only both together, not the whole map.
+    // min > max).
     Vec4 moversRect{1e30f, 1e30f, -1e30f, -1e30f};
-    TexelRect movingDrawn;
+    // Where the combined map holds movers: the texels to give back to the still map's next frame.
+    std::vector<TexelRect> moverTexels;
 
     // ---- One camera (PipelineCamera.cpp) ----
     // A camera's picture worked out on the CPU, waiting to be drawn.
