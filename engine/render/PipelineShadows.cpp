@@ -34,7 +34,7 @@ void Pipeline::EnsureShadowTarget(ShadowTarget& target, int res) {
 
 void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list,
                              const std::vector<InstanceData>& data, const Mat4& lightVP, const TexelRect* clip,
-                             float proxyCell, bool keep) {
+                             float proxyCell, bool keep, float slopeOffset) {
     EnsureShadowTarget(target, res);
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, res, res);
@@ -53,7 +53,7 @@ void Pipeline::DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& l
     glCullFace(GL_BACK);
     int curCull = -1, curFront = -1;
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.f);
+    glPolygonOffset(slopeOffset, 3.f);
     glUseProgram(shadowProg.id);
     glUniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
     if (clip) {
@@ -262,8 +262,11 @@ void Pipeline::UpdateCombinedMap(int res, float radius) {
     // Through stand-ins clustered at half a texel of a map of half these texels: their
     // outline stays as close to the full mesh's as it was in such a map, at a fraction of
     // its triangles.
-    const float proxyCell = radius / float(MoversResolution(res));
-    DrawShadowMap(combinedShadow, res, movingCasters, movingScratch, activeLightVP, &all, proxyCell, true);
+    const float proxyCell = radius / float(res);
+    // The movers keep the depth offset of a map of that many texels too (the same slope
+    // in metres): the cockpit's shading under its own roof and dash stays as it was.
+    const float slopeOffset = 1.5f * float(res) / float(MoversResolution(res));
+    DrawShadowMap(combinedShadow, res, movingCasters, movingScratch, activeLightVP, &all, proxyCell, true, slopeOffset);
 }
 
 } // namespace eng::pipeline

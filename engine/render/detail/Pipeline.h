@@ -269,11 +269,13 @@ public:
     // of another size.
     void EnsureShadowTarget(ShadowTarget& target, int res);
     // clip, when given, is all of the map that is cleared and drawn; keep leaves what is
-    // there (drawn over with the depth test) instead of clearing it. With proxyCell (metres)
+    // there (drawn over with the depth test) instead of clearing it. slopeOffset: the
+    // casters' depth offset along their slope (glPolygonOffset's factor). With proxyCell (metres)
     // the meshes cast through their clustered stand-ins (ShadowProxy.h), skinned ones merged
     // by bone; a part whose stand-in lost a tenth of its surface casts whole.
     void DrawShadowMap(ShadowTarget& target, int res, std::vector<Item>& list, const std::vector<InstanceData>& data,
-                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f, bool keep = false);
+                       const Mat4& lightVP, const TexelRect* clip = nullptr, float proxyCell = 0.f, bool keep = false,
+                       float slopeOffset = 1.5f);
     // Brings the maps up to date for a prepared camera and sets shadowMatrix and the map the
     // receivers read. Leaves a shadow map's framebuffer bound.
     void UpdateShadowMaps(const CameraPrep& prep);
