@@ -259,12 +259,13 @@ void Pipeline::UpdateCombinedMap(int res, float radius) {
     TexelRect all = moverTexels.front();
     for (const TexelRect& r : moverTexels)
         all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
-    // Through stand-ins clustered at half a texel of a map of half these texels: their
-    // outline stays as close to the full mesh's as it was in such a map, at a fraction of
-    // its triangles.
+    // Through stand-ins clustered at half a texel: their outline stays within half a texel
+    // of the full mesh's, at a fraction of its triangles (coarser cells show at this detail:
+    // the dash's shadow swells over the dials).
     const float proxyCell = radius / float(res);
-    // The movers keep the depth offset of a map of that many texels too (the same slope
-    // in metres): the cockpit's shading under its own roof and dash stays as it was.
+    // The movers keep the depth offset they had when drawn into a map of half these texels
+    // (the same slope in metres), so that the cockpit shades under its own roof and dash
+    // as it did.
     const float slopeOffset = 1.5f * float(res) / float(MoversResolution(res));
     DrawShadowMap(combinedShadow, res, movingCasters, movingScratch, activeLightVP, &all, proxyCell, true, slopeOffset);
 }

@@ -282,9 +282,8 @@ public:
     // The movers into the combined map, over the still map in use.
     void UpdateCombinedMap(int res, float radius);
     static constexpr int ShadowBands = 4;
-    // The movers are drawn at the detail of a map of half the still map's texels across (res),
-    // 256 at least: through stand-ins clustered at half its texel, and none under half its
-    // texel across.
+    // A map of half the still map's texels across (res), 256 at least: movers under half its
+    // texel across cast nothing, and movers keep the depth offset they would have there.
     static int MoversResolution(int res) { return std::max(256, res / 2); }
     ShadowTarget staticShadow[2], combinedShadow;
     std::vector<Item> clippedCasters;
