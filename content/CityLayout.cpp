@@ -100,7 +100,10 @@ void Ground(eng::Transform* root, Rect all, const std::vector<Rect>& covers, con
     std::vector<Kit::Area> hidden;
     for (const Rect& r : covers) hidden.push_back({r.x0, r.x1, r.z0, r.z1});
     for (const Kit::Area& a : Kit::Uncovered({all.x0, all.x1, all.z0, all.z1}, hidden, Margin)) {
-        const Rect r{a.x0, a.x1, a.z0, a.z1};
+        // A little over its neighbours: two pieces meeting edge to edge could let a pixel on
+        // their seam through to nothing below.
+        const float over = 0.02f;
+        const Rect r{a.x0 - over, a.x1 + over, a.z0 - over, a.z1 + over};
         Kit::Block("Ground", root, {r.cx(), GroundTop, r.cz()}, {r.w(), 0.f, r.d()}, P::Base, Kit::Solid::None, 0.f,
                    Kit::Shape::Sheet);
     }

@@ -294,7 +294,10 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
         for (Item& it : opaque) {
             if (it.bounds.extents == Vec3(0)) continue; // drawn by hand: no box kept
             const Vec3 a = it.bounds.center - it.bounds.extents, b = it.bounds.center + it.bounds.extents;
-            if (it.bounds.center == room->center && it.bounds.extents == room->extents) it.dist = -RoomSize;
+            // Its own parts in a fixed order, not that of their materials' addresses: last
+            // built first (a car builds its paint first and its inside, nearest the seat, after).
+            if (it.bounds.center == room->center && it.bounds.extents == room->extents)
+                it.dist = -RoomSize - float(std::max(it.sub, 0));
             else if (glm::all(glm::greaterThanEqual(a, lo)) && glm::all(glm::lessThanEqual(b, hi)))
                 it.dist -= 2.f * RoomSize;
         }
