@@ -269,6 +269,7 @@ void BM_PrankPeak(benchmark::State& state) {
     double triangles = 0, draws = 0, shadowMaps = 0, uploaded = 0;
     // The interface's share: layer tiles with anything on them, tiles drawn again, its quads.
     double tilesShown = 0, tilesDrawn = 0, uiQuads = 0, uiDraws = 0;
+    double culled = 0, occluded = 0, occluders = 0;
     const int64_t skinned0 = SkinnedMeshRenderer::skinnedVertices;
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
@@ -282,6 +283,9 @@ void BM_PrankPeak(benchmark::State& state) {
         tilesDrawn += UiRenderer::lastTilesDrawn;
         uiQuads += UiSystem::LastFrame().quadCount();
         uiDraws += UiRenderer::lastDrawCalls;
+        culled += s.culledRenderers;
+        occluded += s.occludedRenderers;
+        occluders += s.occluders;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     meter.Report(state);
@@ -294,6 +298,9 @@ void BM_PrankPeak(benchmark::State& state) {
     state.counters["ui_tiles_drawn"] = tilesDrawn / frames;
     state.counters["ui_quads"] = uiQuads / frames;
     state.counters["ui_draws"] = uiDraws / frames;
+    state.counters["culled"] = culled / frames;
+    state.counters["occluded"] = occluded / frames;
+    state.counters["occluders"] = occluders / frames;
     // The still casters' map drawn again: a moving view must not throw it away.
     state.counters["still_shadow_maps"] = shadowMaps;
     state.counters["busy"] = pranks->Busy();

@@ -5,6 +5,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
+#include <algorithm>
 #include <map>
 
 namespace Tovrin::Kit {
@@ -47,6 +48,7 @@ eng::PrimitiveType TypeOf(Shape s) {
     case Shape::Cylinder: return eng::PrimitiveType::Cylinder;
     case Shape::Sphere: return eng::PrimitiveType::Sphere;
     case Shape::Capsule: return eng::PrimitiveType::Capsule;
+    case Shape::Sheet: return eng::PrimitiveType::Quad;
     case Shape::Cube: break;
     }
     return eng::PrimitiveType::Cube;
@@ -55,6 +57,8 @@ eng::PrimitiveType TypeOf(Shape s) {
 // Cylinders and capsules are 2 m tall meshes: scale so that size is the real size.
 eng::Vec3 ScaleFor(Shape s, eng::Vec3 size) {
     if (s == Shape::Cylinder || s == Shape::Capsule) size.y *= 0.5f;
+    // The quad lies in its x and y; TurnOf turns it up.
+    if (s == Shape::Sheet) size = {size.x, size.z, 1.f};
     return size;
 }
 
@@ -115,7 +119,7 @@ void AddLods(eng::Mesh& mesh, const Batch& b) {
     const auto& steps = eng::Primitives::GetMesh(eng::PrimitiveType::Sphere)->lods;
     bool round = false;
     for (const Geometry& g : b.parts)
-        for (const Piece& p : g.pieces) round = round || p.shape != Shape::Cube;
+        for (const Piece& p : g.pieces) round = round || (p.shape != Shape::Cube && p.shape != Shape::Sheet);
     if (!round || whole <= 0.f || whole > MaxLodSize) return;
     for (size_t k = 0; k < steps.size(); ++k) {
         auto lod = BuildMesh(mesh.name + " LOD" + std::to_string(k + 1), b, [&](const Piece& p) {
@@ -139,6 +143,9 @@ eng::Transform* gInto = nullptr;
 eng::Mat4 Trs(eng::Vec3 pos, eng::Quat rot, eng::Vec3 scale) {
     return glm::translate(eng::Mat4(1), pos) * glm::mat4_cast(rot) * glm::scale(eng::Mat4(1), scale);
 }
+
+// A shape's turn in its parent: a sheet's quad faces -z and is turned to face up.
+eng::Quat TurnOf(Shape s, eng::Quat rot) { return s == Shape::Sheet ? rot * eng::math::Euler(90, 0, 0) : rot; }
 
 } // namespace
 
@@ -210,7 +217,7 @@ eng::GameObject* Block(const std::string& name, eng::Transform* parent, eng::Vec
                        const Paint& paint, Solid solid, float yaw, Shape shape, float mass) {
     eng::Quat rot = eng::math::Euler(0, yaw, 0);
     if (parent) {
-        eng::Mat4 local = parent->worldToLocalMatrix() * Trs(pos, rot, ScaleFor(shape, size));
+        eng::Mat4 local = parent->worldToLocalMatrix() * Trs(pos, TurnOf(shape, rot), ScaleFor(shape, size));
         Merge(parent, local, shape, paint);
     }
     if (solid == Solid::None) return nullptr;
@@ -247,12 +254,72 @@ MergeInto::~MergeInto() { gInto = previous; }
 void Part(const std::string&, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size, const Paint& paint,
           Shape shape, eng::Vec3 localEuler) {
     if (!parent) return;
-    eng::Mat4 local = Trs(localPos, eng::math::Euler(localEuler), ScaleFor(shape, size));
+    eng::Mat4 local = Trs(localPos, TurnOf(shape, eng::math::Euler(localEuler)), ScaleFor(shape, size));
     if (gInto && parent != gInto && parent->IsChildOf(gInto)) {
         Merge(gInto, gInto->worldToLocalMatrix() * parent->localToWorldMatrix() * local, shape, paint);
         return;
     }
     Merge(parent, local, shape, paint);
+}
+
+std::vector<Area> Uncovered(const Area& all, const std::vector<Area>& covers, float margin) {
+    // The covers' edges cut the area into a grid of cells, each wholly covered or not; the
+    // open cells are joined into runs along x, and runs of the same span into rectangles
+    // along z.
+    std::vector<Area> shrunk;
+    std::vector<float> xs{all.x0, all.x1}, zs{all.z0, all.z1};
+    for (const Area& c : covers) {
+        Area s{std::max(c.x0 + margin, all.x0), std::min(c.x1 - margin, all.x1), std::max(c.z0 + margin, all.z0),
+               std::min(c.z1 - margin, all.z1)};
+        if (s.x0 >= s.x1 || s.z0 >= s.z1) continue;
+        shrunk.push_back(s);
+        xs.insert(xs.end(), {s.x0, s.x1});
+        zs.insert(zs.end(), {s.z0, s.z1});
+    }
+    for (auto* v : {&xs, &zs}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    const size_t nx = xs.size() - 1, nz = zs.size() - 1;
+    std::vector<uint8_t> covered(nx * nz, 0);
+    auto index = [](const std::vector<float>& v, float at) {
+        return size_t(std::lower_bound(v.begin(), v.end(), at) - v.begin());
+    };
+    for (const Area& s : shrunk)
+        for (size_t j = index(zs, s.z0); j < index(zs, s.z1); ++j)
+            for (size_t i = index(xs, s.x0); i < index(xs, s.x1); ++i) covered[j * nx + i] = 1;
+    std::vector<Area> out;
+    // Rectangles still growing along z: their x span, keyed by its cell indices.
+    struct Open {
+        size_t i0, i1, firstRow;
+    };
+    std::vector<Open> open, next;
+    auto close = [&](const Open& o, size_t row) { out.push_back({xs[o.i0], xs[o.i1], zs[o.firstRow], zs[row]}); };
+    for (size_t j = 0; j <= nz; ++j) {
+        next.clear();
+        if (j < nz)
+            for (size_t i = 0; i < nx;) {
+                if (covered[j * nx + i]) {
+                    ++i;
+                    continue;
+                }
+                size_t e = i;
+                while (e < nx && !covered[j * nx + e]) ++e;
+                next.push_back({i, e, j});
+                i = e;
+            }
+        // A run with the same span as one of the row below carries it on.
+        for (Open& n : next)
+            for (const Open& o : open)
+                if (o.i0 == n.i0 && o.i1 == n.i1) n.firstRow = o.firstRow;
+        for (const Open& o : open) {
+            bool goesOn = false;
+            for (const Open& n : next) goesOn |= n.i0 == o.i0 && n.i1 == o.i1;
+            if (!goesOn) close(o, j);
+        }
+        std::swap(open, next);
+    }
+    return out;
 }
 
 eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,

@@ -53,7 +53,8 @@ inline const Paint PumpRed{"Pump", {0.85f, 0.12f, 0.1f, 1}};
 inline const Paint Canopy{"Canopy", {0.95f, 0.95f, 0.95f, 1}};
 } // namespace Paints
 
-enum class Shape { Cube, Cylinder, Sphere, Capsule };
+// Sheet: a flat square turned up (sized by x and z), for surfaces only seen from above.
+enum class Shape { Cube, Cylinder, Sphere, Capsule, Sheet };
 enum class Solid { None, Static, Kinematic, Dynamic, Trigger };
 
 // The scene's "Main Camera" (tagged so that look-ups find it).
@@ -89,6 +90,14 @@ struct MergeInto {
 // A piece with a renderer of its own (when something changes it alone).
 eng::GameObject* OwnPart(const std::string& name, eng::Transform* parent, eng::Vec3 localPos, eng::Vec3 size,
                          const Paint& paint, Shape shape = Shape::Cube);
+
+// A rectangle of the ground (x and z, metres).
+struct Area {
+    float x0, x1, z0, z1;
+};
+// What of `all` no cover hides, as rectangles that do not overlap, few and large. A cover
+// counts only from `margin` inside its edges: the pieces reach that far in under it.
+std::vector<Area> Uncovered(const Area& all, const std::vector<Area>& covers, float margin);
 
 // The scene's shared material for a paint (one per name).
 std::shared_ptr<eng::Material> MaterialOf(const Paint& paint);

@@ -4,6 +4,7 @@
 #include "content/CityModels.h"
 #include "content/TovrinEnv.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 
 namespace Tovrin {
 
@@ -22,14 +23,90 @@ struct Rect {
     bool Contains(float x, float z) const { return x > x0 && x < x1 && z > z0 && z < z1; }
 };
 
+// What lies on the ground and hides it, for the ground to leave out (see Ground below).
+std::vector<Rect>* gCovers = nullptr;
+// Those of them standing on y = 0, 1 cm above the ground's top (pavements, buildings).
+std::vector<Rect>* gStanding = nullptr;
+
 // Street surfaces: their colliders carry names starting with "Street" and
 // their top is the driving surface at y = 0.
 eng::GameObject* Paved(const std::string& name, eng::Transform* parent, Rect r, const Kit::Paint& paint) {
+    if (gCovers) gCovers->push_back(r);
     return Kit::Block(name, parent, {r.cx(), -0.1f, r.cz()}, {r.w(), 0.2f, r.d()}, paint);
 }
 
 void Pavement(eng::Transform* parent, Rect r) {
+    if (gCovers) gCovers->push_back(r);
+    if (gStanding) gStanding->push_back(r);
     Kit::Block("Pavement", parent, {r.cx(), 0.06f, r.cz()}, {r.w(), 0.12f, r.d()}, P::Pavement, Kit::Solid::None);
+}
+
+// The land's collider is a metre thick; its look is a sheet seen from above (and under a
+// building, a thin slab: a look that takes the building away shows it).
+constexpr float GroundTop = -0.01f, GroundThickness = 1.f, SheetThickness = 0.02f;
+// How far the ground runs on under the edges of what covers it.
+constexpr float Margin = 0.3f;
+
+// The ground under a building, drawn only while a look has taken the building away (the
+// walls hide it otherwise). Its top is level with the streets, over the skirt under the walls.
+class GroundUnderBuildings : public eng::Component {
+public:
+    struct Patch {
+        eng::Ref<eng::GameObject> building, ground;
+        bool shown = false;
+    };
+    std::vector<Patch> patches;
+
+    void Add(eng::GameObject* building, const Rect& r, eng::Transform* root) {
+        eng::GameObject* g = Kit::OwnPart("Ground Under " + building->name, root, {r.cx(), -SheetThickness / 2, r.cz()},
+                                          {r.w(), SheetThickness, r.d()}, P::Base);
+        g->GetComponent<eng::Renderer>()->SetEnabled(false);
+        patches.push_back({building, g});
+    }
+    void Update() override {
+        for (Patch& p : patches) {
+            const bool show = !p.building || !p.building->activeInHierarchy();
+            if (show == p.shown || !p.ground) continue;
+            p.shown = show;
+            if (auto* r = p.ground->GetComponent<eng::Renderer>()) r->SetEnabled(show);
+        }
+    }
+};
+
+// The open land all round, its top 1 cm below the streets so they never fight. Under the
+// streets, pavements and buildings it would only be drawn to be hidden again, so its look is
+// the land that nothing covers, kept a little way in under their edges (no crack between two
+// of them can show through to nothing); its collider stays one slab.
+// What stands on y = 0 leaves a slit 1 cm high over the ground's top at its edges. The ground
+// runs on under it for Margin, which is all a view through the slit sees of it from close by;
+// a glancing view from far off would see on past that, under it, where no ground is drawn: a
+// strip of the ground's own paint, upright at the end of the margin, stops it.
+void Skirt(eng::Transform* root, Rect r) {
+    const float h = 0.02f, y = -h / 2;
+    r = {r.x0 + Margin, r.x1 - Margin, r.z0 + Margin, r.z1 - Margin};
+    if (r.x0 >= r.x1 || r.z0 >= r.z1) return;
+    Kit::Part("Ground Skirt", root, {r.cx(), y, r.z0}, {r.w(), 0.f, h}, P::Base, Kit::Shape::Sheet, {-90, 0, 0});
+    Kit::Part("Ground Skirt", root, {r.cx(), y, r.z1}, {r.w(), 0.f, h}, P::Base, Kit::Shape::Sheet, {-90, 180, 0});
+    Kit::Part("Ground Skirt", root, {r.x0, y, r.cz()}, {r.d(), 0.f, h}, P::Base, Kit::Shape::Sheet, {-90, 90, 0});
+    Kit::Part("Ground Skirt", root, {r.x1, y, r.cz()}, {r.d(), 0.f, h}, P::Base, Kit::Shape::Sheet, {-90, -90, 0});
+}
+
+void Ground(eng::Transform* root, Rect all, const std::vector<Rect>& covers, const std::vector<Rect>& standing) {
+    for (const Rect& r : standing) Skirt(root, r);
+    eng::GameObject* slab = Kit::Node("Ground", root, {all.cx(), GroundTop - GroundThickness / 2, all.cz()});
+    auto* box = slab->AddComponent<eng::BoxCollider>();
+    box->size = {all.w(), GroundThickness, all.d()};
+    box->Refresh();
+    std::vector<Kit::Area> hidden;
+    for (const Rect& r : covers) hidden.push_back({r.x0, r.x1, r.z0, r.z1});
+    for (const Kit::Area& a : Kit::Uncovered({all.x0, all.x1, all.z0, all.z1}, hidden, Margin)) {
+        // A little over its neighbours: two pieces meeting edge to edge could let a pixel on
+        // their seam through to nothing below.
+        const float over = 0.02f;
+        const Rect r{a.x0 - over, a.x1 + over, a.z0 - over, a.z1 + over};
+        Kit::Block("Ground", root, {r.cx(), GroundTop, r.cz()}, {r.w(), 0.f, r.d()}, P::Base, Kit::Solid::None, 0.f,
+                   Kit::Shape::Sheet);
+    }
 }
 
 const Rect Streets[] = {
@@ -83,13 +160,18 @@ void StreetFurniture(eng::Transform* parent, Rect ring, float every, int seed) {
 void BuildCity(eng::Transform* root, CityMap* map) {
     // Furniture is static: its look joins the town's one mesh, its colliders stay.
     Kit::MergeInto furniture(root);
+    std::vector<Rect> covers, standing;
+    auto* underBuildings = root->gameObject()->AddComponent<GroundUnderBuildings>();
     auto building = [&](const std::string& name, Rect r, float h, const Kit::Paint& paint) {
         eng::GameObject* b = Models::Building(name, root, {r.cx(), 0, r.cz()}, {r.w(), h, r.d()}, paint);
         map->buildings.push_back(b);
+        covers.push_back(r);
+        standing.push_back(r);
+        underBuildings->Add(b, r, root);
     };
 
-    // Open land all round; its top sits 1 cm below the streets so they never fight.
-    Kit::Block("Ground", root, {60, -0.51f, 70}, {520, 1, 440}, P::Base);
+    gCovers = &covers;
+    gStanding = &standing;
 
     // The training yard and its five strips.
     Paved("Street Yard", root, {YardWest, YardEast, YardSouth, YardNorth}, P::Yard);
@@ -142,6 +224,8 @@ void BuildCity(eng::Transform* root, CityMap* map) {
     Pavement(root, {V3 + 5, V3 + 8, 12, 141});
     Pavement(root, {V1 - 5, V3 + 8, H3 + 5, H3 + 8});
 
+    gCovers = gStanding = nullptr;
+
     // Buildings (listed for looks that hide them).
     const Kit::Paint colours[] = {
         {"Building Cream", {0.86f, 0.8f, 0.66f, 1}}, {"Building Brick", {0.66f, 0.36f, 0.28f, 1}},
@@ -176,6 +260,7 @@ void BuildCity(eng::Transform* root, CityMap* map) {
         building("Building " + std::to_string(n), {x, x + 11, 142, 152}, 6.f + float(n % 4) * 3, colours[n % 5]);
         ++n;
     }
+    Ground(root, {-200, 320, -150, 290}, covers, standing);
 
     // A few benches and hydrants so the streets look lived in.
     Models::Bench(root, {V1 + 6.5f, 0.12f, 50}, 90);

@@ -3,6 +3,7 @@
 // windscreen and rear window lean) plus a few pieces of its own (a wing, a
 // load bed, round fenders, a spare wheel). The body and the glass are built
 // once per car and shared by every instance.
+#include "content/cars/CarOccluders.h"
 #include "content/cars/CarShapes.h"
 #include "content/cars/Cars.h"
 #include "engine/render/MeshFilter.h"
@@ -374,6 +375,13 @@ eng::GameObject* Show(const std::string& name, eng::Transform* parent, const eng
 eng::GameObject* Body(int i, eng::Transform* parent) {
     const BodyMeshes& m = BodyOf(i);
     eng::GameObject* root = Show("Body", parent, m.body, m.bodyMats);
+    const Outline& o = Outlines[i];
+    AddBodyOccluders(root, {o.length, o.width, o.bottom, o.sill, o.belt, o.roof, o.cabinBack, o.cabinFront, o.topX,
+                            o.leanFront, o.leanBack, o.rearTop, o.radius, CabinOf(o).dashZ,
+                            o.kind == Kind::Sports || o.kind == Kind::Racer ? 0.2f
+                            : o.kind == Kind::Beetle                        ? 0.22f
+                                                                            : 0.08f,
+                            o.kind == Kind::Beetle, o.kind != Kind::Pickup});
     eng::GameObject* glass = Show("Glass", root->transform(), m.glass, m.glassMats);
     glass->GetComponent<eng::MeshRenderer>()->shadowCastingMode = eng::ShadowCastingMode::Off;
     return root;

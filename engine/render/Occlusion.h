@@ -47,9 +47,11 @@ private:
 };
 
 // A box, in the object's own space, that its look fills solid (a house's walls under its
-// windows and roof): drawn into the occlusion buffer while the object's renderer stands still.
+// windows and roof, a car's doors under its window line): drawn into the occlusion buffer
+// where the object's renderer stands this frame, so it may ride on a mover. It must lie
+// wholly inside what is drawn solid, seen from anywhere, or what shows past it goes missing.
 // Plain cubes occlude on their own; this is for merged meshes, which the buffer cannot see
-// into.
+// into. An object may carry several.
 class OccluderBox : public Component {
 public:
     Bounds box;

@@ -294,7 +294,10 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
         for (Item& it : opaque) {
             if (it.bounds.extents == Vec3(0)) continue; // drawn by hand: no box kept
             const Vec3 a = it.bounds.center - it.bounds.extents, b = it.bounds.center + it.bounds.extents;
-            if (it.bounds.center == room->center && it.bounds.extents == room->extents) it.dist = -RoomSize;
+            // Its own parts in a fixed order, not that of their materials' addresses: last
+            // built first (a car builds its paint first and its inside, nearest the seat, after).
+            if (it.bounds.center == room->center && it.bounds.extents == room->extents)
+                it.dist = -RoomSize - float(std::max(it.sub, 0));
             else if (glm::all(glm::greaterThanEqual(a, lo)) && glm::all(glm::lessThanEqual(b, hi)))
                 it.dist -= 2.f * RoomSize;
         }
@@ -302,9 +305,9 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     GatherParticles(cam, camPos, camFwd);
 }
 
-// The biggest still boxes on screen go into the occlusion buffer. Their cached matrices are
-// used only where the transform has not changed since, so nothing hides behind where a
-// box was last frame.
+// The biggest boxes on screen go into the occlusion buffer. Plain cubes use their cached
+// matrices only where the transform has not changed since, so nothing hides behind where a
+// box was last frame; occluder boxes are placed where their object stands now.
 void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3& camPos, const Vec3& camFwd,
                              float lodScale) {
     occlusion.Begin(vp, camPos);
@@ -339,9 +342,11 @@ void Pipeline::DrawOccluders(Camera* cam, const Frustum& fr, const Mat4& vp, con
             r->shadowCastingMode == ShadowCastingMode::ShadowsOnly)
             continue;
         if (!((cam->cullingMask >> (r->gameObject()->layer & 31)) & 1)) continue;
-        const auto& c = r->cache;
-        if (!c.mesh || c.tfVersion != r->transform()->version()) continue;
-        const Mat4 world = c.world * glm::scale(glm::translate(Mat4(1.f), o->box.center), o->box.size());
+        // Where the object stands now, not where the renderer's cache last saw it: a box that
+        // rides on a mover (the car around the camera) hides only what it hides this frame.
+        Mat4 now;
+        if (!r->RenderMesh(now)) continue;
+        const Mat4 world = now * glm::scale(glm::translate(Mat4(1.f), o->box.center), o->box.size());
         const Bounds wb = Bounds(Vec3(0), Vec3(1)).Transformed(world);
         if (!fr.Intersects(wb)) continue;
         float dist = std::max(glm::dot(wb.center - camPos, camFwd), 0.1f);

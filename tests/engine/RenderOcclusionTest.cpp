@@ -185,7 +185,7 @@ TEST_F(OcclusionDraw_, CullingLeavesThePictureUnchanged) {
 }
 
 // A house merged into a mesh of its own is no plain cube: the box it says is solid hides what
-// stands behind it, only while it stands still, and only where it is.
+// stands behind it, only where it is this frame.
 TEST_F(OcclusionDraw_, AnOccluderBoxHidesWhatIsBehindAMergedMesh) {
     auto house = GameObject::Create("House");
     house->AddComponent<MeshFilter>()->SetMesh(std::make_shared<Mesh>(*Primitives::GetMesh(PrimitiveType::Cube)));
@@ -221,15 +221,59 @@ TEST_F(OcclusionDraw_, AnOccluderBoxHidesWhatIsBehindAMergedMesh) {
     EXPECT_FALSE(behind->isVisible);
     EXPECT_TRUE(aside->isVisible);
     EXPECT_TRUE(before->isVisible);
-    // Moved this frame: where it was last frame hides nothing.
-    house->transform()->SetPosition(Vec3(0, 3, 12.5f));
-    EXPECT_EQ(frame(), 0);
-    EXPECT_TRUE(behind->isVisible);
+    // Moved this frame, it hides from where it stands now: off to the side it uncovers what
+    // it hid and covers what stood beside it, in that same frame.
+    house->transform()->SetPosition(Vec3(13, 3, 12));
     EXPECT_EQ(frame(), 1);
+    EXPECT_TRUE(behind->isVisible);
+    EXPECT_FALSE(aside->isVisible);
+    house->transform()->SetPosition(Vec3(0, 3, 12));
+    EXPECT_EQ(frame(), 1);
+    EXPECT_FALSE(behind->isVisible);
+    EXPECT_TRUE(aside->isVisible);
     // Its renderer switched off, it is gone from the picture and hides nothing.
     house->GetComponent<MeshRenderer>()->SetEnabled(false);
     EXPECT_EQ(frame(), 0);
     EXPECT_TRUE(behind->isVisible);
+}
+
+// A box riding on a mover with the camera aboard (a car's dashboard seen from its seat): it
+// covers the same part of the picture wherever the car goes, and hides what stands behind it
+// where the car is this frame.
+TEST_F(OcclusionDraw_, AnOccluderBoxOnAMoverHidesFromWhereItIsNow) {
+    GameObject* car = GameObject::Create("Car");
+    auto dash = GameObject::Create("Dash", car->transform());
+    dash->AddComponent<MeshFilter>()->SetMesh(std::make_shared<Mesh>(*Primitives::GetMesh(PrimitiveType::Cube)));
+    dash->AddComponent<MeshRenderer>();
+    dash->transform()->SetLocalPosition(Vec3(0, 0.8f, 1.2f));
+    dash->transform()->SetLocalScale(Vec3(1.f, 0.7f, 0.4f));
+    dash->AddComponent<OccluderBox>()->box = Bounds(Vec3(0), Vec3(1));
+    GameObject* camGo = GameObject::Create("Cam", car->transform());
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->farClipPlane = 100.f;
+    cam->targetTexture = std::make_shared<RenderTexture>(320, 240);
+    camGo->transform()->SetLocalPosition(Vec3(0, 1.2f, 0));
+    camGo->transform()->LookAt(camGo->transform()->position() + Vec3(0, -0.3f, 1));
+    // A dog on the road ahead, low enough for the dashboard to hide it from close by.
+    GameObject* dog = Primitives::Create(PrimitiveType::Sphere, "Dog");
+    dog->transform()->SetPosition(Vec3(0, 0.3f, 6));
+    dog->transform()->SetLocalScale(Vec3(0.4f));
+    Renderer* seen = dog->GetComponent<MeshRenderer>();
+    Graphics::occlusionCulling = true;
+    auto frame = [&] { EXPECT_TRUE(cam->Render()); };
+    frame();
+    EXPECT_FALSE(seen->isVisible) << "behind the dashboard";
+    // Driving on, every frame a new place: past the dog it is seen again (over the
+    // dashboard, far ahead), and right behind the dashboard once more when it comes close.
+    car->transform()->SetPosition(Vec3(0, 0, -60));
+    frame();
+    EXPECT_TRUE(seen->isVisible) << "far ahead, over the dashboard";
+    car->transform()->SetPosition(Vec3(0, 0, 0.5f));
+    frame();
+    EXPECT_FALSE(seen->isVisible) << "close, behind the dashboard";
+    car->transform()->SetPosition(Vec3(3.5f, 0, 0.5f));
+    frame();
+    EXPECT_TRUE(seen->isVisible) << "beside the dashboard";
 }
 
 } // namespace
