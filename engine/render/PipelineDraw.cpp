@@ -232,29 +232,12 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
     if (outlineProg.passStamp != passCounter) SetPassUniforms(outlineProg, passVP, passCamPos);
     glBindBuffer(GL_ARRAY_BUFFER, instVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload.size() * sizeof(InstanceData)), upload.data(), GL_STREAM_DRAW);
-    // A single mesh's hull leaves out here the triangles the rasteriser would cull, so that
-    // it never works out their corners.
-    hullIndices.clear();
-    hullRuns.assign(items.size(), {-1, 0});
-    if (hullFilter) {
-        size_t at = 0;
-        for (size_t i = 0; i < items.size(); at += items[i]->count, ++i)
-            if (items[i]->count == 1) hullRuns[i] = HullBackFaces(*items[i], upload[at].model);
-        if (!hullIndices.empty()) {
-            glBindVertexArray(emptyVao);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, hullIbo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(hullIndices.size() * sizeof(uint32_t)), hullIndices.data(),
-                         GL_STREAM_DRAW);
-            glBindVertexArray(0);
-        }
-    }
     // The hull is the back faces: cull the front ones.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     const Material* curMat = nullptr;
     size_t base = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item* it = items[i];
+    for (const Item* it : items) {
         size_t first = base;
         base += it->count;
         const auto& ranges = it->mesh->gpu.ranges;
@@ -274,69 +257,13 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), (void*)(off + 80));
         auto [firstIndex, count] = ranges[size_t(it->sub)];
         if (pixelCountsOn) PixelCountOutlines(it->mesh->name, false, 0);
-        if (hullRuns[i].first >= 0) {
-            // The vertex array keeps the element buffer it draws from: lent, then given back.
-            if (hullRuns[i].second > 0) {
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, hullIbo);
-                glDrawElements(GL_TRIANGLES, hullRuns[i].second, GL_UNSIGNED_INT,
-                               (void*)(size_t(hullRuns[i].first) * 4));
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->mesh->gpu.ibo);
-            }
-        } else {
-            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
-                                    GLsizei(it->count));
-        }
-        if (pixelCountsOn)
-            PixelCountOutlines(it->mesh->name, true,
-                               hullRuns[i].first >= 0 ? hullRuns[i].second / 3 : double(count / 3) * it->count);
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(size_t(firstIndex) * 4),
+                                GLsizei(it->count));
+        if (pixelCountsOn) PixelCountOutlines(it->mesh->name, true, double(count / 3) * it->count);
         ++stats.drawCalls;
     }
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-}
-
-std::pair<int, int> Pipeline::HullBackFaces(const Item& it, const Mat4& model) {
-    const std::vector<Vec3>& v = it.mesh->vertices();
-    const std::vector<Vec3>& nv = it.mesh->normals();
-    if (nv.size() != v.size() || it.sub < 0 || it.sub >= it.mesh->subMeshCount()) return {-1, 0};
-    const std::vector<uint32_t>& tri = it.mesh->GetTriangles(it.sub);
-    // Each corner pushed out as the outline's vertex program does it, then to clip space.
-    float width = it.mat->derived.outline;
-    Vec3 sq(glm::dot(Vec3(model[0]), Vec3(model[0])), glm::dot(Vec3(model[1]), Vec3(model[1])),
-            glm::dot(Vec3(model[2]), Vec3(model[2])));
-    glm::mat3 m3(model);
-    hullClip.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-        Vec3 wp = Vec3(model * Vec4(v[i], 1.f));
-        Vec3 n = m3 * (nv[i] / glm::max(sq, Vec3(1e-12f)));
-        float len = glm::length(n);
-        n = len > 0 ? n / len : Vec3(0);
-        float d = glm::distance(wp, passCamPos);
-        wp += n * (width * std::min(0.0017f * d, 0.014f));
-        hullClip[i] = passVP * Vec4(wp, 1.f);
-    }
-    // Front for the rasteriser: clockwise on screen, anticlockwise when mirrored. A triangle
-    // stays unless it is plainly front: near the camera's plane or nearly edge-on it stays,
-    // so that rounding here never drops one the rasteriser would draw.
-    int first = int(hullIndices.size());
-    double frontSign = it.mirrored ? 1.0 : -1.0;
-    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
-        uint32_t a = tri[t], b = tri[t + 1], c = tri[t + 2];
-        if (a >= v.size() || b >= v.size() || c >= v.size()) return {-1, 0};
-        const Vec4 &p = hullClip[a], &q = hullClip[b], &r = hullClip[c];
-        bool keep = true;
-        if (p.w > 1e-3f && q.w > 1e-3f && r.w > 1e-3f) {
-            // Twice the signed area on screen, times the three w (all positive).
-            double det = double(p.x) * (double(q.y) * r.w - double(r.y) * q.w) -
-                         double(q.x) * (double(p.y) * r.w - double(r.y) * p.w) +
-                         double(r.x) * (double(p.y) * q.w - double(q.y) * p.w);
-            double scale = (std::fabs(p.x) + std::fabs(p.y) + p.w) * (std::fabs(q.x) + std::fabs(q.y) + q.w) *
-                           (std::fabs(r.x) + std::fabs(r.y) + r.w);
-            keep = det * frontSign < 4e-6 * scale;
-        }
-        if (keep) hullIndices.insert(hullIndices.end(), {a, b, c});
-    }
-    return {first, int(hullIndices.size()) - first};
 }
 
 void Pipeline::DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp) {

@@ -91,7 +91,6 @@ bool Pipeline::EnsureInit() {
     glGenVertexArrays(1, &skyVao);
     glGenBuffers(1, &skyVbo);
     glGenBuffers(1, &skyIbo);
-    glGenBuffers(1, &hullIbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
     std::vector<float> grid;

@@ -3,11 +3,9 @@
 #include "tests/TestSupport.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/render/detail/Pipeline.h"
 
 using namespace eng;
 
@@ -97,42 +95,6 @@ TEST_F(Toon_, OutlineRingsTheSilhouetteOnlyWhenAsked) {
     // Standard materials ignore the outline setting.
     Draw("Standard", 6);
     EXPECT_LT(NotBackground(), plain + plain / 40);
-}
-
-TEST_F(Toon_, OutlineHullLeavesOutOnlyTrianglesTheRasteriserCulls) {
-    if (!Ready()) return;
-    // Beside the ball: a squashed, turned cube, a mirrored one (its faces wind the other way)
-    // and a capsule reaching past the camera's near plane.
-    auto add = [&](PrimitiveType type, Vec3 pos, Vec3 euler, Vec3 scale) {
-        GameObject* g = Primitives::Create(type);
-        g->transform()->SetPosition(pos);
-        g->transform()->SetRotation(math::Euler(euler.x, euler.y, euler.z));
-        g->transform()->SetLocalScale(scale);
-        return g->GetComponent<MeshRenderer>();
-    };
-    std::vector<MeshRenderer*> all = {
-        ball, add(PrimitiveType::Cube, Vec3(-1.2f, 0.5f, 0.5f), Vec3(20, 35, 10), Vec3(0.8f, 0.3f, 0.6f)),
-        add(PrimitiveType::Cube, Vec3(1.2f, -0.4f, 0.3f), Vec3(-15, 50, 0), Vec3(-0.6f, 0.5f, 0.5f)),
-        add(PrimitiveType::Capsule, Vec3(0.6f, 0.6f, -2.7f), Vec3(70, 0, 20), Vec3(0.3f, 0.6f, 0.3f))};
-    auto m = Material::Create("Toon");
-    m->SetColor(Color(0.4f, 0.7f, 0.9f));
-    m->SetFloat("_Outline", 6.f);
-    for (MeshRenderer* r : all) r->SetSharedMaterial(m);
-    std::vector<uint8_t> whole, culled;
-    pipeline::P().hullFilter = false;
-    ASSERT_TRUE(cam->Render());
-    ASSERT_TRUE(cam->targetTexture->ReadPixels(whole));
-    pipeline::P().hullFilter = true;
-    ASSERT_TRUE(cam->Render());
-    ASSERT_TRUE(cam->targetTexture->ReadPixels(culled));
-    size_t sent = pipeline::P().hullIndices.size(), total = 0;
-    for (MeshRenderer* r : all) total += r->GetComponent<MeshFilter>()->sharedMesh->GetTriangles(0).size();
-    // About half the hull's triangles face the camera and are left out; the picture is the same.
-    EXPECT_LT(sent, total * 3 / 4);
-    EXPECT_GT(sent, total / 4);
-    int differing = 0;
-    for (size_t i = 0; i < whole.size() && i < culled.size(); ++i) differing += whole[i] != culled[i];
-    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -240,14 +240,6 @@ public:
     void DrawItems(std::vector<Item>& list, bool transparent);
     // The toon materials' outlines over the opaque items just drawn.
     void DrawOutlines(const std::vector<Item>& list);
-    // The triangles of a single-instance hull the rasteriser would not cull, added to
-    // hullIndices: their first index there and count ({-1, 0}: draw the mesh's own list).
-    std::pair<int, int> HullBackFaces(const Item& it, const Mat4& model);
-    std::vector<uint32_t> hullIndices;
-    std::vector<std::pair<int, int>> hullRuns;
-    std::vector<Vec4> hullClip;
-    unsigned hullIbo = 0;
-    bool hullFilter = true; // off: every hull drawn whole (for comparing)
     // The procedural sky behind the opaque world, leaving out the cells known hidden.
     void DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp);
     std::vector<uint16_t> skyIndices, skyDiscIndices;
