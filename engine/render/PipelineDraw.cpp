@@ -266,55 +266,101 @@ void Pipeline::DrawOutlines(const std::vector<Item>& list) {
 
 void Pipeline::DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp) {
     Material* m = RenderSettings::skybox.get();
-    glUseProgram(sky.id);
     Mat4 inv = glm::inverse(vp);
-    glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sky.sunDir, 1, glm::value_ptr(sunDir));
     Vec3 sc = sun ? LinearRGB(sun->color) * std::min(sun->intensity, 1.5f) : Vec3(0);
-    glUniform3fv(sky.sunColor, 1, glm::value_ptr(sc));
-    auto col = [&](GLint loc, const char* prop) {
-        Vec3 c = LinearRGB(m->GetColor(prop));
-        glUniform3fv(loc, 1, glm::value_ptr(c));
-    };
-    col(sky.skyColor, "_SkyColor");
-    col(sky.horizonColor, "_HorizonColor");
-    col(sky.groundColor, "_GroundColor");
-    col(sky.tint, "_Tint");
-    glUniform1f(sky.exposure, std::max(0.f, m->GetFloat("_Exposure")));
     float sunSize = std::max(0.002f, m->GetFloat("_SunSize"));
-    glUniform2f(sky.sunDisc, std::cos(sunSize), std::cos(sunSize * 0.7f));
     // The disc's colour: the horizon under six times the sun, through the tint, to gamma.
     Vec3 tint = LinearRGB(m->GetColor("_Tint")) * std::max(0.f, m->GetFloat("_Exposure"));
     Vec3 disc = (LinearRGB(m->GetColor("_HorizonColor")) + sc * 6.f) * tint;
     disc = glm::pow(glm::clamp(disc, Vec3(0), Vec3(1)), Vec3(1.f / 2.2f));
-    glUniform3fv(sky.sunDiscColor, 1, glm::value_ptr(disc));
     Vec3 fogC = LinearRGB(RenderSettings::fogColor);
-    glUniform4f(sky.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
     float hz = 0;
     if (RenderSettings::fog)
         hz = RenderSettings::fogMode == FogMode::Linear ? 0.6f : math::Clamp01(RenderSettings::fogDensity * 45.f);
-    glUniform1f(sky.fogHorizon, hz);
+    auto setUp = [&](Program& p) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(p.sunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(p.sunColor, 1, glm::value_ptr(sc));
+        auto col = [&](GLint loc, const char* prop) {
+            Vec3 c = LinearRGB(m->GetColor(prop));
+            glUniform3fv(loc, 1, glm::value_ptr(c));
+        };
+        col(p.skyColor, "_SkyColor");
+        col(p.horizonColor, "_HorizonColor");
+        col(p.groundColor, "_GroundColor");
+        col(p.tint, "_Tint");
+        glUniform1f(p.exposure, std::max(0.f, m->GetFloat("_Exposure")));
+        glUniform2f(p.sunDisc, std::cos(sunSize), std::cos(sunSize * 0.7f));
+        glUniform3fv(p.sunDiscColor, 1, glm::value_ptr(disc));
+        glUniform4f(p.fog, fogC.x, fogC.y, fogC.z, RenderSettings::fogDensity);
+        glUniform1f(p.fogHorizon, hz);
+    };
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(skyVao);
     // Only the cells something may show through: a software rasteriser spends as much on
-    // sky it tests and finds hidden as on sky it draws.
+    // sky it tests and finds hidden as on sky it draws. Of those, the cells the sun's disc
+    // cannot reach skip its per-pixel test.
+    SkyDiscCells(inv, sunSize, skyDiscCell);
     skyIndices.clear();
-    for (size_t i = 0; i < skyHidden.size(); ++i)
-        if (!skyHidden[i])
-            for (uint16_t k = 0; k < 6; ++k) skyIndices.push_back(uint16_t(i * 6 + k));
-    stats.skyCellsHidden = 0;
-    if (skyHidden.empty()) {
-        glDrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
-    } else {
-        stats.skyCellsHidden = SkyRows * SkyColumns - int(skyIndices.size() / 6);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(skyIndices.size() * sizeof(uint16_t)), skyIndices.data(),
-                     GL_STREAM_DRAW);
-        if (!skyIndices.empty()) glDrawElements(GL_TRIANGLES, GLsizei(skyIndices.size()), GL_UNSIGNED_SHORT, nullptr);
+    skyDiscIndices.clear();
+    for (size_t i = 0; i < size_t(SkyRows * SkyColumns); ++i)
+        if (skyHidden.empty() || !skyHidden[i]) {
+            std::vector<uint16_t>& to = skyDiscCell[i] || !skyPlain.id ? skyDiscIndices : skyIndices;
+            for (uint16_t k = 0; k < 6; ++k) to.push_back(uint16_t(i * 6 + k));
+        }
+    stats.skyCellsHidden =
+        skyHidden.empty() ? 0 : SkyRows * SkyColumns - int((skyIndices.size() + skyDiscIndices.size()) / 6);
+    if (pixelCountsOn) PixelCountSky(false, 0);
+    // Both lists in one buffer: the plain cells, then those with the disc.
+    size_t plain = skyIndices.size();
+    skyIndices.insert(skyIndices.end(), skyDiscIndices.begin(), skyDiscIndices.end());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(skyIndices.size() * sizeof(uint16_t)), skyIndices.data(),
+                 GL_STREAM_DRAW);
+    if (plain) {
+        setUp(skyPlain);
+        glDrawElements(GL_TRIANGLES, GLsizei(plain), GL_UNSIGNED_SHORT, nullptr);
+        ++stats.drawCalls;
     }
-    ++stats.drawCalls;
+    if (skyIndices.size() > plain) {
+        setUp(sky);
+        glDrawElements(GL_TRIANGLES, GLsizei(skyIndices.size() - plain), GL_UNSIGNED_SHORT,
+                       (void*)(plain * sizeof(uint16_t)));
+        ++stats.drawCalls;
+    }
+    if (pixelCountsOn) PixelCountSky(true, double(skyIndices.size() / 3));
     glDepthMask(GL_TRUE);
+}
+
+void Pipeline::SkyDiscCells(const Mat4& inv, float sunSize, std::vector<uint8_t>& out) const {
+    // Each corner's direction as the sky's vertex program finds it.
+    std::vector<Vec3> dirs(size_t((SkyRows + 1) * (SkyColumns + 1)));
+    for (int y = 0; y <= SkyRows; ++y)
+        for (int x = 0; x <= SkyColumns; ++x) {
+            float nx = -1.f + 2.f * x / SkyColumns, ny = -1.f + 2.f * y / SkyRows;
+            Vec4 a = inv * Vec4(nx, ny, -1.f, 1.f), b = inv * Vec4(nx, ny, 1.f, 1.f);
+            dirs[size_t(y * (SkyColumns + 1) + x)] = glm::normalize(Vec3(b) / b.w - Vec3(a) / a.w);
+        }
+    // A pixel's direction lies among its cell's corners: within the cone around their mean
+    // that holds them all. The disc reaches the cell when that cone comes within the disc's
+    // radius of the sun (with room for rounding).
+    out.assign(size_t(SkyRows * SkyColumns), 1);
+    for (int y = 0; y < SkyRows; ++y)
+        for (int x = 0; x < SkyColumns; ++x) {
+            const Vec3* c[4] = {&dirs[size_t(y * (SkyColumns + 1) + x)], &dirs[size_t(y * (SkyColumns + 1) + x + 1)],
+                                &dirs[size_t((y + 1) * (SkyColumns + 1) + x)],
+                                &dirs[size_t((y + 1) * (SkyColumns + 1) + x + 1)]};
+            Vec3 mean = *c[0] + *c[1] + *c[2] + *c[3];
+            if (glm::length(mean) < 1e-3f) continue;
+            mean = glm::normalize(mean);
+            float spread = 0;
+            for (const Vec3* d : c) spread = std::max(spread, std::acos(math::Clamp01(glm::dot(mean, *d))));
+            if (spread > 1.2f) continue;
+            float toSun = std::acos(std::clamp(glm::dot(mean, sunDir), -1.f, 1.f));
+            out[size_t(y * SkyColumns + x)] = toSun - spread < sunSize + 0.02f;
+        }
 }
 
 } // namespace eng::pipeline

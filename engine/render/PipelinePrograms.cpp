@@ -81,6 +81,7 @@ bool Pipeline::EnsureInit() {
     ok = MeshProgram(true, {}).id && MeshProgram(false, {}).id &&
          Build(shadowProg, shaders::ShadowVS, shaders::ShadowFS, "Shadow") &&
          Build(sky, shaders::SkyVS, shaders::SkyFS, "Skybox") &&
+         Build(skyPlain, shaders::SkyVS, shaders::SkyPlainFS, "Skybox plain") &&
          Build(present, shaders::PresentVS, shaders::PresentFS, "Present") &&
          Build(outlineProg, shaders::OutlineVS, shaders::OutlineFS, "Outline");
     glGenVertexArrays(1, &emptyVao);

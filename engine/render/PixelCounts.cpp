@@ -21,6 +21,7 @@ struct Row {
 struct Table {
     std::map<std::string, Row> rows;
     std::map<std::string, Row> outlines;
+    Row sky;
     int frames = 0;
     ~Table() {
         if (frames == 0) return;
@@ -46,6 +47,8 @@ struct Table {
         for (auto& [k, r] : outlines)
             std::fprintf(stderr, "%-60s %9.1f %9.1f %9s %8.0f\n", ("outline | " + k).c_str(), r.invocations / f / 1e3,
                          r.passed / f / 1e3, "-", r.triangles / f);
+        std::fprintf(stderr, "%-60s %9.1f %9.1f %9s %8.0f\n", "sky", sky.invocations / f / 1e3, sky.passed / f / 1e3,
+                     "-", sky.triangles / f);
     }
 };
 Table gTable;
@@ -106,6 +109,15 @@ void PixelCountOutlines(const std::string& mesh, bool end, double triangles) {
     Row& r = gTable.outlines[mesh];
     Read(r.passed, r.invocations);
     r.triangles += triangles;
+}
+
+void PixelCountSky(bool end, double triangles) {
+    if (!end) {
+        PixelCountBegin();
+        return;
+    }
+    Read(gTable.sky.passed, gTable.sky.invocations);
+    gTable.sky.triangles += triangles;
 }
 
 void PixelCountFrame() { ++gTable.frames; }

@@ -374,6 +374,13 @@ void main() {
 }
 )";
 
+// The cells the sun's disc cannot reach: the gradient alone, the same pixels for less.
+inline const char* SkyPlainFS = R"(
+in vec4 vSky;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(vSky.rgb, 1.0); }
+)";
+
 // The world's picture put onto the window: a rectangle of two triangles sampling the scene
 // target and nothing more.
 inline const char* PresentVS = R"(

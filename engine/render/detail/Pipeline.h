@@ -188,6 +188,7 @@ public:
     int generation = -1;
     bool ok = false;
     Program shadowProg, sky, present, outlineProg;
+    Program skyPlain; // the sky where the sun's disc cannot show
     std::map<int, Program> meshPrograms;
     uint64_t passCounter = 0;
     Mat4 passVP{1.f};
@@ -238,7 +239,10 @@ public:
     void DrawOutlines(const std::vector<Item>& list);
     // The procedural sky behind the opaque world, leaving out the cells known hidden.
     void DrawSky(const std::vector<uint8_t>& skyHidden, const Mat4& vp);
-    std::vector<uint16_t> skyIndices;
+    std::vector<uint16_t> skyIndices, skyDiscIndices;
+    // Which of the sky's cells the sun's disc may reach (1) for the inverse view-projection.
+    void SkyDiscCells(const Mat4& inv, float sunSize, std::vector<uint8_t>& out) const;
+    std::vector<uint8_t> skyDiscCell;
     // The opaque world goes to the rasteriser in this many parts, when each has this many triangles.
     static constexpr int SubmitParts = 4, MinPartTriangles = 500;
 
@@ -384,6 +388,7 @@ void PixelCountBegin();
 // owned: the depth-EQUAL pass that finds the pixels the batch kept.
 void PixelCountEnd(const std::string& label, bool owned, double triangles, double instances);
 void PixelCountOutlines(const std::string& mesh, bool end, double triangles);
+void PixelCountSky(bool end, double triangles);
 void PixelCountFrame();
 
 // The camera clears to the procedural sky (drawn after the opaque world).
