@@ -78,21 +78,6 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     casterScratch.clear();
     movingScratch.clear();
     casterSignature = 0;
-    moversRect = Vec4(1e30f, 1e30f, -1e30f, -1e30f);
-    // A box seen from the sun (the light's frame turns and moves, it does not scale).
-    auto lightRectOf = [&](const Bounds& b) {
-        Vec3 lc = Vec3(lightView * Vec4(b.center, 1));
-        const Vec3& e = b.extents;
-        float hx =
-            std::fabs(lightView[0][0]) * e.x + std::fabs(lightView[1][0]) * e.y + std::fabs(lightView[2][0]) * e.z;
-        float hy =
-            std::fabs(lightView[0][1]) * e.x + std::fabs(lightView[1][1]) * e.y + std::fabs(lightView[2][1]) * e.z;
-        return Vec4(lc.x - hx, lc.y - hy, lc.x + hx, lc.y + hy);
-    };
-    auto addMover = [&](const Vec4& r) {
-        moversRect =
-            Vec4(glm::min(Vec2(moversRect), Vec2(r)), glm::max(Vec2(moversRect.z, moversRect.w), Vec2(r.z, r.w)));
-    };
     int mask = cam->cullingMask;
     const float moverTexel =
         2.f * lightRadius / float(MoversResolution(std::clamp(Graphics::shadowResolution, 256, 8192)));
@@ -102,10 +87,9 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
     const Bounds* room = nullptr; // the smallest room around the camera (RoomSize)
     if (occlusionOn) DrawOccluders(cam, fr, vp, camPos, camFwd, lodScale);
     auto push = [&](const Mesh* mesh, Material* mat, Texture* tex, int sub, const InstanceData& d, float dist,
-                    bool mirrored, int sortingOrder, bool pastShadows, bool pastLights, const Vec4& lightRect) {
+                    bool mirrored, int sortingOrder, bool pastShadows, bool pastLights) {
         Item it{mesh, mat,      tex,         sub,       mat->renderQueue, sortingOrder, dist, uint32_t(scratch.size()),
                 1,    mirrored, pastShadows, pastLights};
-        it.lightRect = lightRect;
         scratch.push_back(d);
         (mat->transparent() ? transparent : opaque).push_back(it);
     };
@@ -164,10 +148,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                     list.push_back({coarse, nullptr, nullptr, sub, 0, 0, 0, uint32_t(data.size()), 1, c.mirrored});
                     list.back().twoSided = twoSided(sub);
                     data.push_back({c.world, Vec4(1), Vec4(0)});
-                    if (moving) {
-                        addMover(lightRectOf(c.worldBounds));
-                        return;
-                    }
+                    if (moving) return;
                     // Order-free fingerprint of the still casters: which renderer, which mesh.
                     uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15ull;
                     h ^= uint64_t(reinterpret_cast<uintptr_t>(coarse)) + uint64_t(sub) * 0x632BE59BD9B4E019ull +
@@ -229,7 +210,6 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
             Vec3 out = glm::max(glm::abs(Vec3(lightPos[i]) - c.worldBounds.center) - c.worldBounds.extents, Vec3(0.f));
             pastLights = glm::dot(out, out) > reach * reach;
         }
-        const Vec4 lightRect = shadows ? lightRectOf(c.worldBounds) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f);
         // The light map read per vertex: for things within a few of its texels (about 1.4 m
         // in the town), drawn over several pixels to each of their vertices.
         bool vertexLight = false;
@@ -250,7 +230,7 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 if (auto t = pb->GetTexture("_MainTex")) tex = t.get();
             }
             d.emission.w = r->receiveShadows ? 1.f : 0.f;
-            push(drawn, mat, tex, s, d, order, c.mirrored, r->sortingOrder, pastShadows, pastLights, lightRect);
+            push(drawn, mat, tex, s, d, order, c.mirrored, r->sortingOrder, pastShadows, pastLights);
             (mat->transparent() ? transparent : opaque).back().vertexLight = vertexLight;
             (mat->transparent() ? transparent : opaque).back().bounds = c.worldBounds;
         }
@@ -277,13 +257,11 @@ void Pipeline::Gather(Camera* cam, const Frustum& fr, const Mat4& vp, const Vec3
                 it.twoSided = mat->doubleSided;
                 movingScratch.push_back({m, Vec4(1), Vec4(0)});
                 movingCasters.push_back(it);
-                addMover(lightRectOf(wb));
             }
             if (!fr.Intersects(wb)) continue;
             InstanceData d{m, mat->derived.color, mat->derived.emission};
             push(q.mesh.get(), mat, mat->derived.mainTex, q.sub, d, glm::dot(wb.center - camPos, camFwd),
-                 glm::determinant(glm::mat3(m)) < 0, 0, false, false,
-                 shadows ? lightRectOf(wb) : Vec4(-1e30f, -1e30f, 1e30f, 1e30f));
+                 glm::determinant(glm::mat3(m)) < 0, 0, false, false);
         }
     }
     if (room) {

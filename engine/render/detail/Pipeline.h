@@ -121,8 +121,6 @@ struct Item {
     bool twoSided = false;
     // The renderer's box in the world (for ordering around the camera's room).
     Bounds bounds;
-    // The renderer's box seen from the sun: x and y in the light's frame, min then max.
-    Vec4 lightRect{-1e30f, -1e30f, 1e30f, 1e30f};
 };
 
 // A rectangle of texels, x0 and y0 included, x1 and y1 not.
@@ -304,9 +302,6 @@ public:
     bool shadowsOn = false;
     Mat4 shadowMatrix{1.f};
     float shadowNormalOffset = 0;
-    // What moved lately covers this much of the light's frame (x, y min then max; empty when
-    // min > max).
-    Vec4 moversRect{1e30f, 1e30f, -1e30f, -1e30f};
     // Where the combined map holds movers: the texels to give back to the still map's next frame.
     std::vector<TexelRect> moverTexels;
 
