@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Component.h"
+#include "game/car/CarCatalog.h"
 #include "game/core/LevelHooks.h"
 #include <vector>
 
@@ -72,10 +73,25 @@ public:
     float FrameWeight() const { return frameWeight; }
     float frameSeconds = 0.35f; // to ease in, and again to ease back
     // The near plane while framed: the arms come close to the eye then.
-    float frameNear = 0.06f;
+    static constexpr float FrameNear = 0.06f;
+    float frameNear = FrameNear;
     // While framed the eye leans this far (car space) from the seat: forward, toward the
     // dashboard, so that she is seen from a little in front and not from behind her ear.
-    eng::Vec3 frameLean{0.04f, -0.02f, 0.32f};
+    static inline const eng::Vec3 DefaultFrameLean{0.04f, -0.02f, 0.32f};
+    eng::Vec3 frameLean = DefaultFrameLean;
+
+    // How far a full shake (1) moves the eye. Where the cockpit eye can be in the car's space
+    // around a seat offset, with how near the near plane may cut there: on the seat with the
+    // lens's own near plane, and leaned in while framed with the framing one. Swerve leans,
+    // shakes and jolts are in both. The car shows only what can be seen from there (CarRig).
+    static constexpr float ShakeReach = 0.08f;
+    static constexpr float RestNear = 0.3f;     // the lens's own near plane (the engine's default)
+    static constexpr float WidestAspect = 2.4f; // the widest window the reaches allow for
+    static constexpr float WidestFov = 62.f;    // and the widest vertical field of view
+    static std::vector<EyeReach> EyeReaches(const eng::Vec3& seat);
+    // How far from the eye the near plane can cut away something in view: the near distance
+    // over the cosine of the view's corner.
+    static float ClipReach(float nearPlane, float fovDegrees, float aspect);
 
     // Lean: the view rolls by up to degrees (signed) and slides the other way, quickly in
     // and slowly out over seconds, as a passenger lurches when the car swerves.
