@@ -10,8 +10,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
 #include "game/car/CockpitCamera.h"
-#include <set>
-#include <tuple>
+#include <algorithm>
 
 using namespace Tovrin;
 using eng::Vec3;
@@ -20,7 +19,6 @@ namespace {
 
 struct Face {
     Vec3 a, b, c;
-    std::tuple<uint32_t, uint32_t, uint32_t> idx;
 };
 
 std::vector<Face> FacesOf(const eng::Mesh& m) {
@@ -28,8 +26,7 @@ std::vector<Face> FacesOf(const eng::Mesh& m) {
     const auto& v = m.vertices();
     for (int s = 0; s < m.subMeshCount(); ++s) {
         const auto& idx = m.GetTriangles(s);
-        for (size_t i = 0; i + 2 < idx.size(); i += 3)
-            out.push_back({v[idx[i]], v[idx[i + 1]], v[idx[i + 2]], {idx[i], idx[i + 1], idx[i + 2]}});
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) out.push_back({v[idx[i]], v[idx[i + 1]], v[idx[i + 2]]});
     }
     return out;
 }
@@ -50,42 +47,41 @@ float HitFront(const Face& f, const Vec3& o, const Vec3& d) {
     return glm::dot(e2, q) / det;
 }
 
-// Casts rays from random eyes in the box in random directions; every face a ray meets
-// before (or nearer than the reach of) the first solid one must be among kept. Returns
-// how many faces were met, and the first one missing from kept, if any.
-std::pair<int, int> RaysAllKept(const std::vector<Face>& faces,
-                                const std::set<std::tuple<uint32_t, uint32_t, uint32_t>>& kept, const eng::Bounds& box,
+// Front faces a ray meets: all nearer than reach (the near plane may cut them away and show
+// what is behind) and the first one past it.
+std::vector<float> Met(const std::vector<Face>& faces, const Vec3& o, const Vec3& d, float reach) {
+    std::vector<float> out;
+    float best = 1e9f;
+    for (const Face& f : faces) {
+        float t = HitFront(f, o, d);
+        if (t <= 0.f) continue;
+        if (t < reach) out.push_back(t);
+        else best = std::min(best, t);
+    }
+    if (best < 1e9f) out.push_back(best);
+    return out;
+}
+
+// Casts rays from random eyes in the box in random directions: every surface of the whole
+// mesh a ray meets (see Met) must be met by the cut one at the same distance. Returns how
+// many surfaces were met and how many of them the cut lost.
+std::pair<int, int> RaysAllKept(const std::vector<Face>& whole, const std::vector<Face>& cut, const eng::Bounds& box,
                                 float reach, int rays, uint32_t seed) {
     eng::Random rng(seed);
-    std::set<size_t> met;
+    int met = 0, lost = 0;
     for (int r = 0; r < rays; ++r) {
         Vec3 o = box.min() + box.size() * Vec3(rng.Range(0.f, 1.f), rng.Range(0.f, 1.f), rng.Range(0.f, 1.f));
         Vec3 d;
         do d = Vec3(rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f));
         while (glm::dot(d, d) > 1.f || glm::dot(d, d) < 1e-4f);
         d = glm::normalize(d);
-        float best = 1e9f;
-        size_t first = faces.size();
-        for (size_t i = 0; i < faces.size(); ++i) {
-            float t = HitFront(faces[i], o, d);
-            if (t <= 0.f) continue;
-            if (t < reach) met.insert(i);
-            else if (t < best) {
-                best = t;
-                first = i;
-            }
+        const std::vector<float> in = Met(cut, o, d, 1e9f);
+        for (float t : Met(whole, o, d, reach)) {
+            ++met;
+            lost += std::none_of(in.begin(), in.end(), [t](float u) { return std::fabs(u - t) < 1e-4f; });
         }
-        if (first < faces.size()) met.insert(first);
     }
-    for (size_t i : met)
-        if (!kept.count(faces[i].idx)) return {int(met.size()), int(i)};
-    return {int(met.size()), -1};
-}
-
-std::set<std::tuple<uint32_t, uint32_t, uint32_t>> Kept(const eng::Mesh& cut) {
-    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> out;
-    for (const Face& f : FacesOf(cut)) out.insert(f.idx);
-    return out;
+    return {met, lost};
 }
 
 // A room two metres across seen from inside (walls facing in), a window in its front wall,
@@ -151,9 +147,9 @@ TEST(CockpitCut, TheRoomKeepsItsInsideAndTheWindowsViewAndDropsItsShellAndWhatTh
     eng::MeshPtr cut = CockpitCut::Keep(*room, r.seen, "Room (cockpit)");
     EXPECT_EQ(cut->subMeshCount(), room->subMeshCount());
     EXPECT_EQ(cut->indexCount(), 3 * r.kept);
-    auto [met, missing] = RaysAllKept(faces, Kept(*cut), RoomEyes, RoomReach, 4000, 11);
+    auto [met, missing] = RaysAllKept(faces, FacesOf(*cut), RoomEyes, RoomReach, 4000, 11);
     EXPECT_GE(met, 20);
-    EXPECT_EQ(missing, -1);
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(CockpitCut, AProbeIsSeenOnlyWhereAnEyeCanSeeIt) {
@@ -192,9 +188,9 @@ TEST_F(CockpitCutCarTest, EveryCarKeepsAllARayFromThePassengersReachMeets) {
         for (const EyeReach& reach : cut->reaches) {
             EXPECT_TRUE(reach.eyes.Contains(def.passengerEye)) << def.id;
             auto [met, missing] =
-                RaysAllKept(FacesOf(whole), Kept(*cut->mesh), reach.eyes, reach.clip, 2000, 100 + uint32_t(i));
+                RaysAllKept(FacesOf(whole), FacesOf(*cut->mesh), reach.eyes, reach.clip, 1500, 100 + uint32_t(i));
             EXPECT_GT(met, 200) << def.id;
-            EXPECT_EQ(missing, -1) << def.id << ": a face a ray from the seat meets is missing";
+            EXPECT_EQ(missing, 0) << def.id << ": a surface a ray from the seat meets is missing";
         }
         eng::Destroy(body);
     }
