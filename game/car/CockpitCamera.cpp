@@ -264,17 +264,15 @@ void CockpitCamera::LateUpdate() {
 
 std::vector<EyeReach> CockpitCamera::EyeReaches(const Vec3& seat) {
     // A swerve leans up to ~5 degrees about a point half a metre down (4 cm); a full shake;
-    // a little to spare for jolts. The camera checks that it is inside a reach before the car
-    // is shown cut (CarRig::ShowCockpit), so a bigger shake or lean still sees the whole car.
+    // a little to spare for jolts. The camera checks that it is inside the reach before the car
+    // is shown cut (CarRig::ShowCockpit), so a bigger shake, lean or near plane sees it whole.
     const float margin = ShakeReach + 0.045f + 0.03f;
     const Vec3 lean = DefaultFrameLean;
-    std::vector<EyeReach> out(2);
-    out[0].eyes = eng::Bounds::FromMinMax(seat - Vec3(margin), seat + Vec3(margin));
-    out[0].clip = ClipReach(RestNear, WidestFov, WidestAspect);
-    out[1].eyes = eng::Bounds::FromMinMax(seat + glm::min(lean, Vec3(0.f)) - Vec3(margin),
-                                          seat + glm::max(lean, Vec3(0.f)) + Vec3(margin));
-    out[1].clip = ClipReach(std::min(RestNear, FrameNear), WidestFov, WidestAspect);
-    return out;
+    EyeReach r;
+    r.eyes = eng::Bounds::FromMinMax(seat + glm::min(lean, Vec3(0.f)) - Vec3(margin),
+                                     seat + glm::max(lean, Vec3(0.f)) + Vec3(margin));
+    r.clip = ClipReach(std::max(LessonNear, FrameNear), WidestFov, WidestAspect);
+    return {r};
 }
 
 float CockpitCamera::ClipReach(float nearPlane, float fovDegrees, float aspect) {

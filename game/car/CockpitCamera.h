@@ -81,13 +81,14 @@ public:
     eng::Vec3 frameLean = DefaultFrameLean;
 
     // How far a full shake (1) moves the eye. Where the cockpit eye can be in the car's space
-    // around a seat offset, with how near the near plane may cut there: on the seat with the
-    // lens's own near plane, and leaned in while framed with the framing one. Swerve leans,
-    // shakes and jolts are in both. The car shows only what can be seen from there (CarRig).
+    // around a seat offset, on the seat or leaned in while framed, with swerve leans, shakes
+    // and jolts, and how near it the near plane may cut there: the lesson camera's own near
+    // plane (the lesson's HUD sets it), in any window up to the widest aspect at the lesson's
+    // field of view. The car shows only what can be seen from there (CarRig::ShowCockpit).
     static constexpr float ShakeReach = 0.08f;
-    static constexpr float RestNear = 0.3f;     // the lens's own near plane (the engine's default)
-    static constexpr float WidestAspect = 2.4f; // the widest window the reaches allow for
-    static constexpr float WidestFov = 62.f;    // and the widest vertical field of view
+    static constexpr float LessonNear = 0.05f;
+    static constexpr float WidestAspect = 2.4f;
+    static constexpr float WidestFov = 62.f;
     static std::vector<EyeReach> EyeReaches(const eng::Vec3& seat);
     // How far from the eye the near plane can cut away something in view: the near distance
     // over the cosine of the view's corner.

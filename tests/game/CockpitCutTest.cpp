@@ -184,7 +184,7 @@ TEST_F(CockpitCutCarTest, EveryCarKeepsAllARayFromThePassengersReachMeets) {
         const eng::Mesh& whole = *body->GetComponent<eng::MeshFilter>()->sharedMesh;
         EXPECT_LT(cut->mesh->indexCount(), whole.indexCount() * 3 / 4) << def.id << ": the cut drops much of the body";
         EXPECT_GT(cut->mesh->indexCount(), 0) << def.id;
-        ASSERT_EQ(cut->reaches.size(), 2u) << "on the seat, and leaned in while framed";
+        ASSERT_FALSE(cut->reaches.empty());
         for (const EyeReach& reach : cut->reaches) {
             EXPECT_TRUE(reach.eyes.Contains(def.passengerEye)) << def.id;
             auto [met, missing] =
