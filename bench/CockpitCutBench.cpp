@@ -2,15 +2,14 @@
 // eye's reaches, as the game does it on its own thread when a lesson starts), for one car.
 // The argument is the car's index. For the figure run it pinned, e.g.
 //   taskset -c 2,3 build/tovrin_bench --benchmark_filter=CockpitCut
-// Measured 2026-12-26 on the shared machine (busy), pinned to 2 cores: 650-740 ms wall,
-// 290-300 ms on the calling thread, a car (Red Rocket keeps 3.5k of 11.4k triangles, Purple
-// Storm 3.1k of 13.1k). It runs beside the lesson's first second; the car's own build on the
+// Measured 2026-12-26 on the shared machine (busy), pinned to 2 cores: 560-640 ms wall,
+// about 210 ms on the calling thread, a car (Red Rocket keeps 3.0k of 11.4k triangles, Purple
+// Storm 2.9k of 13.1k). It runs beside the lesson's first second; the car's own build on the
 // game thread is unchanged.
 // What the cut saves at the shake prank's peak (BM_PrankPeak/0, world at 640 x 360), main
-// 6339a86 against the cut: 261.6M -> 251.9M instructions a frame (callgrind); 38.7k -> 30.0k
-// triangles; the Red Rocket's two batches 11.2k triangles / 563k fragments rasterised ->
-// 3.2k / ~480k (as many pass: the same pixels are drawn). Wall clock (BM_PrankDrawn/1 and
-// BM_CityLessonDrawn/0, three runs each in turn) did not move past the machine's noise.
+// 6339a86 against the cut: all opaque 37.1k -> 28.0k triangles, 1630k -> 1461k fragments
+// rasterised (the same 212.5k pixels owned); the Red Rocket's two batches 11.2k triangles /
+// 563k fragments -> 2.9k / 414k, its four tyres (42k fragments, none seen) left out.
 #include <benchmark/benchmark.h>
 #include "content/cars/CockpitCut.h"
 #include "content/cars/Cars.h"
