@@ -1,5 +1,5 @@
-// The work of cutting a car's body to what shows from the passenger seat (both of the
-// eye's reaches, as the game does it on its own thread when a lesson starts), for one car.
+// The work of cutting a car's body to what shows from the passenger seat (from the
+// eye's whole reach, as the game does it on its own thread when a lesson starts), for one car.
 // The argument is the car's index. For the figure run it pinned, e.g.
 //   taskset -c 2,3 build/tovrin_bench --benchmark_filter=CockpitCut
 // Measured 2026-12-26 on the shared machine (busy), pinned to 2 cores: 560-640 ms wall,
@@ -7,8 +7,9 @@
 // Storm 2.9k of 13.1k). It runs beside the lesson's first second; the car's own build on the
 // game thread is unchanged.
 // What the cut saves at the shake prank's peak (BM_PrankPeak/0, world at 640 x 360), main
-// 6339a86 against the cut: all opaque 37.1k -> 28.0k triangles, 1630k -> 1461k fragments
-// rasterised (the same 212.5k pixels owned); the Red Rocket's two batches 11.2k triangles /
+// 6339a86 against the cut: 261.6M -> 248.0M instructions a frame (callgrind, -5 %); all
+// opaque 37.1k -> 28.0k triangles, 1630k -> 1461k fragments rasterised (the same 212.5k
+// pixels owned); the Red Rocket's two batches 11.2k triangles /
 // 563k fragments -> 2.9k / 414k, its four tyres (42k fragments, none seen) left out.
 #include <benchmark/benchmark.h>
 #include "content/cars/CockpitCut.h"
