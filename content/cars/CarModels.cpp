@@ -6,9 +6,14 @@
 #include "content/cars/CarOccluders.h"
 #include "content/cars/CarShapes.h"
 #include "content/cars/Cars.h"
+#include "content/cars/CockpitCut.h"
+#include "game/car/CockpitCamera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace Tovrin {
@@ -364,6 +369,71 @@ const BodyMeshes& BodyOf(int i) {
     return *built[i];
 }
 
+// A drum a little larger than a tyre at wheel, turned by steer degrees: where the tyre may be.
+void TyreStandIn(std::vector<CockpitCut::Probe>& out, Vec3 wheel, float scale, float steer, int group) {
+    const float r = TyreRadius * scale * 1.12f, w = 0.15f * scale * 1.2f;
+    const eng::Quat turn = eng::math::Euler(0, steer, 0);
+    auto at = [&](float x, float a) { return wheel + turn * Vec3(x, r * std::cos(a), r * std::sin(a)); };
+    const int seg = 16;
+    for (int i = 0; i < seg; ++i) {
+        float a0 = 2 * 3.14159265f * float(i) / seg, a1 = 2 * 3.14159265f * float(i + 1) / seg;
+        out.push_back({at(-w, a0), at(w, a0), at(w, a1), group});
+        out.push_back({at(-w, a0), at(w, a1), at(-w, a1), group});
+        for (float x : {-w, w}) out.push_back({wheel + turn * Vec3(x, 0, 0), at(x, a0), at(x, a1), group});
+    }
+}
+
+// Which of the body's triangles and tyres show from the passenger's reaches (bit k: tyre k).
+struct CockpitFound {
+    std::vector<uint8_t> seen;
+    uint32_t tyres = 0;
+};
+
+CockpitFound FindCockpit(const eng::Mesh& body, const std::vector<EyeReach>& reaches,
+                         const std::vector<CockpitCut::Probe>& tyres) {
+    CockpitFound out;
+    for (const EyeReach& r : reaches) {
+        CockpitCut::Settings st;
+        st.clipReach = r.clip;
+        CockpitCut::Result found = CockpitCut::Visible(body, r.eyes, tyres, st);
+        if (out.seen.empty()) out.seen = found.seen;
+        for (size_t t = 0; t < out.seen.size(); ++t) out.seen[t] |= found.seen[t];
+        out.tyres |= found.probesSeen;
+    }
+    return out;
+}
+
+// Half a second of work a car: done on its own thread from the first ask, and kept. Until it
+// is done the whole car is drawn.
+const CockpitBody* CockpitOf(int i, const CarDef& d, bool wait) {
+    struct Work {
+        std::future<CockpitFound> job;
+        std::unique_ptr<CockpitBody> done;
+    };
+    static Work work[CarCount];
+    Work& w = work[i];
+    if (w.done) return w.done.get();
+    const BodyMeshes& m = BodyOf(i);
+    if (!w.job.valid()) {
+        std::vector<CockpitCut::Probe> tyres;
+        for (size_t k = 0; k < d.wheels.size() && k < 32; ++k)
+            for (float steer = -40.f; steer <= 40.f; steer += k < 2 ? 10.f : 100.f)
+                TyreStandIn(tyres, d.wheels[k], d.wheelScale, steer, int(k));
+        // The body mesh is built and never changed again: the job only reads it.
+        w.job = std::async(std::launch::async, FindCockpit, std::cref(*m.body),
+                           CockpitCamera::EyeReaches(d.passengerEye), std::move(tyres));
+    }
+    if (!wait && w.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    CockpitFound found = w.job.get();
+    auto c = std::make_unique<CockpitBody>();
+    c->reaches = CockpitCamera::EyeReaches(d.passengerEye);
+    c->mesh = CockpitCut::Keep(*m.body, found.seen, m.body->name + " (cockpit)");
+    c->materials = m.bodyMats;
+    for (size_t k = 0; k < d.wheels.size(); ++k) c->tyresSeen.push_back(k >= 32 || (found.tyres >> k) & 1u);
+    w.done = std::move(c);
+    return w.done.get();
+}
+
 eng::GameObject* Show(const std::string& name, eng::Transform* parent, const eng::MeshPtr& mesh,
                       const std::vector<eng::MaterialPtr>& mats) {
     eng::GameObject* go = eng::GameObject::Create(name, parent);
@@ -461,6 +531,7 @@ CarCatalog MakeCatalog() {
         d.bodyModel = [i](eng::Transform* parent) { return Body(i, parent); };
         d.seatPoint = {-0.4f, c.cushion, c.seatZ};
         d.passengerEye = PassengerEye(c);
+        d.cockpitBody = [i](bool wait) { return CockpitOf(i, CarsCatalog().cars[size_t(i)], wait); };
         d.wheelCenter = {-0.4f, c.cushion + 0.4f, c.seatZ + 0.48f};
         d.steeringPitch = -60.f;
         d.steeringMesh = SteeringWheelMesh();

@@ -6,10 +6,27 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "game/sister/GirlCatalog.h"
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Tovrin {
+
+// Where the cockpit eye can be (model space), and how near it the camera's near plane may cut
+// away what stands in view (so that nothing nearer hides what is behind it).
+struct EyeReach {
+    eng::Bounds eyes;
+    float clip = 0.f;
+};
+
+// A car's body as the passenger sees it from the seat: only what can show from anywhere
+// the eye goes; a tyre that cannot show from there is left out.
+struct CockpitBody {
+    eng::MeshPtr mesh;
+    std::vector<eng::MaterialPtr> materials;
+    std::vector<EyeReach> reaches;
+    std::vector<bool> tyresSeen; // per wheel of the car
+};
 
 // One car. Positions are in the car model's local space (metres, degrees):
 // origin on the ground between the axles, nose along +Z, the driver on the left.
@@ -18,6 +35,9 @@ struct CarDef {
     std::string displayName;
     // The car body; a car without one cannot be built.
     ModelTemplate bodyModel;
+    // Worked out on its own thread from the first ask and kept: nullptr until it is done
+    // (unless wait). Empty when the car has none.
+    std::function<const CockpitBody*(bool wait)> cockpitBody;
     eng::Vec3 seatPoint{0};    // the driver's seat, where the sister sits
     eng::Vec3 wheelCenter{0};  // the steering-wheel pivot
     eng::Vec3 passengerEye{0}; // the player's eye on the passenger seat

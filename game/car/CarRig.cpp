@@ -64,6 +64,7 @@ void CarRig::Apply(int carIndex, int girlIndex) {
         light->shadows = eng::LightShadows::None;
     }
     BuildSister();
+    BuildCockpit(tyres);
 
     SisterCar* motion = GetComponent<SisterCar>();
     if (motion && tyres.size() >= 2) {
@@ -72,6 +73,47 @@ void CarRig::Apply(int carIndex, int girlIndex) {
         motion->steeringSpinner = spinner.Get();
         motion->wheelBase = std::fabs(def->frontAxleZ - def->rearAxleZ);
     }
+}
+
+void CarRig::BuildCockpit(const std::vector<eng::Transform*>& tyres) {
+    cockpitTyres.clear();
+    for (eng::Transform* t : tyres) cockpitTyres.emplace_back(t);
+    cockpit = car->cockpitBody ? car->cockpitBody(false) : nullptr;
+    if (!cockpit || !cockpit->mesh) return;
+    eng::GameObject* go = eng::GameObject::Create("Cockpit Body", model->transform());
+    go->AddComponent<eng::MeshFilter>()->sharedMesh = cockpit->mesh;
+    auto* r = go->AddComponent<eng::MeshRenderer>();
+    r->SetSharedMaterials(cockpit->materials);
+    r->shadowCastingMode = eng::ShadowCastingMode::Off; // the whole body casts the shadow
+    go->SetActive(false);
+    cockpitBody = go;
+}
+
+void CarRig::ShowCockpit(bool cockpitView, const Vec3& eyeWorld, float clipReach) {
+    bool on = false;
+    // The cut is worked out while the lesson starts: take it once it is there.
+    if (cockpitView && !cockpit && model && car && car->cockpitBody) {
+        std::vector<eng::Transform*> tyres;
+        for (auto& t : cockpitTyres) tyres.push_back(t.Get());
+        if (car->cockpitBody(false)) BuildCockpit(tyres);
+    }
+    if (cockpitView && cockpit && cockpitBody && model) {
+        const Vec3 eye = model->transform()->InverseTransformPoint(eyeWorld);
+        for (const EyeReach& r : cockpit->reaches) on = on || (r.eyes.Contains(eye) && clipReach <= r.clip);
+    }
+    if (on == cockpitShown) return;
+    auto* whole = model ? model->GetComponent<eng::MeshRenderer>() : nullptr;
+    if (!whole || !cockpitBody) {
+        cockpitShown = false;
+        return;
+    }
+    cockpitShown = on;
+    const auto mode = on ? eng::ShadowCastingMode::ShadowsOnly : eng::ShadowCastingMode::On;
+    whole->shadowCastingMode = mode;
+    cockpitBody->SetActive(on);
+    for (size_t i = 0; i < cockpitTyres.size(); ++i)
+        if (i < cockpit->tyresSeen.size() && !cockpit->tyresSeen[i] && cockpitTyres[i])
+            if (auto* r = cockpitTyres[i]->gameObject()->GetComponent<eng::MeshRenderer>()) r->shadowCastingMode = mode;
 }
 
 void CarRig::Clear() {
@@ -86,6 +128,10 @@ void CarRig::Clear() {
         eng::Destroy(c->gameObject());
     }
     model.Reset();
+    cockpit = nullptr;
+    cockpitBody.Reset();
+    cockpitTyres.clear();
+    cockpitShown = false;
 }
 
 void CarRig::BuildTyres(std::vector<eng::Transform*>& tyres) {

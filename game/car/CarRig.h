@@ -41,6 +41,12 @@ public:
     void Apply(int carIndex, int girlIndex);
     // Places the avatar on the seat at its seated scale and fits it under the roof.
     void SeatAvatar();
+    // While the cockpit view's eye (world) is in one of the passenger's reaches, its near plane
+    // cutting no farther than that reach allows (CockpitCamera::ClipReach), the body is drawn
+    // cut to what shows from the seat and unseen tyres are left out; the whole car still casts
+    // the shadows. Any other view (chase, garage) draws the whole car.
+    void ShowCockpit(bool cockpitView, const eng::Vec3& eyeWorld, float clipReach);
+    bool CockpitShown() const { return cockpitShown; }
 
     static constexpr const char* ShowroomLights = "Offline showroom lights";
 
@@ -56,6 +62,11 @@ private:
     eng::Ref<SisterAvatar> avatar;
     eng::Ref<eng::Transform> steering, spinner;
     int builds = 0;
+    void BuildCockpit(const std::vector<eng::Transform*>& tyres);
+    const CockpitBody* cockpit = nullptr;
+    eng::Ref<eng::GameObject> cockpitBody;
+    std::vector<eng::Ref<eng::Transform>> cockpitTyres;
+    bool cockpitShown = false;
 };
 
 } // namespace Tovrin

@@ -35,6 +35,7 @@ eng::AutomationState rigState("rig", [](nlohmann::json& state) {
         {"expression", av ? av->CurrentExpression() : "none"},
         {"talking", av ? av->IsTalking() : false},
         {"seatDrop", rig->seatDrop},
+        {"cockpitCut", rig->CockpitShown()},
     };
 });
 

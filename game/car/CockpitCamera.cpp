@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/EventSystem.h"
+#include "game/car/CarRig.h"
 #include "game/car/SisterCar.h"
 #include "game/core/LevelManager.h"
 #include <algorithm>
@@ -246,7 +247,7 @@ void CockpitCamera::LateUpdate() {
         Vec3 p;
         do p = Vec3(rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f));
         while (glm::dot(p, p) > 1.f);
-        offset += p * shake * 0.08f;
+        offset += p * shake * ShakeReach;
         shake = math::MoveTowards(shake, 0.f, 2.f * dt);
     }
     if (glm::dot(jolt, jolt) > 0.0001f) {
@@ -254,6 +255,29 @@ void CockpitCamera::LateUpdate() {
         jolt = math::MoveTowards(jolt, Vec3(0.f), 2.f * dt);
     }
     if (offset != Vec3(0.f)) tf->SetPosition(tf->position() + offset);
+    if (CarRig* rig = car->GetComponent<CarRig>()) {
+        auto* lens = GetComponent<eng::Camera>();
+        float reach = lens ? ClipReach(lens->nearClipPlane, lens->fieldOfView, lens->aspect()) : 1e9f;
+        rig->ShowCockpit(!chase && lens && lens->enabled(), tf->position(), reach);
+    }
+}
+
+std::vector<EyeReach> CockpitCamera::EyeReaches(const Vec3& seat) {
+    // A swerve leans up to ~5 degrees about a point half a metre down (4 cm); a full shake;
+    // a little to spare for jolts. The camera checks that it is inside the reach before the car
+    // is shown cut (CarRig::ShowCockpit), so a bigger shake, lean or near plane sees it whole.
+    const float margin = ShakeReach + 0.045f + 0.03f;
+    const Vec3 lean = DefaultFrameLean;
+    EyeReach r;
+    r.eyes = eng::Bounds::FromMinMax(seat + glm::min(lean, Vec3(0.f)) - Vec3(margin),
+                                     seat + glm::max(lean, Vec3(0.f)) + Vec3(margin));
+    r.clip = ClipReach(std::max(LessonNear, FrameNear), WidestFov, WidestAspect);
+    return {r};
+}
+
+float CockpitCamera::ClipReach(float nearPlane, float fovDegrees, float aspect) {
+    const float t = std::tan(0.5f * fovDegrees * eng::Deg2Rad);
+    return nearPlane * std::sqrt(1.f + t * t * (1.f + aspect * aspect));
 }
 
 void CockpitCamera::PlaceChase(float dt) {
@@ -314,6 +338,8 @@ void CockpitCamera::PlaceCockpit(float dt) {
 
 void CockpitCamera::OnDisable() {
     StopLooking();
+    if (car)
+        if (CarRig* rig = car->GetComponent<CarRig>()) rig->ShowCockpit(false, transform()->position(), 0.f);
     viewYawVelocity = 0.f;
     yaw = 0.f;
     pitch = 0.f;

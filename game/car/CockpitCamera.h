@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Component.h"
+#include "game/car/CarCatalog.h"
 #include "game/core/LevelHooks.h"
 #include <vector>
 
@@ -72,10 +73,26 @@ public:
     float FrameWeight() const { return frameWeight; }
     float frameSeconds = 0.35f; // to ease in, and again to ease back
     // The near plane while framed: the arms come close to the eye then.
-    float frameNear = 0.06f;
+    static constexpr float FrameNear = 0.06f;
+    float frameNear = FrameNear;
     // While framed the eye leans this far (car space) from the seat: forward, toward the
     // dashboard, so that she is seen from a little in front and not from behind her ear.
-    eng::Vec3 frameLean{0.04f, -0.02f, 0.32f};
+    static inline const eng::Vec3 DefaultFrameLean{0.04f, -0.02f, 0.32f};
+    eng::Vec3 frameLean = DefaultFrameLean;
+
+    // How far a full shake (1) moves the eye. Where the cockpit eye can be in the car's space
+    // around a seat offset, on the seat or leaned in while framed, with swerve leans, shakes
+    // and jolts, and how near it the near plane may cut there: the lesson camera's own near
+    // plane (the lesson's HUD sets it), in any window up to the widest aspect at the lesson's
+    // field of view. The car shows only what can be seen from there (CarRig::ShowCockpit).
+    static constexpr float ShakeReach = 0.08f;
+    static constexpr float LessonNear = 0.05f;
+    static constexpr float WidestAspect = 2.4f;
+    static constexpr float WidestFov = 62.f;
+    static std::vector<EyeReach> EyeReaches(const eng::Vec3& seat);
+    // How far from the eye the near plane can cut away something in view: the near distance
+    // over the cosine of the view's corner.
+    static float ClipReach(float nearPlane, float fovDegrees, float aspect);
 
     // Lean: the view rolls by up to degrees (signed) and slides the other way, quickly in
     // and slowly out over seconds, as a passenger lurches when the car swerves.

@@ -6,6 +6,7 @@
 #include "content/cars/Cars.h"
 #include "content/sister/Sisters.h"
 #include "engine/platform/Automation.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/car/CarRig.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/DashDials.h"
@@ -143,6 +144,61 @@ TEST_F(CarRigScenarioTest, RestartingLessonsKeepsOneCarAndOneSpeedometer) {
     int dials = 0;
     for (eng::Transform* t : rig->transform()->Children()) dials += t->gameObject()->name == DashDials::ObjectName;
     EXPECT_EQ(dials, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarRigScenarioTest, TheCockpitViewDrawsTheCutBodyAndEveryOtherViewTheWholeCar) {
+    const CarDef& def = *rig->Car();
+    const CockpitBody* cut = def.cockpitBody(true);
+    ASSERT_NE(cut, nullptr);
+    auto* cam = eng::FindObjectOfType<CockpitCamera>();
+    ASSERT_NE(cam, nullptr);
+    Run(0.2f);
+    auto* whole = rig->model->GetComponent<eng::MeshRenderer>();
+    eng::MeshRenderer* inside = nullptr;
+    for (auto* r : rig->model->GetComponentsInChildren<eng::MeshRenderer>(true))
+        if (r->gameObject()->name == "Cockpit Body") inside = r;
+    ASSERT_NE(inside, nullptr);
+    std::vector<eng::MeshRenderer*> tyres;
+    for (size_t i = 0; i < def.wheels.size(); ++i)
+        for (auto* r : rig->model->GetComponentsInChildren<eng::MeshRenderer>(true))
+            if (r->gameObject()->name == "Wheel_" + std::to_string(i)) tyres.push_back(r);
+    ASSERT_EQ(tyres.size(), cut->tyresSeen.size());
+    auto expectCut = [&](bool on, const char* when) {
+        EXPECT_EQ(rig->CockpitShown(), on) << when;
+        EXPECT_EQ(inside->gameObject()->activeSelf(), on) << when;
+        EXPECT_EQ(whole->shadowCastingMode, on ? eng::ShadowCastingMode::ShadowsOnly : eng::ShadowCastingMode::On)
+            << when << ": the whole body always casts the shadow";
+        for (size_t i = 0; i < tyres.size(); ++i)
+            EXPECT_EQ(tyres[i]->shadowCastingMode,
+                      on && !cut->tyresSeen[i] ? eng::ShadowCastingMode::ShadowsOnly : eng::ShadowCastingMode::On)
+                << when << ", tyre " << i;
+    };
+    EXPECT_EQ(inside->shadowCastingMode, eng::ShadowCastingMode::Off);
+    expectCut(true, "on the passenger seat");
+    cam->Shake(1.f);
+    cam->AddLookDegrees(-90.f, 0.f);
+    Run(0.1f);
+    expectCut(true, "shaken, looking at her");
+    cam->TogglePerspective();
+    Run(0.2f);
+    expectCut(false, "chase view");
+    cam->TogglePerspective();
+    Run(0.2f);
+    expectCut(true, "back inside");
+    // An eye outside the reaches, or a near plane that cuts deeper than they allow: whole.
+    const Vec3 eye = cam->transform()->position();
+    rig->ShowCockpit(true, eye + Vec3(0, 3, 0), 0.f);
+    expectCut(false, "an eye on the roof");
+    rig->ShowCockpit(true, eye, 5.f);
+    expectCut(false, "a deep near plane");
+    rig->ShowCockpit(true, eye, 0.f);
+    expectCut(true, "the seat again");
+    cam->SetEnabled(false);
+    expectCut(false, "the lesson camera off");
 }
 
 } // namespace
