@@ -2,6 +2,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occlusion.h"
 #include "engine/scene/GameObject.h"
 #include "game/car/SisterCar.h"
 #include "game/car/SisterPilot.h"
@@ -85,6 +86,11 @@ void CarRig::BuildCockpit(const std::vector<eng::Transform*>& tyres) {
     auto* r = go->AddComponent<eng::MeshRenderer>();
     r->SetSharedMaterials(cockpit->materials);
     r->shadowCastingMode = eng::ShadowCastingMode::Off; // the whole body casts the shadow
+    // The body's solid boxes go along: the whole body only casts its shadow while the cut is
+    // shown, and from the seat the cut meets every ray where the whole body does, so its boxes
+    // hide the same town.
+    for (eng::OccluderBox* box : model->GetComponents<eng::OccluderBox>())
+        go->AddComponent<eng::OccluderBox>()->box = box->box;
     go->SetActive(false);
     cockpitBody = go;
 }

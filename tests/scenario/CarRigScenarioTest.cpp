@@ -7,6 +7,7 @@
 #include "content/sister/Sisters.h"
 #include "engine/platform/Automation.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occlusion.h"
 #include "game/car/CarRig.h"
 #include "game/car/CockpitCamera.h"
 #include "game/car/DashDials.h"
@@ -178,6 +179,16 @@ TEST_F(CarRigScenarioTest, TheCockpitViewDrawsTheCutBodyAndEveryOtherViewTheWhol
                 << when << ", tyre " << i;
     };
     EXPECT_EQ(inside->shadowCastingMode, eng::ShadowCastingMode::Off);
+    // The occlusion buffer skips boxes on a body that only casts its shadow: the cut carries
+    // the body's solid boxes, so the town behind the dashboard stays hidden while it shows.
+    const auto boxes = rig->model->GetComponents<eng::OccluderBox>();
+    ASSERT_FALSE(boxes.empty());
+    const auto cutBoxes = inside->gameObject()->GetComponents<eng::OccluderBox>();
+    ASSERT_EQ(cutBoxes.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(cutBoxes[i]->box.center, boxes[i]->box.center) << "box " << i;
+        EXPECT_EQ(cutBoxes[i]->box.extents, boxes[i]->box.extents) << "box " << i;
+    }
     expectCut(true, "on the passenger seat");
     cam->Shake(1.f);
     cam->AddLookDegrees(-90.f, 0.f);
